@@ -1,0 +1,49 @@
+# JUCE 7.0.5 from Debian. The modules are compiled once, into veltor_juce, which both
+# programs, every subsystem and the tests link. It links the module targets PRIVATE (so
+# their sources are built here only) and re-exports their include folders and definitions.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+pkg_check_modules(VELTOR_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    libpng libjpeg flac vorbis vorbisfile vorbisenc ogg zlib libcurl freetype2 alsa)
+
+set(VELTOR_JUCE_MODULES
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_audio_basics
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_dsp
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra)
+
+set(VELTOR_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_PLUGINHOST_AU=0
+    JUCE_PLUGINHOST_VST=0
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+add_library(veltor_juce STATIC)
+target_link_libraries(veltor_juce
+    PRIVATE ${VELTOR_JUCE_MODULES}
+    PUBLIC PkgConfig::VELTOR_SYSTEM_LIBS pthread dl rt)
+target_compile_definitions(veltor_juce PRIVATE ${VELTOR_JUCE_DEFINITIONS})
+target_compile_options(veltor_juce PRIVATE -w)
+target_include_directories(veltor_juce SYSTEM INTERFACE
+    "$<TARGET_PROPERTY:veltor_juce,INCLUDE_DIRECTORIES>")
+target_compile_definitions(veltor_juce INTERFACE
+    "$<TARGET_PROPERTY:veltor_juce,COMPILE_DEFINITIONS>")

@@ -1,0 +1,95 @@
+#include "common/paths.h"
+
+namespace paths
+{
+namespace
+{
+juce::File homeFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+// Reads one "XDG_NAME_DIR=..." entry of ~/.config/user-dirs.dirs (where the framework reads
+// the documents folder from); empty when absent.
+juce::String readUserDirsEntry(const juce::String& key)
+{
+    auto file = homeFolder().getChildFile(".config/user-dirs.dirs");
+    if (!file.existsAsFile() || file.getSize() > 65536)
+        return {};
+
+    juce::StringArray lines;
+    file.readLines(lines);
+    for (auto line : lines)
+    {
+        line = line.trim();
+        if (!line.startsWith(key + "="))
+            continue;
+        auto value = line.fromFirstOccurrenceOf("=", false, false).trim().unquoted();
+        if (value.startsWith("$HOME"))
+            value = homeFolder().getFullPathName() + value.substring(5);
+        return value;
+    }
+    return {};
+}
+} // namespace
+
+juce::File documentsFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+}
+
+juce::File studioDocumentsFolder()
+{
+    return documentsFolder().getChildFile(kProductName);
+}
+
+juce::File projectsFolder()
+{
+    return documentsFolder().getChildFile(kProjectsFolderName);
+}
+
+juce::File downloadsFolder()
+{
+    // Like the documents folder, a configured folder counts only once it exists.
+    auto configured = readUserDirsEntry("XDG_DOWNLOAD_DIR");
+    if (juce::File::isAbsolutePath(configured) && juce::File(configured).isDirectory())
+        return juce::File(configured);
+    return homeFolder().getChildFile("Downloads");
+}
+
+juce::File referencesFolder()
+{
+    return downloadsFolder().getChildFile(kReferencesFolderName);
+}
+
+juce::File applicationSupportFolder()
+{
+    juce::String dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    auto base = juce::File::isAbsolutePath(dataHome) ? juce::File(dataHome)
+                                                     : homeFolder().getChildFile(".local/share");
+    return base.getChildFile(kProductName);
+}
+
+juce::File userApplicationDataFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile(kProductName);
+}
+
+juce::File temporaryFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::tempDirectory);
+}
+
+juce::File resourcesFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getChildFile(kResourcesFolderName);
+}
+
+juce::File instrumentServiceExecutable()
+{
+    return resourcesFolder().getChildFile(kInstrumentServiceName);
+}
+} // namespace paths

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Every folder the studio reads or writes comes from here, so that pointing HOME and
+// TMPDIR somewhere else moves all of them (the tests rely on that).
+namespace paths
+{
+inline constexpr const char* kProductName = "VELTOR Tromz";
+inline constexpr const char* kProjectsFolderName = "VELTOR Tromz Projects";
+inline constexpr const char* kReferencesFolderName = "VELTOR Tromz References";
+inline constexpr const char* kResourcesFolderName = "Resources";
+inline constexpr const char* kInstrumentServiceName = "VELTOR Instrument Service";
+
+/** The user's documents folder (XDG documents folder, else ~/Documents). */
+juce::File documentsFolder();
+
+/** ~/Documents/VELTOR Tromz: logs, genres, profiles, learning, 808 data, preferences, ads. */
+juce::File studioDocumentsFolder();
+
+/** ~/Documents/VELTOR Tromz Projects: the user's project folders. */
+juce::File projectsFolder();
+
+/** The user's downloads folder: XDG_DOWNLOAD_DIR from ~/.config/user-dirs.dirs, else ~/Downloads. */
+juce::File downloadsFolder();
+
+/** Downloads/VELTOR Tromz References: reference audio, one sub-folder per genre. */
+juce::File referencesFolder();
+
+/** $XDG_DATA_HOME/VELTOR Tromz (default ~/.local/share/VELTOR Tromz): renderer, instrument library. */
+juce::File applicationSupportFolder();
+
+/** ~/.config/VELTOR Tromz: charts.json, artist_top_songs.json, user_kits_path.txt, Tools. */
+juce::File userApplicationDataFolder();
+
+/** $TMPDIR, else /tmp. */
+juce::File temporaryFolder();
+
+/** The Resources folder next to the running executable. */
+juce::File resourcesFolder();
+
+/** The instrument service program inside the Resources folder. */
+juce::File instrumentServiceExecutable();
+} // namespace paths

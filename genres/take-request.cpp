@@ -1,0 +1,7 @@
+#include "genres/take-request.h"
+
+TakeRequest& currentTakeRequest()
+{
+    static TakeRequest request;
+    return request;
+}

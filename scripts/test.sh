@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test through CTest (under Xvfb when no
+# display is available).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+    -DVELTOR_SANITIZE=ON -DVELTOR_BUILD_TESTS=ON
+cmake --build build-tests --parallel "$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_ctest=(ctest --test-dir build-tests --output-on-failure --parallel "$(nproc)" --timeout 900)
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a "${run_ctest[@]}"
+else
+    "${run_ctest[@]}"
+fi

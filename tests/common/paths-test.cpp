@@ -1,0 +1,67 @@
+#include "common/paths.h"
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+TEST(Paths, everyFolderMovesWithHomeAndTmpdir)
+{
+    const auto home = sandbox::root();
+    struct Case
+    {
+        const char* what;
+        juce::File actual;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "documents", paths::documentsFolder(), home.getChildFile("Documents") },
+        { "studio documents", paths::studioDocumentsFolder(), home.getChildFile("Documents/VELTOR Tromz") },
+        { "projects", paths::projectsFolder(), home.getChildFile("Documents/VELTOR Tromz Projects") },
+        { "downloads", paths::downloadsFolder(), home.getChildFile("Downloads") },
+        { "references", paths::referencesFolder(), home.getChildFile("Downloads/VELTOR Tromz References") },
+        { "application support", paths::applicationSupportFolder(), home.getChildFile(".local/share/VELTOR Tromz") },
+        { "user application data", paths::userApplicationDataFolder(), home.getChildFile(".config/VELTOR Tromz") },
+        { "temporary", paths::temporaryFolder(), home.getChildFile("tmp") },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.actual.getFullPathName(), c.expected.getFullPathName()) << c.what;
+        EXPECT_TRUE(c.actual.isAChildOf(home)) << c.what;
+    }
+}
+
+TEST(Paths, xdgUserDirsMoveDocumentsAndDownloads)
+{
+    const auto home = sandbox::root();
+    auto userDirs = home.getChildFile(".config/user-dirs.dirs");
+    userDirs.getParentDirectory().createDirectory();
+    ASSERT_TRUE(userDirs.replaceWithText("# written by a test\n"
+                                         "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+                                         "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n"));
+
+    // A configured folder that does not exist yet is not used.
+    EXPECT_EQ(paths::downloadsFolder().getFullPathName(), home.getChildFile("Downloads").getFullPathName());
+    ASSERT_TRUE(home.getChildFile("Docs").createDirectory());
+    ASSERT_TRUE(home.getChildFile("Fetched").createDirectory());
+    EXPECT_EQ(paths::downloadsFolder().getFullPathName(), home.getChildFile("Fetched").getFullPathName());
+    EXPECT_EQ(paths::documentsFolder().getFullPathName(), home.getChildFile("Docs").getFullPathName());
+
+    userDirs.deleteFile();
+    EXPECT_EQ(paths::downloadsFolder().getFullPathName(), home.getChildFile("Downloads").getFullPathName());
+}
+
+TEST(Paths, dataHomeIsUsedOnlyWhenAbsolute)
+{
+    const auto home = sandbox::root();
+    setenv("XDG_DATA_HOME", home.getChildFile("data").getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(paths::applicationSupportFolder().getFullPathName(), home.getChildFile("data/VELTOR Tromz").getFullPathName());
+    setenv("XDG_DATA_HOME", "relative/data", 1);
+    EXPECT_EQ(paths::applicationSupportFolder().getFullPathName(), home.getChildFile(".local/share/VELTOR Tromz").getFullPathName());
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Paths, resourcesSitNextToTheExecutable)
+{
+    auto executableFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    EXPECT_EQ(paths::resourcesFolder(), executableFolder.getChildFile("Resources"));
+    EXPECT_EQ(paths::instrumentServiceExecutable(), executableFolder.getChildFile("Resources/VELTOR Instrument Service"));
+}

@@ -1,0 +1,48 @@
+#include "common/trace-sink.h"
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+TEST(TraceSink, appendsTimestampedCrlfLinesAndCreatesTheFolder)
+{
+    auto file = sandbox::freshFolder("trace").getChildFile("Logs/nested/composition-trace.log");
+    const auto before = juce::Time::currentTimeMillis();
+    trace::appendLine(file, "first");
+    trace::appendLine(file, "second\nline");
+    const auto after = juce::Time::currentTimeMillis();
+
+    ASSERT_TRUE(file.existsAsFile());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    auto text = bytes.toString();
+
+    juce::StringArray lines;
+    lines.addTokens(text, "\r\n", "");
+    lines.removeEmptyStrings();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(text.endsWith("second\r\nline\r\n"));
+    EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n'));
+
+    for (int i : { 0, 1 })
+    {
+        auto stamp = lines[i].upToFirstOccurrenceOf(" | ", false, false).getLargeIntValue();
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+    }
+    EXPECT_TRUE(lines[0].endsWith(" | first"));
+    EXPECT_TRUE(lines[1].endsWith(" | second"));
+}
+
+TEST(TraceSink, formatLineJoinsStampAndText)
+{
+    EXPECT_EQ(trace::formatLine(1700000000123, "route=trap"), "1700000000123 | route=trap\n");
+}
+
+TEST(TraceSink, unwritableFileDropsTheLine)
+{
+    auto folder = sandbox::freshFolder("blocked");
+    auto blocker = folder.getChildFile("Logs");
+    ASSERT_TRUE(blocker.replaceWithText("a file where the folder should be"));
+    trace::appendLine(blocker.getChildFile("composition-trace.log"), "lost");
+    EXPECT_FALSE(blocker.getChildFile("composition-trace.log").exists());
+}

@@ -1,0 +1,58 @@
+#include "support/sandbox.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace sandbox
+{
+namespace
+{
+std::string& rootPath()
+{
+    static std::string path;
+    return path;
+}
+} // namespace
+
+void enter()
+{
+    const char* baseTemp = std::getenv("TMPDIR");
+    std::string pattern = std::string(baseTemp != nullptr && *baseTemp != 0 ? baseTemp : "/tmp") + "/veltor-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+    {
+        std::fputs("could not create the test sandbox\n", stderr);
+        std::abort();
+    }
+    rootPath() = pattern;
+
+    const std::string temp = pattern + "/tmp";
+    juce::File(juce::String(temp)).createDirectory();
+
+    setenv("HOME", pattern.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
+                              "XDG_DOWNLOAD_DIR", "VELTOR_ACCOUNT_API_URL", "VELTOR_GENERATION_URL",
+                              "VELTOR_LOCAL_RENDERER", "VELTOR_DRUM_KITS", "VELTOR_ADS_PUSH_URL",
+                              "VELTOR_DEV_BYPASS_FX", "VELTOR_DEV_BYPASS_STEM_FX", "VELTOR_DEV_BYPASS_MASTER_FX" })
+        unsetenv(name);
+}
+
+void leave()
+{
+    if (!rootPath().empty())
+        juce::File(juce::String(rootPath())).deleteRecursively();
+}
+
+juce::File root()
+{
+    return juce::File(juce::String(rootPath()));
+}
+
+juce::File freshFolder(const juce::String& name)
+{
+    auto folder = root().getChildFile("cases").getNonexistentChildFile(name, {}, false);
+    folder.createDirectory();
+    return folder;
+}
+} // namespace sandbox

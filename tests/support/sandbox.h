@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Every test program runs with HOME and TMPDIR pointing at one fresh temporary folder,
+// so nothing a test writes leaves that folder. The folder is removed at exit.
+namespace sandbox
+{
+/** Creates the folder and points HOME, TMPDIR and the XDG variables into it. */
+void enter();
+
+/** Removes the folder. */
+void leave();
+
+/** The sandbox's root folder (the HOME of the test program). */
+juce::File root();
+
+/** A new empty folder inside the sandbox, for one test. */
+juce::File freshFolder(const juce::String& name);
+} // namespace sandbox
