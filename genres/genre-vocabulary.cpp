@@ -101,7 +101,7 @@ constexpr auto kGenreIdKeywords = std::to_array<Rule>({
 
 // "rage" is matched as a whole word so that garage genres do not fall into trap.
 constexpr auto kProfileIdKeywords = std::to_array<Rule>({
-    { { { { "sparsedark" }, { "darkhiphop" }, { "griseldadark" }, { "westside gunn", Match::contains, "jazz" } } },
+    { { { { "sparsedark" }, { "darkhiphop" }, { "griseldadark" }, { kDarkHipHopArtist, Match::contains, "jazz" } } },
       "hiphop" },
     { { { { "boombap" }, { "90s rap" }, { "old school rap" }, { "oldschool rap" } } }, "boombap" },
     { { { { "ukdrill" } } }, "ukdrill" },
