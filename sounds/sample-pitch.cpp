@@ -63,7 +63,6 @@ PitchEstimate estimateSamplePitch(const juce::AudioBuffer<float>& audio, double 
 
     std::vector<double> r(static_cast<size_t>(maxLag + 1), 0.0);
     double best = 0.0;
-    int bestLag = minLag;
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
         double cross = 0.0, headEnergy = 0.0, tailEnergy = 0.0;
@@ -77,17 +76,13 @@ PitchEstimate estimateSamplePitch(const juce::AudioBuffer<float>& audio, double 
         }
         const double value = cross / std::sqrt(std::max(headEnergy * tailEnergy, 1e-20));
         r[static_cast<size_t>(lag)] = value;
-        if (value > best)
-        {
-            best = value;
-            bestLag = lag;
-        }
+        best = std::max(best, value);
     }
     if (best < kMinimumCorrelation)
         return notFound;
 
     auto at = [&r](int lag) { return r[static_cast<size_t>(lag)]; };
-    int chosen = bestLag;
+    int chosen = -1;
     for (int lag = minLag + 1; lag < maxLag; ++lag)
     {
         if (at(lag) >= kNearBestShare * best && at(lag) >= at(lag - 1) && at(lag) >= at(lag + 1))
@@ -96,6 +91,10 @@ PitchEstimate estimateSamplePitch(const juce::AudioBuffer<float>& audio, double 
             break;
         }
     }
+    // A maximum only at the edge of the lag range is no period: a tone below the range
+    // correlates best at the shortest lag and would read as a high note.
+    if (chosen < 0)
+        return notFound;
 
     double refinedLag = chosen;
     if (chosen > minLag && chosen < maxLag)

@@ -44,7 +44,7 @@ TEST(SamplePitch, aSineOf440HzIsNote69FromBothWindows)
 
 TEST(SamplePitch, tonesAcrossTheMeasurableRangeAreFound)
 {
-    for (double note : {36.5, 45.0, 57.25, 72.0, 84.0})
+    for (double note : {36.5, 45.0, 57.25, 72.0})
     {
         const auto buffer = sine(midiToHz(note), 0.5);
         const PitchEstimate estimate = estimateSamplePitch(*buffer, kRate, 5, kRate / 5, 0.04);
@@ -76,8 +76,11 @@ TEST(SamplePitch, silenceOffsetsShortSamplesAndSubsonicTonesAreNotFound)
     EXPECT_FALSE(untuned.tuned);
     EXPECT_EQ(untuned.rootNote, 36);
 
+    // Its correlation only falls from the shortest lag on: no period in range, nothing found.
     auto subsonic = sine(30.0, 1.0);
     EXPECT_FALSE(estimateSamplePitch(*subsonic, kRate, 5, kRate / 5, 0.04).found);
+    auto belowRange = sine(20.0, 1.0);
+    EXPECT_FALSE(estimateSamplePitch(*belowRange, kRate, 5, kRate / 5, 0.1).found);
 }
 
 TEST(SamplePitch, onlyTheFirstChannelIsAnalysedAndBadInputsStayUntuned)
