@@ -1,0 +1,114 @@
+#include "service-test-support.h"
+
+#include "common/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace servicetest
+{
+namespace
+{
+constexpr int kTicksPerQuarter = 960;
+constexpr double kTicksPerSecond = kTicksPerQuarter * 2.0; // 120 BPM
+constexpr int kRunTimeoutMs = 120000;
+} // namespace
+
+void writeMidiFile(const juce::File& file, const std::vector<Note>& notes)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
+    for (const auto& note : notes)
+    {
+        const double start = note.startSeconds * kTicksPerSecond;
+        const double end = (note.startSeconds + note.lengthSeconds) * kTicksPerSecond;
+        track.addEvent(juce::MidiMessage::noteOn(note.channel, note.noteNumber, (juce::uint8) note.velocity), start);
+        track.addEvent(juce::MidiMessage::noteOff(note.channel, note.noteNumber), end);
+    }
+    track.sort();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(kTicksPerQuarter);
+    midi.addTrack(track);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk());
+    ASSERT_TRUE(midi.writeTo(stream));
+}
+
+juce::File writeJob(const juce::File& folder, const juce::NamedValueSet& overrides)
+{
+    auto* job = new juce::DynamicObject();
+    job->setProperty("output", folder.getChildFile("out.wav").getFullPathName());
+    job->setProperty("midi", folder.getChildFile("notes.mid").getFullPathName());
+    job->setProperty("rate", 44100);
+    job->setProperty("samples", 44100);
+    job->setProperty("bpm", 120);
+    job->setProperty("font", 0);
+    job->setProperty("pluginXml", "");
+    job->setProperty("pluginState", "");
+    job->setProperty("testAutoApply", true);
+    for (const auto& property : overrides)
+        job->setProperty(property.name, property.value);
+    const auto file = folder.getChildFile("job.json");
+    file.replaceWithText(juce::JSON::toString(juce::var(job)));
+    return file;
+}
+
+RunResult runService(const juce::StringArray& arguments)
+{
+    juce::StringArray command;
+    command.add(paths::instrumentServiceExecutable().getFullPathName());
+    command.addArray(arguments);
+
+    RunResult result;
+    juce::ChildProcess process;
+    if (!process.start(command))
+        return result;
+    result.output = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish(kRunTimeoutMs))
+        result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+juce::String errorMessage(const juce::File& folder)
+{
+    const auto file = folder.getChildFile("error.json");
+    if (!file.existsAsFile())
+        return {};
+    return juce::JSON::parse(file.loadFileAsString())["error"].toString();
+}
+
+bool readWav(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate, int& bitsPerSample)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
+    if (reader == nullptr)
+        return false;
+    audio.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
+    rate = reader->sampleRate;
+    bitsPerSample = (int) reader->bitsPerSample;
+    return reader->read(&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+}
+
+juce::File sineInstrumentBundle()
+{
+    return juce::File(VELTOR_TEST_SINE_VST3);
+}
+
+juce::File latencyEffectBundle()
+{
+    return juce::File(VELTOR_TEST_LATENCY_VST3);
+}
+
+juce::PluginDescription describeVst3(const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle.getFullPathName());
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
+juce::String descriptionXml(const juce::PluginDescription& description)
+{
+    return description.createXml()->toString();
+}
+} // namespace servicetest
