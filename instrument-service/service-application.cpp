@@ -86,6 +86,10 @@ void Application::startRenderJob(const juce::String& jobPath)
         return;
     }
 
+    // Connect to the display before a plug-in does: a plug-in with its own copy of JUCE
+    // puts back the X error handler it found when it unloads, which must be ours.
+    juce::Desktop::getInstance().getDisplays();
+
     juce::String error;
     plugin = formatManager.createPluginInstance(description, job.rate, partrender::kBlockSize, error);
     if (plugin == nullptr)

@@ -20,6 +20,11 @@ juce::StringArray renderArguments(const juce::File& jobFile)
     return { "render", jobFile.getFullPathName() };
 }
 
+servicetest::RunResult renderThroughPlugin(const juce::File& jobFile)
+{
+    return runService(renderArguments(jobFile), servicetest::ChildLeakCheck::off);
+}
+
 int firstAudibleFrame(const juce::AudioBuffer<float>& audio)
 {
     for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -136,7 +141,7 @@ TEST(ServiceProgram, rendersOneFrameAtTheLowestRateThroughThePluginWindow)
     const auto description = servicetest::describeVst3(servicetest::sineInstrumentBundle());
     const auto job = writeJob(folder, { { "rate", 8000 }, { "samples", 1 },
                                         { "pluginXml", servicetest::descriptionXml(description) } });
-    const auto result = runService(renderArguments(job));
+    const auto result = renderThroughPlugin(job);
     ASSERT_EQ(result.exitCode, 0) << result.output << servicetest::errorMessage(folder);
 
     juce::AudioBuffer<float> audio;
@@ -166,7 +171,7 @@ TEST(ServiceProgram, bringsAPluginRenderPeakingAtTwoDownToMinusOneDecibel)
     }
     const auto job = writeJob(folder, { { "samples", 22050 }, { "pluginXml", servicetest::descriptionXml(description) },
                                         { "pluginState", state.toBase64Encoding() } });
-    const auto result = runService(renderArguments(job));
+    const auto result = renderThroughPlugin(job);
     ASSERT_EQ(result.exitCode, 0) << result.output << servicetest::errorMessage(folder);
 
     juce::AudioBuffer<float> audio;
@@ -193,7 +198,7 @@ TEST(ServiceProgram, compensatesTheLatencyOfTheTestEffect)
     ASSERT_EQ(description.name, "veltor latency probe");
     const auto job = writeJob(folder, { { "rate", 8000 }, { "samples", 4000 },
                                         { "pluginXml", servicetest::descriptionXml(description) } });
-    const auto result = runService(renderArguments(job));
+    const auto result = renderThroughPlugin(job);
     ASSERT_EQ(result.exitCode, 0) << result.output << servicetest::errorMessage(folder);
 
     juce::AudioBuffer<float> audio;
@@ -219,7 +224,7 @@ TEST(ServiceProgram, failsWhenDoneOrThePluginStateCannotBeWritten)
         writeMidiFile(folder.getChildFile("notes.mid"), { {} });
         folder.getChildFile(blocked).getChildFile("inside").create();
         const auto job = writeJob(folder, { { "samples", 4410 }, { "pluginXml", servicetest::descriptionXml(description) } });
-        const auto result = runService(renderArguments(job));
+        const auto result = renderThroughPlugin(job);
         EXPECT_EQ(result.exitCode, 1) << blocked << result.output;
         EXPECT_EQ(errorMessage(folder),
                   juce::String(blocked) == "done" ? rendermessage::kCannotSaveAudio : rendermessage::kCannotSavePluginState)

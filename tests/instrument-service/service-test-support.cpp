@@ -3,14 +3,32 @@
 #include "common/paths.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
 
 namespace servicetest
 {
+void ignoreXErrorsAsAnApplicationWould();
+
 namespace
 {
 constexpr int kTicksPerQuarter = 960;
 constexpr double kTicksPerSecond = kTicksPerQuarter * 2.0; // 120 BPM
 constexpr int kRunTimeoutMs = 120000;
+// Plug-in code is loaded into this program and the service: the host's display must be
+// open before a plug-in's own JUCE copy opens one (see the service's render start).
+class HostDisplayEnvironment final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        juce::Desktop::getInstance().getDisplays();
+        ignoreXErrorsAsAnApplicationWould();
+    }
+};
+
+[[maybe_unused]] auto* const hostDisplay = ::testing::AddGlobalTestEnvironment(new HostDisplayEnvironment());
 } // namespace
 
 void writeMidiFile(const juce::File& file, const std::vector<Note>& notes)
@@ -53,15 +71,23 @@ juce::File writeJob(const juce::File& folder, const juce::NamedValueSet& overrid
     return file;
 }
 
-RunResult runService(const juce::StringArray& arguments)
+RunResult runService(const juce::StringArray& arguments, ChildLeakCheck leakCheck)
 {
+    // A test plug-in's own JUCE copy keeps a few blocks until its module is unloaded at exit,
+    // where the leak checker can no longer tell whose they are; those runs skip the check.
+    const juce::String sanitizerOptions = juce::SystemStats::getEnvironmentVariable("ASAN_OPTIONS", {});
+    if (leakCheck == ChildLeakCheck::off)
+        setenv("ASAN_OPTIONS", (sanitizerOptions + ":detect_leaks=0").toRawUTF8(), 1);
+
     juce::StringArray command;
     command.add(paths::instrumentServiceExecutable().getFullPathName());
     command.addArray(arguments);
 
     RunResult result;
     juce::ChildProcess process;
-    if (!process.start(command))
+    const bool started = process.start(command);
+    setenv("ASAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
+    if (!started)
         return result;
     result.output = process.readAllProcessOutput();
     if (process.waitForProcessToFinish(kRunTimeoutMs))

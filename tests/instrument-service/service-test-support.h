@@ -31,8 +31,14 @@ struct RunResult
     juce::String output;
 };
 
+enum class ChildLeakCheck
+{
+    on,
+    off,
+};
+
 /** Runs the built service with the arguments (an argument array, never one string). */
-RunResult runService(const juce::StringArray& arguments);
+RunResult runService(const juce::StringArray& arguments, ChildLeakCheck leakCheck = ChildLeakCheck::on);
 
 /** The "error" text of error.json in folder, empty when there is none. */
 juce::String errorMessage(const juce::File& folder);
