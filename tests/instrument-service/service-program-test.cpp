@@ -25,6 +25,34 @@ servicetest::RunResult renderThroughPlugin(const juce::File& jobFile)
     return runService(renderArguments(jobFile), servicetest::ChildLeakCheck::off);
 }
 
+// A hosted VST3's state is the host's "VST3PluginState" document around the plug-in's
+// own component state; the sine instrument's own state counts the notes it played.
+juce::MemoryBlock sineInstrumentState(int notesPlayed)
+{
+    juce::XmlElement own("SineTestState");
+    own.setAttribute("notesPlayed", notesPlayed);
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary(own, component);
+
+    juce::XmlElement hosted("VST3PluginState");
+    hosted.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(hosted, state);
+    return state;
+}
+
+int notesPlayedIn(const juce::MemoryBlock& state)
+{
+    const auto hosted = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int) state.getSize());
+    if (hosted == nullptr || hosted->getChildByName("IComponent") == nullptr)
+        return -1;
+    juce::MemoryBlock component;
+    if (!component.fromBase64Encoding(hosted->getChildByName("IComponent")->getAllSubText()))
+        return -1;
+    const auto own = juce::AudioProcessor::getXmlFromBinary(component.getData(), (int) component.getSize());
+    return own == nullptr ? -1 : own->getIntAttribute("notesPlayed", -1);
+}
+
 int firstAudibleFrame(const juce::AudioBuffer<float>& audio)
 {
     for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -163,12 +191,7 @@ TEST(ServiceProgram, bringsAPluginRenderPeakingAtTwoDownToMinusOneDecibel)
     // Two notes of the same pitch in phase: a sine of twice the level.
     writeMidiFile(folder.getChildFile("notes.mid"), { { 0.0, 0.5, 69, 127, 1 }, { 0.0, 0.5, 69, 127, 1 } });
     const auto description = servicetest::describeVst3(servicetest::sineInstrumentBundle());
-    juce::MemoryBlock state;
-    {
-        juce::XmlElement xml("SineTestState");
-        xml.setAttribute("notesPlayed", 5);
-        juce::AudioProcessor::copyXmlToBinary(xml, state);
-    }
+    const auto state = sineInstrumentState(5);
     const auto job = writeJob(folder, { { "samples", 22050 }, { "pluginXml", servicetest::descriptionXml(description) },
                                         { "pluginState", state.toBase64Encoding() } });
     const auto result = renderThroughPlugin(job);
@@ -184,9 +207,7 @@ TEST(ServiceProgram, bringsAPluginRenderPeakingAtTwoDownToMinusOneDecibel)
 
     juce::MemoryBlock after;
     ASSERT_TRUE(after.fromBase64Encoding(folder.getChildFile("plugin-state.txt").loadFileAsString()));
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(after.getData(), (int) after.getSize());
-    ASSERT_NE(xml, nullptr);
-    EXPECT_EQ(xml->getIntAttribute("notesPlayed"), 7);
+    EXPECT_EQ(notesPlayedIn(after), 7);
     EXPECT_EQ(folder.getChildFile("done").loadFileAsString(), "ok");
 }
 
