@@ -10,6 +10,7 @@ namespace
 using GeneratorValues = std::array<int, kGeneratorCount>;
 
 constexpr int kRangeAll = 127 << 8; // low byte 0, high byte 127
+constexpr int kEmptyRange = 0xffff;   // where preset and instrument ranges do not overlap
 constexpr int kLargestSampleRate = 384000;
 constexpr int kSmallestSampleRate = 400;
 
@@ -93,6 +94,29 @@ struct ZoneSpan
 ZoneSpan zoneSpan(const std::vector<Bag>& bags, size_t generatorCount, size_t bag)
 {
     return { bags[bag].firstGenerator, bag + 1 < bags.size() ? bags[bag + 1].firstGenerator : generatorCount };
+}
+
+// Calls visit(values, linked index) for every local zone of a preset or an instrument:
+// the defaults, overridden by the global zone (a first zone without the linking
+// generator), overridden by the zone's own generators.
+template <typename Visit>
+void forEachLocalZone(const std::vector<Bag>& bags, const std::vector<GeneratorRecord>& generators, size_t firstBag,
+                      size_t endBag, int linkOperator, const GeneratorValues& defaults, Visit&& visit)
+{
+    auto global = defaults;
+    for (size_t bag = firstBag; bag < endBag && bag < bags.size(); ++bag)
+    {
+        const auto span = zoneSpan(bags, generators.size(), bag);
+        if (! zoneHas(generators, span.firstGenerator, span.endGenerator, linkOperator))
+        {
+            if (bag == firstBag)
+                applyZone(global, generators, span.firstGenerator, span.endGenerator);
+            continue;
+        }
+        auto values = global;
+        applyZone(values, generators, span.firstGenerator, span.endGenerator);
+        visit(values, (size_t) zoneValue(generators, span.firstGenerator, span.endGenerator, linkOperator));
+    }
 }
 
 int64_t clampIndex(int64_t value, int64_t low, int64_t high) { return std::clamp(value, low, high); }
@@ -192,61 +216,35 @@ bool buildFontData(FontFile&& file, AttenuationRule rule, FontData& font, juce::
     {
         const auto& header = file.presets[presetIndex];
         Preset preset { header.name, header.bank, header.program, (int) font.regions.size(), 0 };
-        const size_t bagsBegin = header.firstBag;
         const size_t bagsEnd = presetIndex + 1 < file.presets.size() ? file.presets[presetIndex + 1].firstBag
                                                                      : file.presetBags.size();
-        auto presetGlobal = presetDefaults();
-        for (size_t bag = bagsBegin; bag < bagsEnd && bag < file.presetBags.size(); ++bag)
-        {
-            const auto span = zoneSpan(file.presetBags, file.presetGenerators.size(), bag);
-            if (! zoneHas(file.presetGenerators, span.firstGenerator, span.endGenerator, instrument))
-            {
-                if (bag == bagsBegin)
-                    applyZone(presetGlobal, file.presetGenerators, span.firstGenerator, span.endGenerator);
-                continue;
-            }
-            auto presetZone = presetGlobal;
-            applyZone(presetZone, file.presetGenerators, span.firstGenerator, span.endGenerator);
-            const auto instrumentIndex = (size_t) zoneValue(file.presetGenerators, span.firstGenerator, span.endGenerator, instrument);
-
-            const size_t instrumentBagsBegin = file.instruments[instrumentIndex].firstBag;
+        forEachLocalZone(file.presetBags, file.presetGenerators, header.firstBag, bagsEnd, instrument, presetDefaults(),
+                         [&](const GeneratorValues& presetZone, size_t instrumentIndex) {
             const size_t instrumentBagsEnd = instrumentIndex + 1 < file.instruments.size()
                                                  ? file.instruments[instrumentIndex + 1].firstBag
                                                  : file.instrumentBags.size();
-            auto instrumentGlobal = defaults;
-            for (size_t ibag = instrumentBagsBegin; ibag < instrumentBagsEnd && ibag < file.instrumentBags.size(); ++ibag)
-            {
-                const auto ispan = zoneSpan(file.instrumentBags, file.instrumentGenerators.size(), ibag);
-                if (! zoneHas(file.instrumentGenerators, ispan.firstGenerator, ispan.endGenerator, sampleID))
-                {
-                    if (ibag == instrumentBagsBegin)
-                        applyZone(instrumentGlobal, file.instrumentGenerators, ispan.firstGenerator, ispan.endGenerator);
-                    continue;
-                }
-                auto merged = instrumentGlobal;
-                applyZone(merged, file.instrumentGenerators, ispan.firstGenerator, ispan.endGenerator);
+            forEachLocalZone(file.instrumentBags, file.instrumentGenerators, file.instruments[instrumentIndex].firstBag,
+                             instrumentBagsEnd, sampleID, defaults, [&](GeneratorValues merged, size_t sampleIndex) {
                 for (int oper = 0; oper < kGeneratorCount; ++oper)
                 {
                     if (isRange(oper))
                     {
                         const auto low = std::max(rangeLow(merged[(size_t) oper]), rangeLow(presetZone[(size_t) oper]));
                         const auto high = std::min(rangeHigh(merged[(size_t) oper]), rangeHigh(presetZone[(size_t) oper]));
-                        merged[(size_t) oper] = low > high ? 0xffff : (low | (high << 8)); // 0xffff: empty
+                        merged[(size_t) oper] = low > high ? kEmptyRange : (low | (high << 8));
                     }
                     else if (! isInstrumentOnly(oper) && oper != instrument)
                         merged[(size_t) oper] += presetZone[(size_t) oper];
                 }
-                if (merged[keyRange] == 0xffff || merged[velRange] == 0xffff)
-                    continue;
-                const auto sampleIndex = (size_t) zoneValue(file.instrumentGenerators, ispan.firstGenerator, ispan.endGenerator, sampleID);
                 Region region;
-                if (makeRegion(merged, file.samples[sampleIndex], file.sampleData.size(), rule, region))
+                if (merged[keyRange] != kEmptyRange && merged[velRange] != kEmptyRange
+                    && makeRegion(merged, file.samples[sampleIndex], file.sampleData.size(), rule, region))
                 {
                     font.regions.push_back(region);
                     ++preset.regionCount;
                 }
-            }
-        }
+            });
+        });
         font.presets.push_back(preset);
     }
     font.sampleData = std::move(file.sampleData);

@@ -241,6 +241,17 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         const bool filtered = voice.filter.active;
         auto& filter = voice.filter;
         const auto limit = looping ? loopEnd : end;
+        const auto emit = [&](int i, size_t index, size_t next) {
+            const auto fraction = (float) (position - (double) index);
+            const float first = samples[index];
+            auto sample = first + ((float) samples[next] - first) * fraction;
+            if (filtered)
+                sample = filter.process(sample);
+            gain += gainStep;
+            out[2 * i] += sample * gain * panLeft;
+            out[2 * i + 1] += sample * gain * panRight;
+            position += step;
+        };
 
         if (position + step * (count + 1) + 1.0 < limit)
         {
@@ -248,15 +259,7 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
             for (int i = 0; i < count; ++i)
             {
                 const auto index = (size_t) position;
-                const auto fraction = (float) (position - (double) index);
-                const float first = samples[index];
-                auto sample = first + ((float) samples[index + 1] - first) * fraction;
-                if (filtered)
-                    sample = filter.process(sample);
-                gain += gainStep;
-                out[2 * i] += sample * gain * panLeft;
-                out[2 * i + 1] += sample * gain * panRight;
-                position += step;
+                emit(i, index, index + 1);
             }
         }
         else
@@ -271,16 +274,7 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
                     voice.playing = false;
                     break;
                 }
-                const auto next = index + 1 < region.loopEnd || ! looping ? index + 1 : (size_t) region.loopStart;
-                const auto fraction = (float) (position - (double) index);
-                const float first = samples[index];
-                auto sample = first + ((float) samples[next] - first) * fraction;
-                if (filtered)
-                    sample = filter.process(sample);
-                gain += gainStep;
-                out[2 * i] += sample * gain * panLeft;
-                out[2 * i + 1] += sample * gain * panRight;
-                position += step;
+                emit(i, index, index + 1 < region.loopEnd || ! looping ? index + 1 : (size_t) region.loopStart);
             }
         }
         voice.position = position;

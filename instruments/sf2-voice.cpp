@@ -99,9 +99,9 @@ void Envelope::advance(double seconds)
                 {
                     value = settings.sustain;
                     stage = Stage::sustain;
-                    if (inDecibels && value <= kSilenceDb)
-                        stage = Stage::finished;
                 }
+                if (inDecibels && value <= kSilenceDb)
+                    stage = Stage::finished; // a sustain below audibility ends the note
                 return;
             }
             case Stage::sustain:
