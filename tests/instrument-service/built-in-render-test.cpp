@@ -61,15 +61,18 @@ TEST(BuiltInRender, playsTheMelodyThroughTheChosenSlot)
 
 TEST(BuiltInRender, reportsASlotWhoseFontIsNotInstalled)
 {
+    // A broken file in the user's folder is found first and leaves the slot empty.
+    constexpr int brokenSlot = 16;
+    const auto broken = userInstrumentsFolder().getChildFile(instrument_slots::kSlots[brokenSlot].fileName);
+    ASSERT_TRUE(broken.getParentDirectory().createDirectory());
+    ASSERT_TRUE(broken.replaceWithText("not a SoundFont"));
+
     const auto folder = sandbox::freshFolder("built-in-missing");
     servicetest::writeMidiFile(folder.getChildFile("notes.mid"), { {} });
-    const auto realFile = paths::resourcesFolder().getChildFile("Instruments").getChildFile(
-        instrument_slots::kSlots[16].fileName);
-    if (realFile.existsAsFile())
-        GTEST_SKIP() << "the real slot file is installed";
-    const auto job = servicetest::writeJob(folder, { { "font", 16 } });
+    const auto job = servicetest::writeJob(folder, { { "font", brokenSlot } });
     EXPECT_EQ(servicetest::runService({ "render", job.getFullPathName() }).exitCode, 1);
     EXPECT_EQ(servicetest::errorMessage(folder), rendermessage::kBuiltInNotInstalled);
+    EXPECT_FALSE(folder.getChildFile("out.wav").exists());
 }
 
 TEST(BuiltInRender, rendersWithTheRealSlotFile)
