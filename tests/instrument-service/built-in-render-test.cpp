@@ -46,10 +46,9 @@ TEST(BuiltInRender, playsTheMelodyThroughTheChosenSlot)
     EXPECT_EQ(folder.getChildFile("done").loadFileAsString(), "ok");
     EXPECT_FALSE(folder.getChildFile("plugin-state.txt").exists());
 
-    juce::AudioBuffer<float> audio;
-    double rate = 0.0;
-    int bits = 0;
-    ASSERT_TRUE(servicetest::readWav(folder.getChildFile("out.wav"), audio, rate, bits));
+    const auto wav = servicetest::readWav(folder.getChildFile("out.wav"));
+    ASSERT_TRUE(wav.read);
+    const auto& audio = wav.audio;
     ASSERT_EQ(audio.getNumSamples(), 44100);
     EXPECT_LE(audio.getMagnitude(0, 0, 44100), partrender::kPeakCeiling + 1.0e-6f);
     EXPECT_GT(audio.getRMSLevel(0, 4410, 4410), 0.01f);
@@ -89,10 +88,9 @@ TEST(BuiltInRender, rendersWithTheRealSlotFile)
     const auto result = servicetest::runService({ "render", job.getFullPathName() });
     ASSERT_EQ(result.exitCode, 0) << result.output << servicetest::errorMessage(folder);
 
-    juce::AudioBuffer<float> audio;
-    double rate = 0.0;
-    int bits = 0;
-    ASSERT_TRUE(servicetest::readWav(folder.getChildFile("out.wav"), audio, rate, bits));
+    const auto wav = servicetest::readWav(folder.getChildFile("out.wav"));
+    ASSERT_TRUE(wav.read);
+    const auto& audio = wav.audio;
     EXPECT_EQ(audio.getNumSamples(), 66150);
     EXPECT_GT(audio.getRMSLevel(0, 0, 22050), 0.001f);
     EXPECT_GT(audio.getRMSLevel(1, 44100, 22050), 0.001f);

@@ -16,14 +16,13 @@ TEST(ReplacementWav, writesA24BitStereoFileOfExactlyTheFramesGiven)
     }
     ASSERT_TRUE(writeReplacementWav(folder.getChildFile("out.wav"), audio, 22050.0));
 
-    juce::AudioBuffer<float> read;
-    double rate = 0.0;
-    int bits = 0;
-    ASSERT_TRUE(servicetest::readWav(folder.getChildFile("out.wav"), read, rate, bits));
+    const auto wav = servicetest::readWav(folder.getChildFile("out.wav"));
+    ASSERT_TRUE(wav.read);
+    const auto& read = wav.audio;
     EXPECT_EQ(read.getNumChannels(), 2);
     EXPECT_EQ(read.getNumSamples(), 777);
-    EXPECT_EQ(rate, 22050.0);
-    EXPECT_EQ(bits, 24);
+    EXPECT_EQ(wav.rate, 22050.0);
+    EXPECT_EQ(wav.bitsPerSample, 24);
     for (int i = 0; i < audio.getNumSamples(); ++i)
         for (int channel = 0; channel < 2; ++channel)
             ASSERT_NEAR(read.getSample(channel, i), audio.getSample(channel, i), 1.0e-6);

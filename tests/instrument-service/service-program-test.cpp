@@ -20,9 +20,13 @@ juce::StringArray renderArguments(const juce::File& jobFile)
     return { "render", jobFile.getFullPathName() };
 }
 
-servicetest::RunResult renderThroughPlugin(const juce::File& jobFile)
+// Writes a job that renders through the plug-in in bundle (fields as given) and runs it.
+servicetest::RunResult renderThroughPlugin(const juce::File& folder, const juce::File& bundle,
+                                           juce::NamedValueSet fields)
 {
-    return runService(renderArguments(jobFile), servicetest::ChildLeakCheck::off);
+    fields.set("pluginXml", servicetest::descriptionXml(servicetest::describeVst3(bundle)));
+    const auto job = writeJob(folder, fields);
+    return runService(renderArguments(job), servicetest::ChildLeakCheck::off);
 }
 
 // A hosted VST3's state is the host's "VST3PluginState" document around the plug-in's
@@ -166,20 +170,17 @@ TEST(ServiceProgram, rendersOneFrameAtTheLowestRateThroughThePluginWindow)
 {
     const auto folder = sandbox::freshFolder("one-frame");
     writeMidiFile(folder.getChildFile("notes.mid"), { { 0.0, 0.5, 69, 127, 3 } });
-    const auto description = servicetest::describeVst3(servicetest::sineInstrumentBundle());
-    const auto job = writeJob(folder, { { "rate", 8000 }, { "samples", 1 },
-                                        { "pluginXml", servicetest::descriptionXml(description) } });
-    const auto result = renderThroughPlugin(job);
+    const auto result = renderThroughPlugin(folder, servicetest::sineInstrumentBundle(),
+                                            { { "rate", 8000 }, { "samples", 1 } });
     ASSERT_EQ(result.exitCode, 0) << result.output << servicetest::errorMessage(folder);
 
-    juce::AudioBuffer<float> audio;
-    double rate = 0.0;
-    int bits = 0;
-    ASSERT_TRUE(servicetest::readWav(folder.getChildFile("out.wav"), audio, rate, bits));
+    const auto wav = servicetest::readWav(folder.getChildFile("out.wav"));
+    ASSERT_TRUE(wav.read);
+    const auto& audio = wav.audio;
     EXPECT_EQ(audio.getNumSamples(), 1);
     EXPECT_EQ(audio.getNumChannels(), 2);
-    EXPECT_EQ(rate, 8000.0);
-    EXPECT_EQ(bits, 24);
+    EXPECT_EQ(wav.rate, 8000.0);
+    EXPECT_EQ(wav.bitsPerSample, 24);
     const double expected = std::sin(juce::MathConstants<double>::twoPi * 440.0 / 8000.0);
     EXPECT_NEAR(audio.getSample(0, 0), expected, 1.0e-5);
     EXPECT_EQ(folder.getChildFile("done").loadFileAsString(), "ok");
@@ -190,17 +191,14 @@ TEST(ServiceProgram, bringsAPluginRenderPeakingAtTwoDownToMinusOneDecibel)
     const auto folder = sandbox::freshFolder("loud");
     // Two notes of the same pitch in phase: a sine of twice the level.
     writeMidiFile(folder.getChildFile("notes.mid"), { { 0.0, 0.5, 69, 127, 1 }, { 0.0, 0.5, 69, 127, 1 } });
-    const auto description = servicetest::describeVst3(servicetest::sineInstrumentBundle());
-    const auto state = sineInstrumentState(5);
-    const auto job = writeJob(folder, { { "samples", 22050 }, { "pluginXml", servicetest::descriptionXml(description) },
-                                        { "pluginState", state.toBase64Encoding() } });
-    const auto result = renderThroughPlugin(job);
+    const auto result = renderThroughPlugin(folder, servicetest::sineInstrumentBundle(),
+                                            { { "samples", 22050 },
+                                              { "pluginState", sineInstrumentState(5).toBase64Encoding() } });
     ASSERT_EQ(result.exitCode, 0) << result.output << servicetest::errorMessage(folder);
 
-    juce::AudioBuffer<float> audio;
-    double rate = 0.0;
-    int bits = 0;
-    ASSERT_TRUE(servicetest::readWav(folder.getChildFile("out.wav"), audio, rate, bits));
+    const auto wav = servicetest::readWav(folder.getChildFile("out.wav"));
+    ASSERT_TRUE(wav.read);
+    const auto& audio = wav.audio;
     ASSERT_EQ(audio.getNumSamples(), 22050);
     EXPECT_NEAR(audio.getMagnitude(0, 0, audio.getNumSamples()), partrender::kPeakCeiling, 1.0e-6);
     EXPECT_NEAR(audio.getMagnitude(1, 0, audio.getNumSamples()), partrender::kPeakCeiling, 1.0e-6);
@@ -215,17 +213,14 @@ TEST(ServiceProgram, compensatesTheLatencyOfTheTestEffect)
 {
     const auto folder = sandbox::freshFolder("latency");
     writeMidiFile(folder.getChildFile("notes.mid"), { { 0.0, 0.1, 60, 100, 1 }, { 0.25, 0.1, 60, 100, 1 } });
-    const auto description = servicetest::describeVst3(servicetest::latencyEffectBundle());
-    ASSERT_EQ(description.name, "veltor latency probe");
-    const auto job = writeJob(folder, { { "rate", 8000 }, { "samples", 4000 },
-                                        { "pluginXml", servicetest::descriptionXml(description) } });
-    const auto result = renderThroughPlugin(job);
+    ASSERT_EQ(servicetest::describeVst3(servicetest::latencyEffectBundle()).name, "veltor latency probe");
+    const auto result = renderThroughPlugin(folder, servicetest::latencyEffectBundle(),
+                                            { { "rate", 8000 }, { "samples", 4000 } });
     ASSERT_EQ(result.exitCode, 0) << result.output << servicetest::errorMessage(folder);
 
-    juce::AudioBuffer<float> audio;
-    double rate = 0.0;
-    int bits = 0;
-    ASSERT_TRUE(servicetest::readWav(folder.getChildFile("out.wav"), audio, rate, bits));
+    const auto wav = servicetest::readWav(folder.getChildFile("out.wav"));
+    ASSERT_TRUE(wav.read);
+    const auto& audio = wav.audio;
     ASSERT_EQ(audio.getNumSamples(), 4000);
     EXPECT_EQ(firstAudibleFrame(audio), 0);
     for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -238,14 +233,12 @@ TEST(ServiceProgram, compensatesTheLatencyOfTheTestEffect)
 
 TEST(ServiceProgram, failsWhenDoneOrThePluginStateCannotBeWritten)
 {
-    const auto description = servicetest::describeVst3(servicetest::sineInstrumentBundle());
     for (const char* blocked : { "done", "plugin-state.txt" })
     {
         const auto folder = sandbox::freshFolder("blocked-result");
         writeMidiFile(folder.getChildFile("notes.mid"), { {} });
         folder.getChildFile(blocked).getChildFile("inside").create();
-        const auto job = writeJob(folder, { { "samples", 4410 }, { "pluginXml", servicetest::descriptionXml(description) } });
-        const auto result = renderThroughPlugin(job);
+        const auto result = renderThroughPlugin(folder, servicetest::sineInstrumentBundle(), { { "samples", 4410 } });
         EXPECT_EQ(result.exitCode, 1) << blocked << result.output;
         EXPECT_EQ(errorMessage(folder),
                   juce::String(blocked) == "done" ? rendermessage::kCannotSaveAudio : rendermessage::kCannotSavePluginState)

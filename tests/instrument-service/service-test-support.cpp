@@ -103,16 +103,18 @@ juce::String errorMessage(const juce::File& folder)
     return juce::JSON::parse(file.loadFileAsString())["error"].toString();
 }
 
-bool readWav(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate, int& bitsPerSample)
+WavFile readWav(const juce::File& file)
 {
+    WavFile wavFile;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
     if (reader == nullptr)
-        return false;
-    audio.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
-    rate = reader->sampleRate;
-    bitsPerSample = (int) reader->bitsPerSample;
-    return reader->read(&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        return wavFile;
+    wavFile.audio.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
+    wavFile.rate = reader->sampleRate;
+    wavFile.bitsPerSample = (int) reader->bitsPerSample;
+    wavFile.read = reader->read(&wavFile.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    return wavFile;
 }
 
 juce::File sineInstrumentBundle()

@@ -43,8 +43,16 @@ RunResult runService(const juce::StringArray& arguments, ChildLeakCheck leakChec
 /** The "error" text of error.json in folder, empty when there is none. */
 juce::String errorMessage(const juce::File& folder);
 
-/** Reads a WAV file; false when it cannot be read. */
-bool readWav(const juce::File& file, juce::AudioBuffer<float>& audio, double& rate, int& bitsPerSample);
+struct WavFile
+{
+    bool read = false;
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    int bitsPerSample = 0;
+};
+
+/** Reads a WAV file; read is false when it cannot be read. */
+WavFile readWav(const juce::File& file);
 
 /** The test plug-in bundles. */
 juce::File sineInstrumentBundle();
