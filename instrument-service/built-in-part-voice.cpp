@@ -70,7 +70,7 @@ std::unique_ptr<PartVoice> makeBuiltInPartVoice(int slot, double rate, juce::Str
     bank->prepare(rate);
     if (!bank->hasFont(slot))
     {
-        failure = rendermessage::kBuiltInNotInstalled;
+        failure = servicemessage::kBuiltInNotInstalled;
         return nullptr;
     }
     failure.clear();

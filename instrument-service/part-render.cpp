@@ -72,12 +72,12 @@ juce::String renderPart(const juce::MidiMessageSequence& melody, double rate, in
         if (!collectBlock(block, voice.outputChannelCount(), position, length, latency, out))
         {
             voice.finishRender();
-            return rendermessage::kInvalidAudio;
+            return servicemessage::kInvalidAudio;
         }
     }
     voice.finishRender();
 
     if (limitPeakToCeiling(out) < partrender::kSilenceThreshold)
-        return rendermessage::kSilence;
+        return servicemessage::kSilence;
     return {};
 }

@@ -46,12 +46,12 @@ juce::String readRenderJob(const juce::File& jobFile, RenderJob& job)
     juce::var json;
     if (!jobFile.existsAsFile() || juce::JSON::parse(jobFile.loadFileAsString(), json).failed()
         || !json.isObject())
-        return rendermessage::kUnreadableJob;
+        return servicemessage::kUnreadableJob;
 
     job.outputFile = fileInJobFolder(folder, json["output"].toString());
     if (job.outputFile == juce::File() || job.outputFile.getParentDirectory() != folder
         || job.outputFile == jobFile)
-        return rendermessage::kInvalidOutputPath;
+        return servicemessage::kInvalidOutputPath;
 
     job.midiFile = fileInJobFolder(folder, json["midi"].toString());
     job.rate = positiveOr(json["rate"], 0.0);
@@ -64,7 +64,7 @@ juce::String readRenderJob(const juce::File& jobFile, RenderJob& job)
 
     if (job.rate < renderlimits::kMinRate || job.rate > renderlimits::kMaxRate || job.samples <= 0
         || job.samples > renderlimits::kMaxSamples)
-        return rendermessage::kInvalidLengthOrRate;
+        return servicemessage::kInvalidLengthOrRate;
     return {};
 }
 

@@ -29,8 +29,8 @@ inline constexpr juce::int64 kMaxSamples = 172800000;
 inline constexpr double kDefaultBpm = 120.0;
 } // namespace renderlimits
 
-/** The messages a render job can fail with, as error.json carries them. */
-namespace rendermessage
+/** The messages the service fails with, as error.json carries them. */
+namespace servicemessage
 {
 inline constexpr const char* kUnreadableJob = "Could not read render job";
 inline constexpr const char* kInvalidOutputPath = "Invalid render output path";
@@ -45,7 +45,7 @@ inline constexpr const char* kSilence = "Instrument produced silence. Select a l
 inline constexpr const char* kCannotSaveAudio = "Cannot save replacement audio";
 inline constexpr const char* kCannotSavePluginState = "Cannot save plugin state";
 inline constexpr const char* kCannotSaveScan = "Cannot save plugin scan results";
-} // namespace rendermessage
+} // namespace servicemessage
 
 /** File names of the results, all in the job's folder. */
 namespace resultfile

@@ -56,7 +56,7 @@ void Application::runScan(const ServiceCommand& command)
     const auto output = fileFromArgument(command.scanOutputPath);
     if (!writePluginsDocument(*makePluginsDocument(plugins), output))
     {
-        writeErrorFile(output.getParentDirectory(), rendermessage::kCannotSaveScan);
+        writeErrorFile(output.getParentDirectory(), servicemessage::kCannotSaveScan);
         finish(exitcode::kFailed);
         return;
     }
@@ -82,7 +82,7 @@ void Application::startRenderJob(const juce::String& jobPath)
     const auto xml = juce::parseXML(job.pluginXml);
     if (xml == nullptr || !description.loadFromXml(*xml))
     {
-        fail(rendermessage::kInvalidPluginDescription);
+        fail(servicemessage::kInvalidPluginDescription);
         return;
     }
 
@@ -94,14 +94,14 @@ void Application::startRenderJob(const juce::String& jobPath)
     plugin = formatManager.createPluginInstance(description, job.rate, partrender::kBlockSize, error);
     if (plugin == nullptr)
     {
-        fail(error.isNotEmpty() ? error : juce::String(rendermessage::kInvalidPluginDescription));
+        fail(error.isNotEmpty() ? error : juce::String(servicemessage::kInvalidPluginDescription));
         return;
     }
 
     plugin->enableAllBuses();
     if (!plugin->acceptsMidi() || plugin->getTotalNumOutputChannels() < 1)
     {
-        fail(rendermessage::kNotAnInstrument);
+        fail(servicemessage::kNotAnInstrument);
         return;
     }
 
@@ -133,7 +133,7 @@ void Application::render()
     juce::MidiMessageSequence melody;
     if (!readMelodyMidi(job.midiFile, melody))
     {
-        fail(rendermessage::kUnreadableMidi);
+        fail(servicemessage::kUnreadableMidi);
         return;
     }
 
@@ -142,7 +142,7 @@ void Application::render()
     {
         if (!juce::isPositiveAndBelow(job.font, kBuiltInSlotCount))
         {
-            fail(rendermessage::kUnknownBuiltIn);
+            fail(servicemessage::kUnknownBuiltIn);
             return;
         }
         juce::String failure;
@@ -170,7 +170,7 @@ void Application::render()
     const auto folder = job.resultFolder();
     if (!writeReplacementWav(job.outputFile, audio, job.rate))
     {
-        fail(rendermessage::kCannotSaveAudio);
+        fail(servicemessage::kCannotSaveAudio);
         return;
     }
 
@@ -180,14 +180,14 @@ void Application::render()
         plugin->getStateInformation(state);
         if (!writePluginStateFile(folder, state))
         {
-            fail(rendermessage::kCannotSavePluginState);
+            fail(servicemessage::kCannotSavePluginState);
             return;
         }
     }
 
     if (!writeDoneFile(folder))
     {
-        fail(rendermessage::kCannotSaveAudio);
+        fail(servicemessage::kCannotSaveAudio);
         return;
     }
     finish(exitcode::kDoneOrCancelled);

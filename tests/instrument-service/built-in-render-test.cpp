@@ -70,7 +70,7 @@ TEST(BuiltInRender, reportsASlotWhoseFontIsNotInstalled)
     servicetest::writeMidiFile(folder.getChildFile("notes.mid"), { {} });
     const auto job = servicetest::writeJob(folder, { { "font", brokenSlot } });
     EXPECT_EQ(servicetest::runService({ "render", job.getFullPathName() }).exitCode, 1);
-    EXPECT_EQ(servicetest::errorMessage(folder), rendermessage::kBuiltInNotInstalled);
+    EXPECT_EQ(servicetest::errorMessage(folder), servicemessage::kBuiltInNotInstalled);
     EXPECT_FALSE(folder.getChildFile("out.wav").exists());
 }
 

@@ -108,7 +108,7 @@ TEST(PartRender, failsOnSilence)
 {
     ClickVoice voice;
     juce::AudioBuffer<float> out;
-    EXPECT_EQ(renderPart({}, 8000.0, 4000, voice, out), rendermessage::kSilence);
+    EXPECT_EQ(renderPart({}, 8000.0, 4000, voice, out), servicemessage::kSilence);
 }
 
 TEST(PartRender, failsOnAudioThatIsNotFiniteButOnlyInsideTheRender)
@@ -117,7 +117,7 @@ TEST(PartRender, failsOnAudioThatIsNotFiniteButOnlyInsideTheRender)
     poisoned.constantLevel = 0.1f;
     poisoned.poisonAt = 1000;
     juce::AudioBuffer<float> out;
-    EXPECT_EQ(renderPart({}, 8000.0, 4000, poisoned, out), rendermessage::kInvalidAudio);
+    EXPECT_EQ(renderPart({}, 8000.0, 4000, poisoned, out), servicemessage::kInvalidAudio);
     EXPECT_TRUE(poisoned.finished);
 
     // A value in the latency that is dropped, or past the end, never reaches the render.

@@ -29,7 +29,7 @@ TEST(RenderJob, refusesRatesAndLengthsOutsideTheLimits)
         const auto jobFile = servicetest::writeJob(folder, { { "rate", testCase.rate }, { "samples", testCase.samples } });
         RenderJob job;
         const auto failure = readRenderJob(jobFile, job);
-        EXPECT_EQ(failure, testCase.valid ? juce::String() : juce::String(rendermessage::kInvalidLengthOrRate))
+        EXPECT_EQ(failure, testCase.valid ? juce::String() : juce::String(servicemessage::kInvalidLengthOrRate))
             << testCase.rate.toString() << " / " << testCase.samples.toString();
     }
 }
@@ -71,7 +71,7 @@ TEST(RenderJob, keepsEveryOutputInsideTheJobFolder)
     {
         const auto jobFile = servicetest::writeJob(folder, { { "output", output } });
         RenderJob job;
-        EXPECT_EQ(readRenderJob(jobFile, job), allowed ? juce::String() : juce::String(rendermessage::kInvalidOutputPath))
+        EXPECT_EQ(readRenderJob(jobFile, job), allowed ? juce::String() : juce::String(servicemessage::kInvalidOutputPath))
             << output;
     }
 }
@@ -80,15 +80,15 @@ TEST(RenderJob, refusesAJobFileThatIsNotAJsonObject)
 {
     const auto folder = sandbox::freshFolder("unreadable");
     RenderJob job;
-    EXPECT_EQ(readRenderJob(folder.getChildFile("job.json"), job), rendermessage::kUnreadableJob);
+    EXPECT_EQ(readRenderJob(folder.getChildFile("job.json"), job), servicemessage::kUnreadableJob);
     folder.getChildFile("job.json").replaceWithText("[1, 2");
-    EXPECT_EQ(readRenderJob(folder.getChildFile("job.json"), job), rendermessage::kUnreadableJob);
+    EXPECT_EQ(readRenderJob(folder.getChildFile("job.json"), job), servicemessage::kUnreadableJob);
 }
 
 TEST(RenderJob, writesTheErrorAsMultiLineJsonWithCrLf)
 {
     const auto folder = sandbox::freshFolder("error");
-    ASSERT_TRUE(writeErrorFile(folder, rendermessage::kInvalidLengthOrRate));
+    ASSERT_TRUE(writeErrorFile(folder, servicemessage::kInvalidLengthOrRate));
     const auto text = folder.getChildFile("error.json").loadFileAsString();
     EXPECT_EQ(text, "{\r\n  \"error\": \"Invalid render length or rate\"\r\n}");
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);

@@ -108,6 +108,21 @@ TEST(ServiceProgram, scansAPluginWhosePathHoldsBlanksAndQuotes)
     EXPECT_EQ(juce::parseXML(output)->getNumChildElements(), 0);
 }
 
+TEST(ServiceProgram, leavesAPluginNamedVeltorOutOfItsScans)
+{
+    const auto output = sandbox::freshFolder("scan-own").getChildFile("own.xml");
+    for (const char* command : { "scan", "scan-effects" })
+    {
+        const auto result = runService(
+            { command, "VST3", servicetest::latencyEffectBundle().getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ(result.exitCode, 0) << command << result.output;
+        const auto document = juce::parseXML(output);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->getTagName(), "plugins");
+        EXPECT_EQ(document->getNumChildElements(), 0) << command;
+    }
+}
+
 TEST(ServiceProgram, scansAnInstalledLv2Plugin)
 {
     const auto output = sandbox::freshFolder("scan-lv2").getChildFile("lv2.xml");
@@ -127,7 +142,7 @@ TEST(ServiceProgram, failsWithErrorJsonWhenTheScanResultCannotBeWritten)
     const auto result = runService(
         { "scan", "VST3", servicetest::sineInstrumentBundle().getFullPathName(), output.getFullPathName() });
     EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_EQ(errorMessage(folder), rendermessage::kCannotSaveScan);
+    EXPECT_EQ(errorMessage(folder), servicemessage::kCannotSaveScan);
 }
 
 TEST(ServiceProgram, refusesARateBelowTheLimitWithErrorJson)
@@ -147,12 +162,12 @@ TEST(ServiceProgram, checksTheBuiltInSlotOnlyAfterTheMidiWasRead)
     const auto readable = sandbox::freshFolder("font-18");
     writeMidiFile(readable.getChildFile("notes.mid"), { {} });
     EXPECT_EQ(runService(renderArguments(writeJob(readable, { { "font", 18 } }))).exitCode, 1);
-    EXPECT_EQ(errorMessage(readable), rendermessage::kUnknownBuiltIn);
+    EXPECT_EQ(errorMessage(readable), servicemessage::kUnknownBuiltIn);
 
     const auto unreadable = sandbox::freshFolder("font-18-no-midi");
     unreadable.getChildFile("notes.mid").replaceWithText("not a MIDI file");
     EXPECT_EQ(runService(renderArguments(writeJob(unreadable, { { "font", 18 } }))).exitCode, 1);
-    EXPECT_EQ(errorMessage(unreadable), rendermessage::kUnreadableMidi);
+    EXPECT_EQ(errorMessage(unreadable), servicemessage::kUnreadableMidi);
 }
 
 TEST(ServiceProgram, refusesAnOutputOutsideTheJobFolderAndWritesNothingThere)
@@ -162,7 +177,7 @@ TEST(ServiceProgram, refusesAnOutputOutsideTheJobFolderAndWritesNothingThere)
     writeMidiFile(folder.getChildFile("notes.mid"), { {} });
     const auto job = writeJob(folder, { { "output", elsewhere.getChildFile("out.wav").getFullPathName() } });
     EXPECT_EQ(runService(renderArguments(job)).exitCode, 1);
-    EXPECT_EQ(errorMessage(folder), rendermessage::kInvalidOutputPath);
+    EXPECT_EQ(errorMessage(folder), servicemessage::kInvalidOutputPath);
     EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
@@ -241,7 +256,7 @@ TEST(ServiceProgram, failsWhenDoneOrThePluginStateCannotBeWritten)
         const auto result = renderThroughPlugin(folder, servicetest::sineInstrumentBundle(), { { "samples", 4410 } });
         EXPECT_EQ(result.exitCode, 1) << blocked << result.output;
         EXPECT_EQ(errorMessage(folder),
-                  juce::String(blocked) == "done" ? rendermessage::kCannotSaveAudio : rendermessage::kCannotSavePluginState)
+                  juce::String(blocked) == "done" ? servicemessage::kCannotSaveAudio : servicemessage::kCannotSavePluginState)
             << blocked;
         EXPECT_FALSE(folder.getChildFile("done").existsAsFile());
     }
@@ -252,5 +267,5 @@ TEST(ServiceProgram, refusesAPluginDescriptionThatIsNotOne)
     const auto folder = sandbox::freshFolder("bad-description");
     writeMidiFile(folder.getChildFile("notes.mid"), { {} });
     EXPECT_EQ(runService(renderArguments(writeJob(folder, { { "pluginXml", "<NOTPLUGIN/>" } }))).exitCode, 1);
-    EXPECT_EQ(errorMessage(folder), rendermessage::kInvalidPluginDescription);
+    EXPECT_EQ(errorMessage(folder), servicemessage::kInvalidPluginDescription);
 }
