@@ -6,10 +6,16 @@
 #include "instrument-service/plugin-scan.h"
 #include "instrument-service/replacement-wav.h"
 
+#include <cstdio>
+
 namespace InstrumentService
 {
 namespace
 {
+constexpr const char* kUsage =
+    "usage: VELTOR Instrument Service scan|scan-effects <format> <plugin file or identifier> <output.xml>\n"
+    "       VELTOR Instrument Service render <job.json>\n";
+
 juce::File fileFromArgument(const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
@@ -35,6 +41,7 @@ void Application::initialise(const juce::String&)
     case ServiceCommandKind::invalid:
         break;
     }
+    std::fputs(kUsage, stderr);
     finish(exitcode::kBadCommandLine);
 }
 
