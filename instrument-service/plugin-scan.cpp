@@ -1,0 +1,48 @@
+#include "instrument-service/plugin-scan.h"
+
+namespace
+{
+constexpr const char* kOwnBuildMarker = "veltor";
+constexpr const char* kDocumentTag = "plugins";
+} // namespace
+
+bool keepScannedPlugin(const juce::PluginDescription& description, ScanTarget target)
+{
+    if (description.name.containsIgnoreCase(kOwnBuildMarker))
+        return false;
+    return description.isInstrument == (target == ScanTarget::instruments);
+}
+
+juce::Array<juce::PluginDescription> scanPlugins(juce::AudioPluginFormatManager& formats,
+                                                 const juce::String& formatName,
+                                                 const juce::String& fileOrIdentifier,
+                                                 ScanTarget target)
+{
+    juce::Array<juce::PluginDescription> kept;
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() != formatName)
+            continue;
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile(found, fileOrIdentifier);
+        for (auto* description : found)
+            if (keepScannedPlugin(*description, target))
+                kept.add(*description);
+    }
+    return kept;
+}
+
+std::unique_ptr<juce::XmlElement> makePluginsDocument(const juce::Array<juce::PluginDescription>& plugins)
+{
+    auto document = std::make_unique<juce::XmlElement>(kDocumentTag);
+    for (const auto& description : plugins)
+        document->addChildElement(description.createXml().release());
+    return document;
+}
+
+bool writePluginsDocument(const juce::XmlElement& document, const juce::File& file)
+{
+    // XmlElement::writeTo goes through a temporary file beside the target and renames it.
+    return document.writeTo(file);
+}

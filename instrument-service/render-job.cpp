@@ -1,0 +1,96 @@
+#include "instrument-service/render-job.h"
+
+#include "common/rounding.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* kDoneText = "ok";
+
+juce::File fileInJobFolder(const juce::File& jobFolder, const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+    return juce::File::isAbsolutePath(path) ? juce::File(path) : jobFolder.getChildFile(path);
+}
+
+double positiveOr(const juce::var& value, double fallback)
+{
+    if (!(value.isDouble() || value.isInt() || value.isInt64()))
+        return fallback;
+    const double number = value;
+    return std::isfinite(number) && number > 0.0 ? number : fallback;
+}
+
+juce::int64 wholeSamples(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return static_cast<juce::int64>(value);
+    if (!value.isDouble())
+        return 0;
+    const double number = value;
+    // Out-of-range numbers only have to stay out of range; the check below refuses them.
+    if (!std::isfinite(number) || number > 1.0e15 || number < -1.0e15)
+        return -1;
+    return static_cast<juce::int64>(number);
+}
+} // namespace
+
+juce::String readRenderJob(const juce::File& jobFile, RenderJob& job)
+{
+    job = {};
+    job.jobFile = jobFile;
+    const auto folder = jobFile.getParentDirectory();
+
+    juce::var json;
+    if (!jobFile.existsAsFile() || juce::JSON::parse(jobFile.loadFileAsString(), json).failed()
+        || !json.isObject())
+        return servicemessage::kUnreadableJob;
+
+    job.outputFile = fileInJobFolder(folder, json["output"].toString());
+    if (job.outputFile == juce::File() || job.outputFile.getParentDirectory() != folder
+        || job.outputFile == jobFile)
+        return servicemessage::kInvalidOutputPath;
+
+    job.midiFile = fileInJobFolder(folder, json["midi"].toString());
+    job.rate = positiveOr(json["rate"], 0.0);
+    job.samples = wholeSamples(json["samples"]);
+    job.bpm = positiveOr(json["bpm"], renderlimits::kDefaultBpm);
+    job.font = json.hasProperty("font") ? rounding::saturatingToInt(static_cast<double>(json["font"]), -1) : -1;
+    job.pluginXml = json["pluginXml"].toString();
+    job.pluginState = json["pluginState"].toString();
+    job.testAutoApply = static_cast<bool>(json["testAutoApply"]);
+
+    if (job.rate < renderlimits::kMinRate || job.rate > renderlimits::kMaxRate || job.samples <= 0
+        || job.samples > renderlimits::kMaxSamples)
+        return servicemessage::kInvalidLengthOrRate;
+    return {};
+}
+
+bool replaceFileWithText(const juce::File& file, const juce::String& text)
+{
+    juce::TemporaryFile temporary(file);
+    return temporary.getFile().replaceWithText(text, false, false, nullptr)
+           && temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeErrorFile(const juce::File& folder, const juce::String& message)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty("error", message);
+    const auto text = juce::JSON::toString(juce::var(object), false)
+                          .replace("\r\n", "\n")
+                          .replace("\n", "\r\n");
+    return replaceFileWithText(folder.getChildFile(resultfile::kError), text);
+}
+
+bool writeDoneFile(const juce::File& folder)
+{
+    return replaceFileWithText(folder.getChildFile(resultfile::kDone), kDoneText);
+}
+
+bool writePluginStateFile(const juce::File& folder, const juce::MemoryBlock& state)
+{
+    return replaceFileWithText(folder.getChildFile(resultfile::kPluginState), state.toBase64Encoding());
+}

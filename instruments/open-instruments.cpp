@@ -1,0 +1,329 @@
+#include "instruments/open-instruments.h"
+
+#include "common/paths.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* kInstrumentsFolderName = "Instruments";
+constexpr int kMixBufferFloats = 4096;
+constexpr double kLowestSampleRate = 8000.0;
+constexpr float kLowestGain = 0.00001f;
+constexpr float kHighestGain = 4.0f;
+constexpr float kSmallestVelocity = 0.001f;
+constexpr double kGuitarInverseQ = 1.41421356237;
+constexpr double kGuitarCutoffRateFraction = 0.45;
+
+struct VoiceRule
+{
+    const char* id = nullptr;
+    const char* idPrefix = nullptr;
+    std::array<const char*, 3> categories {};
+    int voiceKind = -1;
+    OpenInstruments::VoiceRef result;
+};
+
+// First matching row wins; a row matches when any of its conditions holds.
+constexpr VoiceRule kNone {};
+const std::array<VoiceRule, 31> kVoiceRules { {
+    { "studio-grand", nullptr, {}, -1, { 4, 0 } },
+    { "studio-steel", nullptr, {}, -1, { 5, 0 } },
+    { "studio-clean", nullptr, {}, -1, { 6, 0 } },
+    { "studio-distorted", nullptr, {}, -1, { 15, 0 } },
+    { "studio-organ", nullptr, {}, -1, { 16, 0 } },
+    { "studio-tenor-sax", nullptr, {}, -1, { 17, 0 } },
+    { "studio-surge", nullptr, {}, -1, { 7, 0 } },
+    { "studio-fifths", nullptr, {}, -1, { 8, 0 } },
+    { "studio-choir", nullptr, {}, -1, { 9, 0 } },
+    { "studio-sweep", nullptr, {}, -1, { 10, 0 } },
+    { "studio-fm-electric", nullptr, {}, -1, { 11, 0 } },
+    { "studio-kalimba", nullptr, {}, -1, { 12, 0 } },
+    { "studio-finger-bass", nullptr, {}, -1, { 13, 0 } },
+    { "studio-synth-strings", nullptr, {}, -1, { 14, 0 } },
+    { "bass-log", nullptr, {}, -1, {} },
+    { "trap-air-reed", nullptr, {}, -1, { 3, 0 } },
+    { "trap-shadow-ensemble", nullptr, {}, -1, { 3, 1 } },
+    { "trap-muted-mallet", nullptr, {}, -1, { 3, 2 } },
+    { nullptr, "ref-", {}, -1, {} },
+    { "str-pizz", nullptr, {}, -1, { 2, 8 } },
+    { nullptr, nullptr, {}, 5, {} },
+    { nullptr, "pno-", { "piano" }, 12, { 0, 0 } },
+    { nullptr, "gtr-", { "guitar" }, 10, { 1, 0 } },
+    { "mel-flute", nullptr, {}, -1, { 2, 11 } },
+    { nullptr, nullptr, { "lead", "counter", "arp" }, -1, {} },
+    { nullptr, nullptr, { "bass", "808" }, -1, { 2, 6 } },
+    { nullptr, nullptr, { "strings" }, 11, { 2, 7 } },
+    { nullptr, nullptr, { "bells" }, 7, { 2, 2 } },
+    { nullptr, nullptr, { "pad" }, 9, { 2, 14 } },
+    { nullptr, nullptr, {}, 8, { 2, 12 } },
+    kNone,
+} };
+
+bool ruleMatches(const VoiceRule& rule, const juce::String& id, const juce::String& category, int voiceKind)
+{
+    if (rule.id == nullptr && rule.idPrefix == nullptr && rule.categories[0] == nullptr && rule.voiceKind < 0)
+        return true;
+    if (rule.id != nullptr && id == rule.id)
+        return true;
+    if (rule.idPrefix != nullptr && id.startsWith(rule.idPrefix))
+        return true;
+    for (const auto* name : rule.categories)
+        if (name != nullptr && category == name)
+            return true;
+    return rule.voiceKind >= 0 && voiceKind == rule.voiceKind;
+}
+
+void setOutputFormat(sf2::Synthesiser& synthesiser, double sampleRate)
+{
+    synthesiser.setOutput(sf2::OutputMode::stereoInterleaved, sampleRate, OpenInstruments::kGlobalGainDb);
+}
+} // namespace
+
+// Only the user's folder and the program's own Resources: never the working folder or
+// folders above the program, where another user could plant a file.
+OpenInstruments::OpenInstruments()
+    : OpenInstruments(juce::Array<juce::File> { paths::studioDocumentsFolder().getChildFile(kInstrumentsFolderName),
+                                                paths::resourcesFolder().getChildFile(kInstrumentsFolderName) })
+{
+}
+
+OpenInstruments::OpenInstruments(juce::Array<juce::File> instrumentFolders) : searchFolders(std::move(instrumentFolders)) {}
+
+OpenInstruments::~OpenInstruments()
+{
+    for (auto& bus : busFonts)
+        for (auto& copy : bus)
+            copy.reset();
+    for (auto& master : fonts)
+        master.reset();
+}
+
+juce::File OpenInstruments::findInstrumentFile(const juce::String& fileName) const
+{
+    if (fileName.isEmpty() || fileName.containsAnyOf("/\\") || fileName == "..")
+        return {};
+    for (const auto& folder : searchFolders)
+    {
+        const auto candidate = folder.getChildFile(fileName);
+        if (candidate.existsAsFile())
+            return candidate;
+    }
+    return {};
+}
+
+bool OpenInstruments::loadSlot(FontId slot, const juce::String& fileName)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    const auto file = findInstrumentFile(fileName);
+    if (file == juce::File())
+        return false;
+    juce::String error;
+    auto master = sf2::Synthesiser::load(file, sf2::AttenuationRule::tenthScale, error);
+    if (master == nullptr)
+        return false;
+    setOutputFormat(*master, sampleRate);
+    fonts[(size_t) slot] = std::move(master);
+    fontFiles[(size_t) slot] = file.getFileName();
+    return true;
+}
+
+void OpenInstruments::prepare(double rate)
+{
+    const juce::ScopedLock scoped(lock);
+    sampleRate = std::max(kLowestSampleRate, rate);
+    mixBuffer.resize(kMixBufferFloats);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (fonts[(size_t) slot] == nullptr)
+            loadSlot(slot, instrument_slots::kSlots[(size_t) slot].fileName);
+    for (auto& master : fonts)
+        if (master != nullptr)
+            setOutputFormat(*master, sampleRate);
+    for (auto& bus : busFonts)
+        for (int slot = 0; slot < kSlotCount; ++slot)
+        {
+            auto& copy = bus[(size_t) slot];
+            if (copy == nullptr && fonts[(size_t) slot] != nullptr)
+                copy = fonts[(size_t) slot]->copy();
+            if (copy != nullptr)
+            {
+                setOutputFormat(*copy, sampleRate);
+                copy->setVoiceLimit(kVoicesPerCopy);
+            }
+        }
+}
+
+bool OpenInstruments::hasFont(FontId slot) const { return fontFor(slot) != nullptr; }
+
+sf2::Synthesiser* OpenInstruments::fontFor(FontId slot) const
+{
+    return slot >= 0 && slot < kSlotCount ? fonts[(size_t) slot].get() : nullptr;
+}
+
+bool OpenInstruments::isReady() const
+{
+    for (const auto& master : fonts)
+        if (master != nullptr)
+            return true;
+    return false;
+}
+
+bool OpenInstruments::hasNaturalLeads() const { return hasFont(instrument_slots::kPiano) || hasFont(instrument_slots::kGuitar); }
+
+OpenInstruments::VoiceRef OpenInstruments::voiceForPreset(const juce::String& id, const juce::String& category, int voiceKind)
+{
+    for (const auto& rule : kVoiceRules)
+        if (ruleMatches(rule, id, category, voiceKind))
+            return rule.result;
+    return {};
+}
+
+bool OpenInstruments::isBusActive(int bus, FontId slot) const
+{
+    return busIsValid(bus) && slot >= 0 && slot < kSlotCount && busActive[(size_t) bus][(size_t) slot];
+}
+
+sf2::Synthesiser* OpenInstruments::busFont(int bus, FontId slot) const
+{
+    return busIsValid(bus) && slot >= 0 && slot < kSlotCount ? busFonts[(size_t) bus][(size_t) slot].get() : nullptr;
+}
+
+void OpenInstruments::noteOn(VoiceRef ref, int note, float velocity, int bus, float gain)
+{
+    auto* copy = ref.valid() ? busFont(bus, ref.font) : nullptr;
+    if (copy == nullptr)
+        return;
+    const juce::ScopedLock scoped(lock);
+    if (! (gain > 0.0f) || ! (velocity > 0.0f))
+        return;
+    busActive[(size_t) bus][(size_t) ref.font] = true;
+
+    const auto serial = copy->nextNoteOnSerial();
+    const auto key = juce::jlimit(0, 127, note);
+    copy->noteOn(ref.preset, key, juce::jlimit(kSmallestVelocity, 1.0f, velocity));
+
+    const auto gainDb = std::max(-100.0f, 20.0f * std::log10(juce::jlimit(kLowestGain, kHighestGain, gain)));
+    const bool guitarSlot = ref.font == instrument_slots::kSteelGuitar || ref.font == instrument_slots::kCleanElectric;
+    const auto level = juce::jlimit(0.0f, 1.0f, velocity);
+    // Sampled guitars turn harsh on a full-range filter, so their brightness follows the
+    // pitch and the touch.
+    const auto guitarCutoff = std::max(6.0 * 440.0 * std::exp2((key - 69) / 12.0), 1800.0 + 10500.0 * level * level);
+    for (int i = 0; i < copy->voiceCapacity(); ++i)
+    {
+        if (! copy->voiceIsPlaying(i) || copy->voiceNoteOnSerial(i) != serial)
+            continue;
+        copy->addVoiceGainDb(i, gainDb);
+        const auto& region = copy->voiceRegion(i);
+        if (guitarSlot && ! region.hasFilterModulation())
+        {
+            const auto cutoff = std::min({ region.initialFilterCutoffHz(), guitarCutoff, kGuitarCutoffRateFraction * sampleRate });
+            copy->setVoiceLowPass(i, cutoff / sampleRate, kGuitarInverseQ);
+        }
+    }
+}
+
+void OpenInstruments::noteOff(VoiceRef ref, int note, int bus)
+{
+    auto* copy = ref.valid() ? busFont(bus, ref.font) : nullptr;
+    if (copy == nullptr)
+        return;
+    const juce::ScopedLock scoped(lock);
+    copy->noteOff(ref.preset, juce::jlimit(0, 127, note));
+}
+
+void OpenInstruments::reset()
+{
+    const juce::ScopedLock scoped(lock);
+    for (auto& bus : busFonts)
+        for (auto& copy : bus)
+            if (copy != nullptr)
+                copy->reset();
+    for (auto& bus : busActive)
+        bus.fill(false);
+    for (auto& master : fonts)
+        if (master != nullptr)
+            master->reset();
+}
+
+void OpenInstruments::allNotesOff()
+{
+    const juce::ScopedLock scoped(lock);
+    for (auto& bus : busFonts)
+        for (auto& copy : bus)
+            if (copy != nullptr)
+                copy->allNotesOff();
+    for (auto& master : fonts)
+        if (master != nullptr)
+            master->allNotesOff();
+}
+
+void OpenInstruments::addFrames(FontId slot, juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const auto gain = instrument_slots::kSlots[(size_t) slot].outputGain;
+    auto* left = buffer.getWritePointer(0, startSample);
+    auto* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer(1, startSample) : left;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] += mixBuffer[(size_t) (2 * i)] * gain;
+        right[i] += mixBuffer[(size_t) (2 * i + 1)] * gain;
+    }
+}
+
+bool OpenInstruments::renderFont(FontId slot, juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    auto* copy = busFont(0, slot);
+    if (numSamples < 1 || copy == nullptr || buffer.getNumChannels() < 1
+        || startSample < 0 || startSample + numSamples > buffer.getNumSamples())
+        return false;
+    if (mixBuffer.size() < (size_t) (2 * numSamples))
+        mixBuffer.resize((size_t) (2 * numSamples));
+    {
+        const juce::ScopedLock scoped(lock);
+        copy->render(mixBuffer.data(), numSamples);
+    }
+    addFrames(slot, buffer, startSample, numSamples);
+    return true;
+}
+
+void OpenInstruments::render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        renderFont(slot, buffer, startSample, numSamples);
+}
+
+void OpenInstruments::renderBus(int bus, juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (! busIsValid(bus) || numSamples < 1 || buffer.getNumChannels() < 1 || startSample < 0
+        || startSample + numSamples > buffer.getNumSamples())
+        return;
+    if (mixBuffer.size() < (size_t) (2 * numSamples))
+        mixBuffer.resize((size_t) (2 * numSamples));
+    for (int slot = 0; slot < kSlotCount; ++slot)
+    {
+        auto* copy = busFonts[(size_t) bus][(size_t) slot].get();
+        if (copy == nullptr || ! busActive[(size_t) bus][(size_t) slot])
+            continue;
+        copy->render(mixBuffer.data(), numSamples);
+        addFrames(slot, buffer, startSample, numSamples);
+        if (copy->activeVoiceCount() == 0)
+            busActive[(size_t) bus][(size_t) slot] = false;
+    }
+}
+
+juce::String OpenInstruments::statusLine() const
+{
+    struct Named
+    {
+        FontId slot;
+        const char* name;
+    };
+    static constexpr std::array<Named, 3> kNamed { { { instrument_slots::kPiano, "Piano" },
+                                                    { instrument_slots::kGuitar, "Guitar" },
+                                                    { instrument_slots::kGeneralMidi, "GM" } } };
+    juce::StringArray loaded;
+    for (const auto& named : kNamed)
+        if (hasFont(named.slot))
+            loaded.add(named.name);
+    return loaded.isEmpty() ? juce::String("SF2 off") : "SF2 " + loaded.joinIntoString("+");
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "instruments/sf2-voice.h"
+
+#include <memory>
+
+namespace sf2
+{
+enum class OutputMode
+{
+    stereoInterleaved,
+};
+
+/** One SoundFont player: a font shared with its copies, plus a fixed pool of voices of
+    its own. Loading, copying and changing the voice limit allocate; note-on, note-off and
+    render never do. */
+class Synthesiser
+{
+public:
+    static constexpr int kDefaultVoiceLimit = 32;
+
+    explicit Synthesiser(std::shared_ptr<const FontData> font);
+
+    /** Loads a font file; null with a one-line reason when the file is unusable. */
+    static std::unique_ptr<Synthesiser> load(const juce::File& file, AttenuationRule rule, juce::String& error);
+
+    /** A new player on the same font data, with its own silent voices and these settings. */
+    std::unique_ptr<Synthesiser> copy() const;
+
+    void setOutput(OutputMode mode, double sampleRate, float globalGainDb);
+    void setVoiceLimit(int voices);
+
+    const FontData& font() const { return *fontData; }
+    int presetCount() const { return (int) fontData->presets.size(); }
+    double sampleRate() const { return outputRate; }
+
+    /** The serial that the next note-on stamps on every voice it starts. */
+    uint32_t nextNoteOnSerial() const { return noteOnSerial; }
+
+    /** Starts every region of the preset that holds the key and velocity (0..1). Returns
+        whether any voice started. */
+    bool noteOn(int presetIndex, int key, float velocity);
+    void noteOff(int presetIndex, int key);
+    void allNotesOff();
+    /** Silences every voice at once, without release tails. */
+    void reset();
+
+    /** Writes (does not mix) frames of interleaved stereo into output. */
+    void render(float* output, int frames);
+    int activeVoiceCount() const;
+
+    // The voices themselves, for callers that adjust what a note-on started.
+    int voiceCapacity() const { return (int) voices.size(); }
+    bool voiceIsPlaying(int index) const { return voices[(size_t) index].playing; }
+    uint32_t voiceNoteOnSerial(int index) const { return voices[(size_t) index].noteOnSerial; }
+    const Region& voiceRegion(int index) const { return *voices[(size_t) index].region; }
+    void addVoiceGainDb(int index, float decibels) { voices[(size_t) index].noteGainDb += decibels; }
+    /** Turns the voice's low-pass on at a fixed cutoff (a fraction of the output rate). */
+    void setVoiceLowPass(int index, double cutoffOverRate, double inverseQ);
+    const LowPass& voiceLowPass(int index) const { return voices[(size_t) index].filter; }
+
+private:
+    void startVoice(Voice& voice, uint32_t serial, int presetIndex, const Region& region, int key, float velocity);
+    Voice& freeVoice(uint32_t serial);
+    void renderVoice(Voice& voice, float* output, int frames);
+
+    std::shared_ptr<const FontData> fontData;
+    std::vector<Voice> voices;
+    double outputRate = 44100.0;
+    float globalGainDb = 0.0f;
+    uint32_t noteOnSerial = 1;
+    uint64_t voiceStarts = 0;
+};
+} // namespace sf2

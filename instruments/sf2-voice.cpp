@@ -1,0 +1,188 @@
+#include "instruments/sf2-voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sf2
+{
+namespace
+{
+constexpr double kSilenceDb = -100.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kHighestCutoff = 0.49; // of the output rate; above it the filter's poles are unstable
+} // namespace
+
+double timecentsToSeconds(int timecents) { return timecents <= -12000 ? 0.001 : std::exp2(timecents / 1200.0); }
+
+double inverseQForCentibels(int centibels)
+{
+    // The SoundFont resonance is the peak above a flat response; a flat two-pole low-pass
+    // already has Q 1/sqrt(2), hence the 3.01 dB.
+    return 1.0 / std::pow(10.0, (centibels / 10.0 - 3.01) / 20.0);
+}
+
+EnvelopeSettings envelopeSettings(const EnvelopeTimes& times, int key, bool volume)
+{
+    EnvelopeSettings settings;
+    settings.delay = times.delay <= -12000 ? 0.0 : timecentsToSeconds(times.delay);
+    settings.attack = timecentsToSeconds(times.attack);
+    settings.hold = times.hold <= -12000 ? 0.0 : timecentsToSeconds(times.hold + times.keyToHold * (60 - key));
+    settings.decay = timecentsToSeconds(times.decay + times.keyToDecay * (60 - key));
+    settings.release = timecentsToSeconds(times.release);
+    settings.sustain = volume ? -times.sustain / 10.0 : 1.0 - times.sustain / 1000.0;
+    return settings;
+}
+
+void Envelope::start(const EnvelopeSettings& newSettings, bool decibels)
+{
+    settings = newSettings;
+    inDecibels = decibels;
+    stage = Stage::delay;
+    elapsed = 0;
+    value = inDecibels ? kSilenceDb : 0.0;
+}
+
+void Envelope::release()
+{
+    if (stage == Stage::release || stage == Stage::finished)
+        return;
+    if (stage == Stage::delay)
+        value = inDecibels ? kSilenceDb : 0.0;
+    else if (stage == Stage::attack)
+    {
+        const auto level = settings.attack > 0 ? elapsed / settings.attack : 1.0;
+        value = inDecibels ? 20.0 * std::log10(std::max(level, 1e-5)) : level;
+    }
+    else if (stage == Stage::hold)
+        value = inDecibels ? 0.0 : 1.0;
+    stage = Stage::release;
+    elapsed = 0;
+}
+
+void Envelope::releaseWithin(double seconds)
+{
+    release();
+    settings.release = std::min(settings.release, seconds);
+}
+
+void Envelope::advance(double seconds)
+{
+    while (seconds > 0 && stage != Stage::finished)
+    {
+        switch (stage)
+        {
+            case Stage::delay:
+            case Stage::attack:
+            case Stage::hold:
+            {
+                const auto length = stage == Stage::delay ? settings.delay
+                                    : stage == Stage::attack ? settings.attack
+                                                             : settings.hold;
+                if (elapsed + seconds < length)
+                {
+                    elapsed += seconds;
+                    return;
+                }
+                seconds -= length - elapsed;
+                elapsed = 0;
+                stage = stage == Stage::delay ? Stage::attack : stage == Stage::attack ? Stage::hold : Stage::decay;
+                if (stage == Stage::decay)
+                    value = inDecibels ? 0.0 : 1.0;
+                break;
+            }
+            case Stage::decay:
+            {
+                // Decay times are the time a full-scale fall would take (100 dB or 1 to 0).
+                const auto rate = (inDecibels ? -kSilenceDb : 1.0) / settings.decay;
+                value -= rate * seconds;
+                if (value <= settings.sustain)
+                {
+                    value = settings.sustain;
+                    stage = Stage::sustain;
+                }
+                if (inDecibels && value <= kSilenceDb)
+                    stage = Stage::finished; // a sustain below audibility ends the note
+                return;
+            }
+            case Stage::sustain:
+                return;
+            case Stage::release:
+            {
+                const auto rate = (inDecibels ? -kSilenceDb : 1.0) / settings.release;
+                value -= rate * seconds;
+                if (value <= (inDecibels ? kSilenceDb : 0.0))
+                {
+                    value = inDecibels ? kSilenceDb : 0.0;
+                    stage = Stage::finished;
+                }
+                return;
+            }
+            case Stage::finished:
+                return;
+        }
+    }
+}
+
+double Envelope::output() const
+{
+    switch (stage)
+    {
+        case Stage::delay:
+            return 0.0;
+        case Stage::attack:
+            return settings.attack > 0 ? elapsed / settings.attack : 1.0;
+        case Stage::hold:
+            return 1.0;
+        case Stage::finished:
+            return 0.0;
+        default:
+            return inDecibels ? (value <= kSilenceDb ? 0.0 : std::pow(10.0, value / 20.0)) : value;
+    }
+}
+
+void Lfo::start(int delayTimecents, int frequencyCents)
+{
+    delay = delayTimecents <= -12000 ? 0.0 : timecentsToSeconds(delayTimecents);
+    phaseIncrement = 8.176 * std::exp2(frequencyCents / 1200.0);
+    phase = 0;
+    elapsed = 0;
+}
+
+double Lfo::value() const
+{
+    if (elapsed < delay)
+        return 0.0;
+    if (phase < 0.25)
+        return phase * 4.0;
+    if (phase < 0.75)
+        return 2.0 - phase * 4.0;
+    return phase * 4.0 - 4.0;
+}
+
+void Lfo::advance(double seconds)
+{
+    if (elapsed < delay)
+    {
+        elapsed += seconds;
+        if (elapsed <= delay)
+            return;
+        seconds = elapsed - delay;
+    }
+    phase += seconds * phaseIncrement;
+    phase -= std::floor(phase);
+}
+
+void LowPass::setup(double cutoffOverRate)
+{
+    cutoff = std::clamp(cutoffOverRate, 1e-5, kHighestCutoff);
+    const auto omega = 2.0 * kPi * cutoff;
+    const auto cosine = std::cos(omega);
+    const auto alpha = std::sin(omega) * inverseQ * 0.5;
+    const auto a0 = 1.0 + alpha;
+    b0 = (float) ((1.0 - cosine) * 0.5 / a0);
+    b1 = (float) ((1.0 - cosine) / a0);
+    b2 = b0;
+    a1 = (float) (-2.0 * cosine / a0);
+    a2 = (float) ((1.0 - alpha) / a0);
+}
+} // namespace sf2

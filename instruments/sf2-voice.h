@@ -1,0 +1,103 @@
+#pragma once
+
+#include "instruments/sf2-font.h"
+
+// The parts of one sounding SoundFont note: envelopes, LFOs, the resonant low-pass and
+// the voice record that the synthesiser renders. All state is plain values, so a voice
+// pool is allocated once and reused without touching the heap.
+namespace sf2
+{
+struct EnvelopeSettings
+{
+    double delay = 0, attack = 0, hold = 0, decay = 0, release = 0; // seconds
+    double sustain = 0; // volume: dB (0 or below); modulation: level 0..1
+};
+
+struct Envelope
+{
+    enum class Stage
+    {
+        delay,
+        attack,
+        hold,
+        decay,
+        sustain,
+        release,
+        finished,
+    };
+
+    EnvelopeSettings settings;
+    bool inDecibels = false; // volume envelopes decay and release linearly in dB
+    Stage stage = Stage::finished;
+    double elapsed = 0; // seconds in the current stage
+    double value = 0;   // dB (volume, outside attack) or 0..1
+
+    void start(const EnvelopeSettings& newSettings, bool decibels);
+    void release();
+    void releaseWithin(double seconds);
+    void advance(double seconds);
+    double output() const; // linear gain (volume) or level 0..1 (modulation)
+    bool isFinished() const { return stage == Stage::finished; }
+};
+
+struct Lfo
+{
+    double delay = 0;          // seconds before it starts
+    double phaseIncrement = 0; // cycles per second
+    double phase = 0;
+    double elapsed = 0;
+
+    void start(int delayTimecents, int frequencyCents);
+    double value() const; // triangle, -1..1, starting at 0 and rising
+    void advance(double seconds);
+};
+
+struct LowPass
+{
+    bool active = false;
+    double inverseQ = 1.41421356237;
+    double cutoff = 0.5; // as a fraction of the output rate
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float z1 = 0, z2 = 0;
+
+    void setup(double cutoffOverRate);
+    float process(float input)
+    {
+        const auto output = b0 * input + z1;
+        z1 = b1 * input - a1 * output + z2;
+        z2 = b2 * input - a2 * output;
+        return output;
+    }
+};
+
+struct Voice
+{
+    bool playing = false;
+    bool released = false;
+    int presetIndex = -1;
+    int key = -1;
+    uint32_t noteOnSerial = 0;
+    uint64_t startOrder = 0;
+    const Region* region = nullptr;
+
+    double position = 0;  // in sample frames, absolute in the font's sample data
+    double baseStep = 1;  // sample frames per output frame before modulation
+    float noteGainDb = 0; // global gain, velocity, attenuation and caller adjustments
+    float panLeft = 0.70710678f, panRight = 0.70710678f;
+    bool filterFollowsModulation = false;
+    float lastGain = 0;
+
+    Envelope volume, modulation;
+    Lfo modulationLfo, vibratoLfo;
+    LowPass filter;
+};
+
+/** Envelope times of a region for one key (key scaling applied). */
+EnvelopeSettings envelopeSettings(const EnvelopeTimes& times, int key, bool volume);
+
+/** 2^(timecents / 1200) seconds; the SoundFont minimum of -12000 reads as about a millisecond. */
+double timecentsToSeconds(int timecents);
+
+/** The filter's inverse Q for a resonance in centibels (0 gives 1/sqrt(2)). */
+double inverseQForCentibels(int centibels);
+} // namespace sf2

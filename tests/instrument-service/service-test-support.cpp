@@ -1,0 +1,142 @@
+#include "service-test-support.h"
+
+#include "common/paths.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace servicetest
+{
+void ignoreXErrorsAsAnApplicationWould();
+
+namespace
+{
+constexpr int kTicksPerQuarter = 960;
+constexpr double kTicksPerSecond = kTicksPerQuarter * 2.0; // 120 BPM
+constexpr int kRunTimeoutMs = 120000;
+// Plug-in code is loaded into this program and the service: the host's display must be
+// open before a plug-in's own JUCE copy opens one (see the service's render start).
+class HostDisplayEnvironment final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        juce::Desktop::getInstance().getDisplays();
+        ignoreXErrorsAsAnApplicationWould();
+    }
+};
+
+[[maybe_unused]] auto* const hostDisplay = ::testing::AddGlobalTestEnvironment(new HostDisplayEnvironment());
+} // namespace
+
+void writeMidiFile(const juce::File& file, const std::vector<Note>& notes)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0.0);
+    for (const auto& note : notes)
+    {
+        const double start = note.startSeconds * kTicksPerSecond;
+        const double end = (note.startSeconds + note.lengthSeconds) * kTicksPerSecond;
+        track.addEvent(juce::MidiMessage::noteOn(note.channel, note.noteNumber, (juce::uint8) note.velocity), start);
+        track.addEvent(juce::MidiMessage::noteOff(note.channel, note.noteNumber), end);
+    }
+    track.sort();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(kTicksPerQuarter);
+    midi.addTrack(track);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk());
+    ASSERT_TRUE(midi.writeTo(stream));
+}
+
+juce::File writeJob(const juce::File& folder, const juce::NamedValueSet& overrides)
+{
+    auto* job = new juce::DynamicObject();
+    job->setProperty("output", folder.getChildFile("out.wav").getFullPathName());
+    job->setProperty("midi", folder.getChildFile("notes.mid").getFullPathName());
+    job->setProperty("rate", 44100);
+    job->setProperty("samples", 44100);
+    job->setProperty("bpm", 120);
+    job->setProperty("font", 0);
+    job->setProperty("pluginXml", "");
+    job->setProperty("pluginState", "");
+    job->setProperty("testAutoApply", true);
+    for (const auto& property : overrides)
+        job->setProperty(property.name, property.value);
+    const auto file = folder.getChildFile("job.json");
+    file.replaceWithText(juce::JSON::toString(juce::var(job)));
+    return file;
+}
+
+RunResult runService(const juce::StringArray& arguments, ChildLeakCheck leakCheck)
+{
+    // A test plug-in's own JUCE copy keeps a few blocks until its module is unloaded at exit,
+    // where the leak checker can no longer tell whose they are; those runs skip the check.
+    const juce::String sanitizerOptions = juce::SystemStats::getEnvironmentVariable("ASAN_OPTIONS", {});
+    if (leakCheck == ChildLeakCheck::off)
+        setenv("ASAN_OPTIONS", (sanitizerOptions + ":detect_leaks=0").toRawUTF8(), 1);
+
+    juce::StringArray command;
+    command.add(paths::instrumentServiceExecutable().getFullPathName());
+    command.addArray(arguments);
+
+    RunResult result;
+    juce::ChildProcess process;
+    const bool started = process.start(command);
+    setenv("ASAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
+    if (!started)
+        return result;
+    result.output = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish(kRunTimeoutMs))
+        result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+juce::String errorMessage(const juce::File& folder)
+{
+    const auto file = folder.getChildFile("error.json");
+    if (!file.existsAsFile())
+        return {};
+    return juce::JSON::parse(file.loadFileAsString())["error"].toString();
+}
+
+WavFile readWav(const juce::File& file)
+{
+    WavFile wavFile;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(new juce::FileInputStream(file), true));
+    if (reader == nullptr)
+        return wavFile;
+    wavFile.audio.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
+    wavFile.rate = reader->sampleRate;
+    wavFile.bitsPerSample = (int) reader->bitsPerSample;
+    wavFile.read = reader->read(&wavFile.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    return wavFile;
+}
+
+juce::File sineInstrumentBundle()
+{
+    return juce::File(VELTOR_TEST_SINE_VST3);
+}
+
+juce::File latencyEffectBundle()
+{
+    return juce::File(VELTOR_TEST_LATENCY_VST3);
+}
+
+juce::PluginDescription describeVst3(const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle.getFullPathName());
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
+juce::String descriptionXml(const juce::PluginDescription& description)
+{
+    return description.createXml()->toString();
+}
+} // namespace servicetest

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <fluidsynth.h>
+
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+// libfluidsynth, opened at run time so that nothing the programs link depends on it. It
+// serves the tests and benchmarks as a reference SoundFont player.
+namespace fluidsynth_reference
+{
+struct Library
+{
+    void* handle = nullptr;
+    decltype(&new_fluid_settings) newSettings = nullptr;
+    decltype(&delete_fluid_settings) deleteSettings = nullptr;
+    decltype(&fluid_settings_setnum) setNumber = nullptr;
+    decltype(&fluid_settings_setint) setInteger = nullptr;
+    decltype(&new_fluid_synth) newSynth = nullptr;
+    decltype(&delete_fluid_synth) deleteSynth = nullptr;
+    decltype(&fluid_synth_sfload) loadFont = nullptr;
+    decltype(&fluid_synth_program_select) selectProgram = nullptr;
+    decltype(&fluid_synth_noteon) noteOn = nullptr;
+    decltype(&fluid_synth_noteoff) noteOff = nullptr;
+    decltype(&fluid_synth_cc) controlChange = nullptr;
+    decltype(&fluid_synth_write_float) writeFloat = nullptr;
+
+    Library()
+    {
+        for (const char* name : { "libfluidsynth.so.3", "libfluidsynth.so" })
+            if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
+                break;
+        if (handle == nullptr)
+            return;
+        bind(newSettings, "new_fluid_settings");
+        bind(deleteSettings, "delete_fluid_settings");
+        bind(setNumber, "fluid_settings_setnum");
+        bind(setInteger, "fluid_settings_setint");
+        bind(newSynth, "new_fluid_synth");
+        bind(deleteSynth, "delete_fluid_synth");
+        bind(loadFont, "fluid_synth_sfload");
+        bind(selectProgram, "fluid_synth_program_select");
+        bind(noteOn, "fluid_synth_noteon");
+        bind(noteOff, "fluid_synth_noteoff");
+        bind(controlChange, "fluid_synth_cc");
+        bind(writeFloat, "fluid_synth_write_float");
+    }
+    ~Library()
+    {
+        if (handle != nullptr)
+            handle = nullptr; // threads of the library may outlive its players, so it stays loaded
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool ready() const { return handle != nullptr && writeFloat != nullptr && newSynth != nullptr; }
+
+private:
+    template <typename Function>
+    void bind(Function& function, const char* symbol)
+    {
+        function = reinterpret_cast<Function>(dlsym(handle, symbol));
+        if (function == nullptr)
+            handle = (dlclose(handle), nullptr);
+    }
+};
+
+/** One fluidsynth player: reverb and chorus off, one thread, a fixed polyphony. */
+struct Player
+{
+    const Library& library;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    int fontId = -1;
+
+    Player(const Library& lib, const char* fontPath, double sampleRate, int polyphony) : library(lib)
+    {
+        settings = library.newSettings();
+        library.setNumber(settings, "synth.sample-rate", sampleRate);
+        library.setInteger(settings, "synth.reverb.active", 0);
+        library.setInteger(settings, "synth.chorus.active", 0);
+        library.setInteger(settings, "synth.cpu-cores", 1);
+        library.setInteger(settings, "synth.polyphony", polyphony);
+        library.setNumber(settings, "synth.gain", 1.0);
+        synth = library.newSynth(settings);
+        fontId = library.loadFont(synth, fontPath, 0);
+    }
+    ~Player()
+    {
+        if (synth != nullptr)
+            library.deleteSynth(synth);
+        if (settings != nullptr)
+            library.deleteSettings(settings);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    bool ready() const { return synth != nullptr && fontId >= 0; }
+    /** Writes frames of interleaved stereo. */
+    void render(float* interleaved, int frames) { library.writeFloat(synth, frames, interleaved, 0, 2, interleaved, 1, 2); }
+};
+} // namespace fluidsynth_reference
