@@ -81,11 +81,17 @@ juce::File temporaryFolder()
     return juce::File::getSpecialLocation(juce::File::tempDirectory);
 }
 
+juce::File resourcesFolderFor(const juce::File& executableFolder)
+{
+    auto child = executableFolder.getChildFile(kResourcesFolderName);
+    if (!child.isDirectory() && executableFolder.getFileName() == kResourcesFolderName)
+        return executableFolder;
+    return child;
+}
+
 juce::File resourcesFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getChildFile(kResourcesFolderName);
+    return resourcesFolderFor(juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
 }
 
 juce::File instrumentServiceExecutable()

@@ -36,8 +36,14 @@ juce::File userApplicationDataFolder();
 /** $TMPDIR, else /tmp. */
 juce::File temporaryFolder();
 
-/** The Resources folder next to the running executable. */
+/** The Resources folder next to the running executable (or the one it runs from). */
 juce::File resourcesFolder();
+
+/**
+ * The Resources folder for a program in the given folder: its "Resources" child, or the
+ * folder itself when the program lives inside Resources (as the instrument service does).
+ */
+juce::File resourcesFolderFor(const juce::File& executableFolder);
 
 /** The instrument service program inside the Resources folder. */
 juce::File instrumentServiceExecutable();

@@ -65,3 +65,14 @@ TEST(Paths, resourcesSitNextToTheExecutable)
     EXPECT_EQ(paths::resourcesFolder(), executableFolder.getChildFile("Resources"));
     EXPECT_EQ(paths::instrumentServiceExecutable(), executableFolder.getChildFile("Resources/VELTOR Instrument Service"));
 }
+
+TEST(Paths, aProgramInsideResourcesUsesThatFolder)
+{
+    auto app = sandbox::freshFolder("layout");
+    auto resources = app.getChildFile("Resources");
+    ASSERT_TRUE(resources.createDirectory());
+
+    EXPECT_EQ(paths::resourcesFolderFor(app), resources);
+    EXPECT_EQ(paths::resourcesFolderFor(resources), resources);
+    EXPECT_EQ(paths::resourcesFolderFor(app.getChildFile("elsewhere")), app.getChildFile("elsewhere/Resources"));
+}
