@@ -17,7 +17,7 @@ constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kNotes = 2000;
 constexpr int kPolyphony = 32;
-constexpr int kRuns = 3;
+constexpr int kRuns = 9; // alternating, best of each: other load on the machine only adds time
 constexpr std::array<int, 7> kPrograms { 0, 24, 33, 48, 73, 81, 89 };
 
 struct NoteEvent
@@ -49,14 +49,9 @@ std::vector<NoteEvent> sequence()
 
 double seconds(const std::function<void()>& work)
 {
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Drives a player block by block through the sequence plus two seconds of tails.
@@ -101,7 +96,11 @@ int main()
 
     const auto events = sequence();
     double ourVoices = 0, referenceVoices = 0;
-    const auto ours = seconds([&] {
+    fluidsynth_reference::Player player(library, kFont, kRate, kPolyphony);
+    for (size_t c = 0; c < kPrograms.size(); ++c)
+        library.selectProgram(player.synth, (int) c, player.fontId, 0, kPrograms[c]);
+
+    const auto runOurs = [&] {
         sf2::Synthesiser synth(font);
         synth.setOutput(sf2::OutputMode::stereoInterleaved, kRate, 0.0f);
         synth.setVoiceLimit(kPolyphony);
@@ -109,17 +108,19 @@ int main()
             events, [&](const NoteEvent& e) { synth.noteOn(presetIndex[(size_t) e.channel], e.key, e.velocity / 127.0f); },
             [&](const NoteEvent& e) { synth.noteOff(presetIndex[(size_t) e.channel], e.key); },
             [&](float* out) { synth.render(out, kBlock); }, [&] { return synth.activeVoiceCount(); });
-    });
-
-    fluidsynth_reference::Player player(library, kFont, kRate, kPolyphony);
-    for (size_t c = 0; c < kPrograms.size(); ++c)
-        library.selectProgram(player.synth, (int) c, player.fontId, 0, kPrograms[c]);
-    const auto reference = seconds([&] {
+    };
+    const auto runReference = [&] {
         referenceVoices = play(
             events, [&](const NoteEvent& e) { library.noteOn(player.synth, e.channel, e.key, e.velocity); },
             [&](const NoteEvent& e) { library.noteOff(player.synth, e.channel, e.key); },
             [&](float* out) { player.render(out, kBlock); }, [&] { return library.activeVoiceCount(player.synth); });
-    });
+    };
+    double ours = 1e30, reference = 1e30;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        ours = std::min(ours, seconds(runOurs));
+        reference = std::min(reference, seconds(runReference));
+    }
 
     std::printf("2,000-note sequence, %d voices, %.0f Hz: ours %.3f s, libfluidsynth %.3f s, ours %.2fx as fast (target 2x)\n",
                 kPolyphony, kRate, ours, reference, reference / ours);

@@ -284,40 +284,44 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         auto* out = output + 2 * done;
         const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
 
-        if (mix.phase + stepFixed * (uint64_t) (count + 1) + kPhaseOneFixed < limit)
+        // Stretches that stay clear of the loop or end point run through the tight loop; only
+        // the frame that reads across the point is handled on its own.
+        const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
+        const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
+        const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
+        for (int i = 0; i < count;)
         {
-            // No boundary inside this block: the plain interpolation loop.
-            if (voice.filter.active)
-                mixRun<true>(samples, mix, stepFixed, count, out, stepLeft, stepRight, voice.filter);
-            else
-                mixRun<false>(samples, mix, stepFixed, count, out, stepLeft, stepRight, voice.filter);
-        }
-        else
-        {
-            const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
-            const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
-            for (int i = 0; i < count; ++i)
+            if (looping && mix.phase >= loopEnd)
+                mix.phase = loopStart + (mix.phase - loopStart) % (loopEnd - loopStart);
+            if (mix.phase < clearBelow)
             {
-                if (looping && mix.phase >= loopEnd)
-                    mix.phase = loopStart + (mix.phase - loopStart) % (loopEnd - loopStart);
-                const auto index = (size_t) (mix.phase >> kPhaseBits);
-                if (! looping && index + 1 >= region.end)
-                {
-                    voice.playing = false;
-                    break;
-                }
-                const auto next = index + 1 < region.loopEnd || ! looping ? index + 1 : (size_t) region.loopStart;
-                const auto fraction = (float) (uint32_t) mix.phase * kPhaseScale;
-                const float first = samples[index];
-                auto sample = first + ((float) samples[next] - first) * fraction;
+                const auto clearFrames = (clearBelow - mix.phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
+                const auto frames = (int) std::min<uint64_t>((uint64_t) (count - i), clearFrames);
                 if (voice.filter.active)
-                    sample = voice.filter.process(sample);
-                mix.gainLeft += stepLeft;
-                mix.gainRight += stepRight;
-                out[2 * i] += sample * mix.gainLeft;
-                out[2 * i + 1] += sample * mix.gainRight;
-                mix.phase += stepFixed;
+                    mixRun<true>(samples, mix, stepFixed, frames, out + 2 * i, stepLeft, stepRight, voice.filter);
+                else
+                    mixRun<false>(samples, mix, stepFixed, frames, out + 2 * i, stepLeft, stepRight, voice.filter);
+                i += frames;
+                continue;
             }
+            const auto index = (size_t) (mix.phase >> kPhaseBits);
+            if (! looping)
+            {
+                voice.playing = false;
+                break;
+            }
+            const auto next = index + 1 < region.loopEnd ? index + 1 : (size_t) region.loopStart;
+            const auto fraction = (float) (uint32_t) mix.phase * kPhaseScale;
+            const float first = samples[index];
+            auto sample = first + ((float) samples[next] - first) * fraction;
+            if (voice.filter.active)
+                sample = voice.filter.process(sample);
+            mix.gainLeft += stepLeft;
+            mix.gainRight += stepRight;
+            out[2 * i] += sample * mix.gainLeft;
+            out[2 * i + 1] += sample * mix.gainRight;
+            mix.phase += stepFixed;
+            ++i;
         }
         voice.phase = mix.phase;
         voice.lastGain = targetGain;
