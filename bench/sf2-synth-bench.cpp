@@ -17,7 +17,7 @@ constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kNotes = 2000;
 constexpr int kPolyphony = 32;
-constexpr int kRuns = 3;
+constexpr int kRuns = 9; // alternating, best of each: other load on the machine only adds time
 constexpr std::array<int, 7> kPrograms { 0, 24, 33, 48, 73, 81, 89 };
 
 struct NoteEvent
@@ -49,22 +49,17 @@ std::vector<NoteEvent> sequence()
 
 double seconds(const std::function<void()>& work)
 {
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Drives a player block by block through the sequence plus two seconds of tails.
-template <typename NoteOn, typename NoteOff, typename Render>
-double play(const std::vector<NoteEvent>& events, NoteOn noteOn, NoteOff noteOff, Render render)
+template <typename NoteOn, typename NoteOff, typename Render, typename Voices>
+double play(const std::vector<NoteEvent>& events, NoteOn noteOn, NoteOff noteOff, Render render, Voices voices)
 {
     std::vector<float> out(2 * kBlock);
-    double energy = 0;
+    double voiceBlocks = 0;
     const int lastBlock = events.back().block + (int) (2.0 * kRate / kBlock);
     size_t next = 0;
     for (int block = 0; block <= lastBlock; ++block)
@@ -72,9 +67,9 @@ double play(const std::vector<NoteEvent>& events, NoteOn noteOn, NoteOff noteOff
         for (; next < events.size() && events[next].block == block; ++next)
             events[next].on ? noteOn(events[next]) : noteOff(events[next]);
         render(out.data());
-        energy += out[0] * out[0];
+        voiceBlocks += voices();
     }
-    return energy;
+    return voiceBlocks / (lastBlock + 1);
 }
 } // namespace
 
@@ -100,27 +95,35 @@ int main()
                 presetIndex[c] = (int) i;
 
     const auto events = sequence();
-    const auto ours = seconds([&] {
-        sf2::Synthesiser synth(font);
-        synth.setOutput(sf2::OutputMode::stereoInterleaved, kRate, 0.0f);
-        synth.setVoiceLimit(kPolyphony);
-        play(
-            events, [&](const NoteEvent& e) { synth.noteOn(presetIndex[(size_t) e.channel], e.key, e.velocity / 127.0f); },
-            [&](const NoteEvent& e) { synth.noteOff(presetIndex[(size_t) e.channel], e.key); },
-            [&](float* out) { synth.render(out, kBlock); });
-    });
-
+    double ourVoices = 0, referenceVoices = 0;
     fluidsynth_reference::Player player(library, kFont, kRate, kPolyphony);
     for (size_t c = 0; c < kPrograms.size(); ++c)
         library.selectProgram(player.synth, (int) c, player.fontId, 0, kPrograms[c]);
-    const auto reference = seconds([&] {
-        play(
+
+    const auto runOurs = [&] {
+        sf2::Synthesiser synth(font);
+        synth.setOutput(sf2::OutputMode::stereoInterleaved, kRate, 0.0f);
+        synth.setVoiceLimit(kPolyphony);
+        ourVoices = play(
+            events, [&](const NoteEvent& e) { synth.noteOn(presetIndex[(size_t) e.channel], e.key, e.velocity / 127.0f); },
+            [&](const NoteEvent& e) { synth.noteOff(presetIndex[(size_t) e.channel], e.key); },
+            [&](float* out) { synth.render(out, kBlock); }, [&] { return synth.activeVoiceCount(); });
+    };
+    const auto runReference = [&] {
+        referenceVoices = play(
             events, [&](const NoteEvent& e) { library.noteOn(player.synth, e.channel, e.key, e.velocity); },
             [&](const NoteEvent& e) { library.noteOff(player.synth, e.channel, e.key); },
-            [&](float* out) { player.render(out, kBlock); });
-    });
+            [&](float* out) { player.render(out, kBlock); }, [&] { return library.activeVoiceCount(player.synth); });
+    };
+    double ours = 1e30, reference = 1e30;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        ours = std::min(ours, seconds(runOurs));
+        reference = std::min(reference, seconds(runReference));
+    }
 
     std::printf("2,000-note sequence, %d voices, %.0f Hz: ours %.3f s, libfluidsynth %.3f s, ours %.2fx as fast (target 2x)\n",
                 kPolyphony, kRate, ours, reference, reference / ours);
+    std::printf("average sounding voices: ours %.1f, libfluidsynth %.1f\n", ourVoices, referenceVoices);
     return 0;
 }

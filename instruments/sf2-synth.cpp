@@ -7,14 +7,63 @@ namespace sf2
 {
 namespace
 {
-constexpr int kControlBlock = 32;          // frames between envelope, LFO and filter updates
+constexpr int kControlBlock = 64;          // frames between envelope, LFO and filter updates
 constexpr double kHighestStep = 64.0;      // sample frames per output frame (six octaves up at equal rates)
 constexpr double kExclusiveCutSeconds = 0.005;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr float kSmallestVelocity = 0.001f;
 constexpr double kHalfPi = 1.57079632679489661923;
 
-float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : (float) std::pow(10.0, decibels / 20.0); }
+constexpr int kPhaseBits = 32; // sample positions are fixed point with a 32-bit fraction
+constexpr double kPhaseOne = 4294967296.0;
+constexpr uint64_t kPhaseOneFixed = uint64_t { 1 } << kPhaseBits;
+constexpr float kPhaseScale = 1.0f / 4294967296.0f;
+
+struct Mix
+{
+    uint64_t phase;
+    float gainLeft, gainRight;
+};
+
+// The inner loop for a stretch without loop or end points. Filter state and gains live in
+// locals so that stores to the output cannot force them back to memory.
+template <bool Filtered>
+void mixRun(const int16_t* samples, Mix& mix, uint64_t step, int count, float* out, float stepLeft, float stepRight,
+            LowPass& filter)
+{
+    auto phase = mix.phase;
+    auto gainLeft = mix.gainLeft, gainRight = mix.gainRight;
+    const auto b0 = filter.b0, b1 = filter.b1, b2 = filter.b2, a1 = filter.a1, a2 = filter.a2;
+    auto x1 = filter.x1, x2 = filter.x2, y1 = filter.y1, y2 = filter.y2;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto index = (size_t) (phase >> kPhaseBits);
+        const auto fraction = (float) (uint32_t) phase * kPhaseScale;
+        const float first = samples[index];
+        auto sample = first + ((float) samples[index + 1] - first) * fraction;
+        if constexpr (Filtered)
+        {
+            const auto filtered = (b0 * sample + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            x2 = x1;
+            x1 = sample;
+            y2 = y1;
+            y1 = filtered;
+            sample = filtered;
+        }
+        gainLeft += stepLeft;
+        gainRight += stepRight;
+        out[2 * i] += sample * gainLeft;
+        out[2 * i + 1] += sample * gainRight;
+        phase += step;
+    }
+    mix = { phase, gainLeft, gainRight };
+    filter.x1 = x1;
+    filter.x2 = x2;
+    filter.y1 = y1;
+    filter.y2 = y2;
+}
+
+float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : std::exp2((float) decibels * 0.16609640474f); }
 } // namespace
 
 Synthesiser::Synthesiser(std::shared_ptr<const FontData> font)
@@ -95,7 +144,7 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     const int soundingKey = region.fixedKey >= 0 ? region.fixedKey : key;
     const auto cents = (double) (soundingKey - region.rootKey) * region.scaleTuning + region.tuneCents;
     voice.baseStep = std::exp2(cents / 1200.0) * region.sampleRate / outputRate;
-    voice.position = region.start;
+    voice.phase = (uint64_t) region.start << kPhaseBits;
 
     const auto regionVelocity = region.fixedVelocity > 0 ? region.fixedVelocity / 127.0f : velocity;
     // Velocity follows the usual squared (40 dB per decade) curve of General MIDI players.
@@ -200,10 +249,6 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
 {
     const auto& region = *voice.region;
     const int16_t* samples = fontData->sampleData.data();
-    const auto loopStart = (double) region.loopStart;
-    const auto loopEnd = (double) region.loopEnd;
-    const auto loopLength = loopEnd - loopStart;
-    const auto end = (double) region.end;
 
     for (int done = 0; done < frames && voice.playing;)
     {
@@ -232,52 +277,53 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         const auto tremoloDb = region.modLfoToVolume != 0 ? -voice.modulationLfo.value() * region.modLfoToVolume / 10.0 : 0.0;
         const auto targetGain = decibelsToGain(voice.noteGainDb + tremoloDb) * (float) voice.volume.output() * kSampleScale;
 
-        auto gain = voice.lastGain;
-        const auto gainStep = (targetGain - gain) / (float) count;
-        const auto panLeft = voice.panLeft;
-        const auto panRight = voice.panRight;
-        auto position = voice.position;
+        const auto stepFixed = (uint64_t) (step * kPhaseOne);
+        Mix mix { voice.phase, voice.lastGain * voice.panLeft, voice.lastGain * voice.panRight };
+        const auto stepLeft = (targetGain * voice.panLeft - mix.gainLeft) / (float) count;
+        const auto stepRight = (targetGain * voice.panRight - mix.gainRight) / (float) count;
         auto* out = output + 2 * done;
-        const bool filtered = voice.filter.active;
-        auto& filter = voice.filter;
-        const auto limit = looping ? loopEnd : end;
-        const auto emit = [&](int i, size_t index, size_t next) {
-            const auto fraction = (float) (position - (double) index);
+        const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
+
+        // Stretches that stay clear of the loop or end point run through the tight loop; only
+        // the frame that reads across the point is handled on its own.
+        const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
+        const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
+        const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
+        for (int i = 0; i < count;)
+        {
+            if (looping && mix.phase >= loopEnd)
+                mix.phase = loopStart + (mix.phase - loopStart) % (loopEnd - loopStart);
+            if (mix.phase < clearBelow)
+            {
+                const auto clearFrames = (clearBelow - mix.phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
+                const auto frames = (int) std::min<uint64_t>((uint64_t) (count - i), clearFrames);
+                if (voice.filter.active)
+                    mixRun<true>(samples, mix, stepFixed, frames, out + 2 * i, stepLeft, stepRight, voice.filter);
+                else
+                    mixRun<false>(samples, mix, stepFixed, frames, out + 2 * i, stepLeft, stepRight, voice.filter);
+                i += frames;
+                continue;
+            }
+            const auto index = (size_t) (mix.phase >> kPhaseBits);
+            if (! looping)
+            {
+                voice.playing = false;
+                break;
+            }
+            const auto next = index + 1 < region.loopEnd ? index + 1 : (size_t) region.loopStart;
+            const auto fraction = (float) (uint32_t) mix.phase * kPhaseScale;
             const float first = samples[index];
             auto sample = first + ((float) samples[next] - first) * fraction;
-            if (filtered)
-                sample = filter.process(sample);
-            gain += gainStep;
-            out[2 * i] += sample * gain * panLeft;
-            out[2 * i + 1] += sample * gain * panRight;
-            position += step;
-        };
-
-        if (position + step * (count + 1) + 1.0 < limit)
-        {
-            // No boundary inside this block: the plain interpolation loop.
-            for (int i = 0; i < count; ++i)
-            {
-                const auto index = (size_t) position;
-                emit(i, index, index + 1);
-            }
+            if (voice.filter.active)
+                sample = voice.filter.process(sample);
+            mix.gainLeft += stepLeft;
+            mix.gainRight += stepRight;
+            out[2 * i] += sample * mix.gainLeft;
+            out[2 * i + 1] += sample * mix.gainRight;
+            mix.phase += stepFixed;
+            ++i;
         }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                if (looping && position >= loopEnd)
-                    position = loopStart + std::fmod(position - loopStart, loopLength);
-                const auto index = (size_t) position;
-                if (! looping && index + 1 >= region.end)
-                {
-                    voice.playing = false;
-                    break;
-                }
-                emit(i, index, index + 1 < region.loopEnd || ! looping ? index + 1 : (size_t) region.loopStart);
-            }
-        }
-        voice.position = position;
+        voice.phase = mix.phase;
         voice.lastGain = targetGain;
         if (voice.volume.isFinished())
             voice.playing = false;

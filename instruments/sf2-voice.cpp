@@ -136,7 +136,7 @@ double Envelope::output() const
         case Stage::finished:
             return 0.0;
         default:
-            return inDecibels ? (value <= kSilenceDb ? 0.0 : std::pow(10.0, value / 20.0)) : value;
+            return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
     }
 }
 

@@ -58,14 +58,18 @@ struct LowPass
     double inverseQ = 1.41421356237;
     double cutoff = 0.5; // as a fraction of the output rate
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    float z1 = 0, z2 = 0;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
     void setup(double cutoffOverRate);
+    // Direct form I, with the feedback of the last output added last: the shortest chain of
+    // dependent operations from one sample to the next.
     float process(float input)
     {
-        const auto output = b0 * input + z1;
-        z1 = b1 * input - a1 * output + z2;
-        z2 = b2 * input - a2 * output;
+        const auto output = (b0 * input + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        x2 = x1;
+        x1 = input;
+        y2 = y1;
+        y1 = output;
         return output;
     }
 };
@@ -80,7 +84,7 @@ struct Voice
     uint64_t startOrder = 0;
     const Region* region = nullptr;
 
-    double position = 0;  // in sample frames, absolute in the font's sample data
+    uint64_t phase = 0;   // sample frame in the font's sample data, 32.32 fixed point
     double baseStep = 1;  // sample frames per output frame before modulation
     float noteGainDb = 0; // global gain, velocity, attenuation and caller adjustments
     float panLeft = 0.70710678f, panRight = 0.70710678f;

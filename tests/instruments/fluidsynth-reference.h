@@ -25,6 +25,7 @@ struct Library
     decltype(&fluid_synth_noteoff) noteOff = nullptr;
     decltype(&fluid_synth_cc) controlChange = nullptr;
     decltype(&fluid_synth_write_float) writeFloat = nullptr;
+    decltype(&fluid_synth_get_active_voice_count) activeVoiceCount = nullptr;
 
     Library()
     {
@@ -45,6 +46,7 @@ struct Library
         bind(noteOff, "fluid_synth_noteoff");
         bind(controlChange, "fluid_synth_cc");
         bind(writeFloat, "fluid_synth_write_float");
+        bind(activeVoiceCount, "fluid_synth_get_active_voice_count");
     }
     ~Library()
     {
