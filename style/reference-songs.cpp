@@ -131,7 +131,13 @@ juce::String normaliseReferenceText(const juce::String& text)
     return kept.trim();
 }
 
-int scoreAlias(const juce::String& alias, const juce::String& query)
+bool isAllDigits(const juce::String& word)
+{
+    return word.isNotEmpty() && word.containsOnly("0123456789");
+}
+} // namespace
+
+int referenceAliasScore(const juce::String& alias, const juce::String& query)
 {
     if (alias == query)
         return kExactScore + alias.length();
@@ -151,12 +157,6 @@ int scoreAlias(const juce::String& alias, const juce::String& query)
     }
     return countedWords >= kLeastCountedWords ? kAllWordsScore + alias.length() : 0;
 }
-
-bool isAllDigits(const juce::String& word)
-{
-    return word.isNotEmpty() && word.containsOnly("0123456789");
-}
-} // namespace
 
 std::span<const ReferenceSong> referenceSongs()
 {
@@ -178,7 +178,7 @@ const ReferenceSong* findReferenceSong(const juce::String& text)
             const juce::String alias = normaliseReferenceText(spelling);
             if (alias.isEmpty())
                 continue;
-            const int score = scoreAlias(alias, query);
+            const int score = referenceAliasScore(alias, query);
             if (score > bestScore)
             {
                 bestScore = score;

@@ -24,6 +24,11 @@ std::span<const ReferenceSong> referenceSongs();
     than three characters never match. */
 const ReferenceSong* findReferenceSong(const juce::String& text);
 
+/** How well one normalised alias matches a normalised query: an equal alias scores above
+    1000, an alias inside the query above 600, all of the alias's longer words inside the
+    query above 400, the query inside the alias above 300; 0 is no match. */
+int referenceAliasScore(const juce::String& alias, const juce::String& query);
+
 /** The display title of a row: its first alias. */
 juce::String referenceSongTitle(const ReferenceSong& song);
 
