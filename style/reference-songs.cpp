@@ -1,6 +1,7 @@
 #include "style/reference-songs.h"
 
 #include "common/rounding.h"
+#include "genres/genre-vocabulary.h"
 
 #include <array>
 
@@ -114,23 +115,6 @@ constexpr int kLeastAcceptedScore = 300;
 constexpr int kLowestBpm = 60;
 constexpr int kHighestBpm = 200;
 
-/** Lower-case letters a-z, digits and single spaces only, trimmed. */
-juce::String normaliseReferenceText(const juce::String& text)
-{
-    juce::String lower = text.toLowerCase();
-    juce::String kept;
-    kept.preallocateBytes(lower.getNumBytesAsUTF8());
-    for (auto cursor = lower.getCharPointer(); !cursor.isEmpty(); ++cursor)
-    {
-        const juce::juce_wchar c = *cursor;
-        const bool keep = c == ' ' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-        kept += keep ? c : static_cast<juce::juce_wchar>(' ');
-    }
-    while (kept.contains("  "))
-        kept = kept.replace("  ", " ");
-    return kept.trim();
-}
-
 bool isAllDigits(const juce::String& word)
 {
     return word.isNotEmpty() && word.containsOnly("0123456789");
@@ -165,7 +149,7 @@ std::span<const ReferenceSong> referenceSongs()
 
 const ReferenceSong* findReferenceSong(const juce::String& text)
 {
-    const juce::String query = normaliseReferenceText(text);
+    const juce::String query = normaliseSongQuery(text);
     if (query.length() < kShortestQuery)
         return nullptr;
 
@@ -175,7 +159,7 @@ const ReferenceSong* findReferenceSong(const juce::String& text)
     {
         for (const auto& spelling : juce::StringArray::fromTokens(song.aliases, "|", ""))
         {
-            const juce::String alias = normaliseReferenceText(spelling);
+            const juce::String alias = normaliseSongQuery(spelling);
             if (alias.isEmpty())
                 continue;
             const int score = referenceAliasScore(alias, query);
@@ -199,7 +183,7 @@ int localSongBpm(const juce::String& text)
     if (const ReferenceSong* song = findReferenceSong(text))
         return rounding::toIntHalfEven(song->bpm);
 
-    for (const auto& word : juce::StringArray::fromTokens(normaliseReferenceText(text), " ", ""))
+    for (const auto& word : juce::StringArray::fromTokens(normaliseSongQuery(text), " ", ""))
     {
         if (!isAllDigits(word))
             continue;

@@ -1,5 +1,7 @@
 #include "style/style-tags.h"
 
+#include "genres/genre-vocabulary.h"
+
 #include "song/parsed-style.h"
 #include "song/seeded-random.h"
 
@@ -78,9 +80,7 @@ juce::String normaliseTagText(const juce::String& text)
         const juce::juce_wchar c = *cursor;
         spaced += juce::CharacterFunctions::isLetterOrDigit(c) ? c : static_cast<juce::juce_wchar>(' ');
     }
-    while (spaced.contains("  "))
-        spaced = spaced.replace("  ", " ");
-    return " " + spaced.trim() + " ";
+    return " " + collapseSpaces(spaced).trim() + " ";
 }
 
 bool containsAnyPhrase(const juce::String& normalisedText, const char* phrases)
@@ -92,11 +92,6 @@ bool containsAnyPhrase(const juce::String& normalisedText, const char* phrases)
             return true;
     }
     return false;
-}
-
-bool isCountryFamily(const juce::String& family)
-{
-    return family == "country" || family == "folk" || family == "americana";
 }
 
 bool tagApplies(const ParsedStyle& style, const StyleTag& tag, bool genreEmpty)

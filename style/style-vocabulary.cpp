@@ -1,5 +1,7 @@
 #include "style/style-vocabulary.h"
 
+#include "genres/genre-vocabulary.h"
+
 #include <array>
 
 namespace
@@ -70,13 +72,6 @@ constexpr std::array<FamilyRule, 24> kFamilyRules { {
 } };
 
 constexpr const char* kFallbackFamily = "trap";
-
-juce::String collapseDoubleSpaces(juce::String text)
-{
-    while (text.contains("  "))
-        text = text.replace("  ", " ");
-    return text;
-}
 } // namespace
 
 juce::String normaliseStyleText(const juce::String& text)
@@ -85,7 +80,7 @@ juce::String normaliseStyleText(const juce::String& text)
     for (const auto& fold : kSymbolFolds)
         s = s.replace(fold.from, fold.to);
     s = s.replaceCharacters("&+/", "   ");
-    s = collapseDoubleSpaces(s);
+    s = collapseSpaces(s);
     for (const auto& fold : kWordFolds)
         s = s.replace(fold.from, fold.to);
     return s.trim();
