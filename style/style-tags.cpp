@@ -29,7 +29,7 @@ struct TagPhrases
 // Tested in order; the first list the reference names gives the tag.
 constexpr std::array<TagPhrases, 8> kTagPhrases { {
     { "blinding lights|save your tears|in your eyes|after hours|take my breath|the weeknd|"
-      "out of time|dawn fm|80s rnb|retro rnb|synthwave",
+      "out of time|dawn fm|80s rnb|retro rnb|80s r&b|retro r&b|synthwave",
       "retro" },
     { "levitating|don t start now|physical|new rules|one kiss|break my heart|hallucinate|houdini|"
       "future nostalgia",

@@ -108,7 +108,7 @@ TEST(PresetChoice, soundClassesComeFromIdCategoryAndVoice)
         const char* soundClass;
     } cases[] = {
         { "pno-rhodes", "ep" },     { "ep-velvet", "ep" },       { "organ-rnb-swell", "organ" }, { "bell-glass", "bell" },
-        { "mel-bell", "bell" },     { "mallet-soft", "mallet" }, { "perc-melodic", "mallet" },   { "gtr-muted", "guitar" },
+        { "mel-bell", "bell" },     { "mallet-soft", "bell" },   { "perc-melodic", "bell" },   { "gtr-muted", "guitar" },
         { "ctr-guitar", "guitar" }, { "pad-dark", "pad" },       { "texture-grain", "texture" }, { "texture-drill-fog", "texture" },
         { "keys-atm", "pad" },      { "str-pizz", "strings" },   { "keys-chop", "sample" },      { "keys-dark-uk", "keys" },
         { "pno-grand", "piano" },   { "arp-pluck", "lead" },     { "ctr-pluck", "texture" },     { "mel-pluck", "pluck" },

@@ -103,10 +103,12 @@ TEST(StyleTags, aTypedGenreLimitsWhichTagsApply)
 TEST(StyleTags, streetTagIsAFixedBouncingTrapGroove)
 {
     juce::Array<int> tempos;
-    for (uint32_t seed = 1; seed < 200; ++seed)
+    // Song seeds are hashes spread over 32 bits; consecutive small seeds would start the
+    // generator in nearly the same place.
+    for (uint32_t i = 1; i < 200; ++i)
     {
         ParsedStyle style;
-        style.seed = seed;
+        style.seed = i * 0x9E3779B1u;
         applyStyleTag(style, *findStyleTag("street"), false);
         EXPECT_EQ(style.degrees, (std::array<int32_t, 4> { 0, 0, 5, 5 }));
         EXPECT_EQ(style.progressionName, "1-1-6-6");
@@ -122,10 +124,10 @@ TEST(StyleTags, streetTagIsAFixedBouncingTrapGroove)
 TEST(StyleTags, theSeedFixesTempoDensityAndProgression)
 {
     juce::StringArray progressions;
-    for (uint32_t seed = 1; seed < 300; ++seed)
+    for (uint32_t i = 1; i < 300; ++i)
     {
         ParsedStyle first, second;
-        first.seed = second.seed = seed;
+        first.seed = second.seed = i * 0x9E3779B1u;
         first.family = second.family = "pop";
         applyStyleTag(first, *findStyleTag("charts"), false);
         applyStyleTag(second, *findStyleTag("charts"), false);
