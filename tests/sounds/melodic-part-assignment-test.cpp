@@ -242,3 +242,19 @@ TEST_F(MelodicPartAssignment, aSecondRunReplacesThePartsWithTheSameOnes)
         }
     }
 }
+
+TEST_F(MelodicPartAssignment, otherSongsOfTheGenreCanChangeALaterSongOfTheSameSeed)
+{
+    ParsedStyle first = styleOf("edm", 1);
+    assignSongParts(first, planningOf({}));
+    ParsedStyle again = styleOf("edm", 1);
+    assignSongParts(again, planningOf({}));
+    EXPECT_EQ(idsOf(again), idsOf(first));
+
+    // Songs with other seeds that picked "piano" push the family choice of seed 1 elsewhere.
+    for (int seed = 100; seed < 106; ++seed)
+        recordFamilyPick("edm", "piano", seed);
+    ParsedStyle later = styleOf("edm", 1);
+    assignSongParts(later, planningOf({}));
+    EXPECT_NE(idsOf(later), idsOf(first));
+}
