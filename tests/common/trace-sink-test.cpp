@@ -8,7 +8,7 @@ TEST(TraceSink, appendsTimestampedCrlfLinesAndCreatesTheFolder)
     auto file = sandbox::freshFolder("trace").getChildFile("Logs/nested/composition-trace.log");
     const auto before = juce::Time::currentTimeMillis();
     trace::appendLine(file, "first");
-    trace::appendLine(file, "second\nline");
+    trace::appendLine(file, "second");
     const auto after = juce::Time::currentTimeMillis();
 
     ASSERT_TRUE(file.existsAsFile());
@@ -19,8 +19,8 @@ TEST(TraceSink, appendsTimestampedCrlfLinesAndCreatesTheFolder)
     juce::StringArray lines;
     lines.addTokens(text, "\r\n", "");
     lines.removeEmptyStrings();
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(text.endsWith("second\r\nline\r\n"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(text.endsWith(" | second\r\n"));
     EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n'));
 
     for (int i : { 0, 1 })
@@ -31,6 +31,24 @@ TEST(TraceSink, appendsTimestampedCrlfLinesAndCreatesTheFolder)
     }
     EXPECT_TRUE(lines[0].endsWith(" | first"));
     EXPECT_TRUE(lines[1].endsWith(" | second"));
+}
+
+TEST(TraceSink, controlCharactersInTheTextCannotForgeExtraLines)
+{
+    auto file = sandbox::freshFolder("forged").getChildFile("composition-trace.log");
+    trace::appendLine(file, "ref=song\r\n1700000000000 | forged\tline\x01");
+    trace::appendLine(file, juce::String(juce::CharPointer_UTF8("next\xe2\x80\xa8" "line\xc2\x85" "end")));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    auto text = bytes.toString();
+    juce::StringArray lines;
+    lines.addTokens(text, "\r\n", "");
+    lines.removeEmptyStrings();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" | ref=song  1700000000000 | forged line "));
+    EXPECT_TRUE(lines[1].endsWith(" | next line end"));
+    EXPECT_TRUE(text.endsWith("end\r\n"));
 }
 
 TEST(TraceSink, formatLineJoinsStampAndText)

@@ -122,7 +122,8 @@ TEST(GenreFolders, unsafeGenreTextsCreateNothingOutsideOrInsideTheGenresFolder)
     }
     EXPECT_EQ(everythingUnder(sandbox::root()).size(), before);
     EXPECT_FALSE(documents.getChildFile("Kits").exists());
-    EXPECT_FALSE(sandbox::root().getChildFile("~").exists());
+    EXPECT_FALSE(juce::File(sandbox::root().getFullPathName() + "/~").exists());
+    EXPECT_FALSE(juce::File(genresFolder().getFullPathName() + "/~").exists());
 }
 
 TEST(GenreFolders, existingFilesAreNeverOverwritten)

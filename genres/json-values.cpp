@@ -1,0 +1,43 @@
+#include "genres/json-values.h"
+
+#include "common/rounding.h"
+
+#include <cmath>
+#include <limits>
+
+namespace jsonvalues
+{
+bool isNumber(const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+float toFloat(const juce::var& value, float fallback)
+{
+    if (!isNumber(value))
+        return fallback;
+    const auto number = static_cast<double>(value);
+    if (!std::isfinite(number))
+        return fallback;
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(juce::jlimit(-largest, largest, number));
+}
+
+int toInt(const juce::var& value, int fallback)
+{
+    if (value.isInt() || value.isInt64())
+        return static_cast<int>(juce::jlimit<juce::int64>(-kSaneIntLimit, kSaneIntLimit, static_cast<juce::int64>(value)));
+    if (value.isDouble())
+        return rounding::clampToInt(std::trunc(static_cast<double>(value)), -kSaneIntLimit, kSaneIntLimit, fallback);
+    return fallback;
+}
+
+std::optional<bool> toBool(const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool>(value);
+    if (value.isInt() || value.isInt64())
+        return static_cast<juce::int64>(value) != 0;
+    return std::nullopt;
+}
+} // namespace jsonvalues

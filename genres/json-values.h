@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// Reading numbers and flags out of parsed JSON files that users and tools may have edited.
+// Whole numbers are clamped into one sane range before they become ints, so that a huge or
+// non-finite number can neither overflow a conversion nor make a later loop run away.
+namespace jsonvalues
+{
+inline constexpr int kSaneIntLimit = 1000000;
+
+/** True for a JSON integer or floating value (booleans are not numbers). */
+bool isNumber(const juce::var& value);
+
+/** A number as a float (finite, within the float range); the fallback for anything else. */
+float toFloat(const juce::var& value, float fallback);
+
+/** A number cut toward zero and clamped to +-kSaneIntLimit; the fallback for anything else. */
+int toInt(const juce::var& value, int fallback);
+
+/** True or false from a JSON boolean or integer (non-zero is true); nullopt for anything else. */
+std::optional<bool> toBool(const juce::var& value);
+} // namespace jsonvalues
