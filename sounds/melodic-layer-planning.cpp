@@ -1,13 +1,27 @@
 #include "sounds/melodic-layer-planning.h"
 
-// The genre subsystem's profiles, layer plan and melodic preset table are not part of this
-// build yet. Until they are, a profile has no family pool of its own (the family choice uses
-// the genre's table), the plan has no layers (the part assignment then gives the song its
-// single fallback lead) and the preset choice leaves every layer to the category pick.
+#include "genres/genre-profile-files.h"
+
+namespace
+{
+/** The genre profile's weighted family pool, keyed by the profile's own id. */
+FamilyCandidates profileFamilyCandidates(const juce::String& profileId)
+{
+    const GenreProfile profile = loadGenreProfile(profileId);
+    FamilyCandidates candidates { profile.id, {} };
+    for (const auto& entry : profile.instrumentPool)
+        candidates.candidates.push_back({ entry.category, entry.weight });
+    return candidates;
+}
+} // namespace
+
+// The genre subsystem's layer plan and melodic preset table are not part of this build yet.
+// Until they are, the plan has no layers (the part assignment then gives a performer genre
+// its single fallback lead) and the preset choice leaves every layer to the category pick.
 MelodicLayerPlanning genreLayerPlanning()
 {
     MelodicLayerPlanning planning;
-    planning.familyCandidates = [](const juce::String& profileId) { return FamilyCandidates { profileId, {} }; };
+    planning.familyCandidates = profileFamilyCandidates;
     planning.planLayers = [](const juce::String&, const ParsedStyle&) { return std::vector<MelodicLayerSlot> {}; };
     planning.pickPreset = [](const juce::String&, int, const juce::String&, int, const juce::StringArray&, float) {
         return juce::String();

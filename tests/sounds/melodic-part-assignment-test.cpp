@@ -176,6 +176,7 @@ TEST_F(MelodicPartAssignment, countryGetsThreeGuitars)
         EXPECT_EQ(part.family, "Guitar");
     }
     EXPECT_EQ(familyPickHistory("country").front().family, "guitar");
+    EXPECT_EQ(familyPickHistory("country").front().seed, 4);
 }
 
 TEST_F(MelodicPartAssignment, busyStylesDrawAThirdRole)
@@ -220,7 +221,8 @@ TEST_F(MelodicPartAssignment, edmLeadsOnPianoOrArpOverAPad)
         ASSERT_EQ(style.melodicParts.size(), 2u);
         EXPECT_EQ(style.melodicParts[1].role, "pad");
         EXPECT_NEAR(style.melodicParts[1].gain, 0.468f, 1e-6f);
-        EXPECT_EQ(familyPickHistory("edm").size(), 1u);
+        // EDM has no genre profile of its own: its picks are remembered under "generic".
+        EXPECT_EQ(familyPickHistory("generic").size(), 1u);
     }
 }
 
@@ -253,8 +255,22 @@ TEST_F(MelodicPartAssignment, otherSongsOfTheGenreCanChangeALaterSongOfTheSameSe
 
     // Songs with other seeds that picked "piano" push the family choice of seed 1 elsewhere.
     for (int seed = 100; seed < 106; ++seed)
-        recordFamilyPick("edm", "piano", seed);
+        recordFamilyPick("generic", "piano", seed);
     ParsedStyle later = styleOf("edm", 1);
     assignSongParts(later, planningOf({}));
     EXPECT_NE(idsOf(later), idsOf(first));
+}
+
+TEST_F(MelodicPartAssignment, theSongsPlanningTakesFamiliesFromTheGenreProfile)
+{
+    const MelodicLayerPlanning planning = genreLayerPlanning();
+    const FamilyCandidates house = planning.familyCandidates("house");
+    EXPECT_EQ(house.genre, "house");
+    ASSERT_FALSE(house.candidates.empty());
+    EXPECT_EQ(house.candidates.front().family, "lead");
+    EXPECT_FLOAT_EQ(house.candidates.front().weight, 1.4f);
+
+    const FamilyCandidates edm = planning.familyCandidates("edm");
+    EXPECT_EQ(edm.genre, "generic");
+    EXPECT_TRUE(edm.candidates.empty());
 }
