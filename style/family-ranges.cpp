@@ -71,7 +71,7 @@ constexpr std::array<int, 6> kHipHopRhythms { 0, 1, 2, 4, 5, 6 };
 constexpr std::array<int, 5> kHipHopContours { 0, 1, 2, 3, 4 };
 constexpr std::array<int, 5> kDarkPocketContours { 0, 2, 3, 4, 0 };
 
-constexpr std::array<FamilyRangeRow, 22> kFamilyRanges { {
+constexpr FamilyRangeRow kFamilyRanges[] {
     { "boombap", Pocket::any, 8, Flag::off, Flag::off, Flag::off, 0.0f, { 0.04f, 0.16f }, { 0.1f, 0.28f },
       { 0.34f, 0.5f }, { 0.24f, 0.4f }, { 0.34f, 0.56f }, { 0.28f, 0.68f }, kKeep, kKeep, { 0.18f, 0.4f },
       BassRule::choice, 0, -1, GrooveRule::modThree, &kPocketRhythms, &kBoomBapContours, false },
@@ -134,7 +134,7 @@ constexpr std::array<FamilyRangeRow, 22> kFamilyRanges { {
     { "jersey", Pocket::any, 32, Flag::on, Flag::keep, Flag::on, 0.0f, kKeep, kKeep, kKeep, { 0.0f, 0.12f },
       { 0.7f, 0.96f }, kKeep, kKeep, kKeep, kKeep, BassRule::keep, 0, -1, GrooveRule::keep, nullptr, nullptr,
       false },
-} };
+};
 
 bool rowMatches(const FamilyRangeRow& row, const ParsedStyle& style)
 {

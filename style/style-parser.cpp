@@ -244,6 +244,9 @@ bool scaleHasMinorThird(int scaleIndex)
 ParsedStyle parseStyle(const juce::String& genre, const juce::String& emotion, const juce::String& reference,
                        uint32_t takeSeed, const ChartClimate& climate)
 {
+    // Take 0 is the first take as well, so it must seed exactly like take 1.
+    if (takeSeed == 0)
+        takeSeed = 1;
     if (isHipHopLabel(genre))
         return parseStyle("Trap", emotion, reference, takeSeed, climate);
 

@@ -107,8 +107,17 @@ UserPrefs loadUserPrefs(const juce::File& file)
     UserPrefs prefs;
     if (!file.existsAsFile())
         return prefs;
-    const auto xml = juce::parseXML(file);
-    if (xml == nullptr || !xml->hasTagName(kRootTag))
+    const auto text = file.loadFileAsString();
+    juce::XmlDocument document(text);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr || document.getLastParseError().isNotEmpty() || !xml->hasTagName(kRootTag))
+        return prefs;
+    // The parser accepts a file cut short inside the root's start tag or among its children,
+    // so the root must visibly end as well.
+    const auto ending = text.trimEnd();
+    const bool complete = ending.endsWith("</" + juce::String(kRootTag) + ">")
+                          || (xml->getNumChildElements() == 0 && ending.endsWith("/>"));
+    if (!complete)
         return prefs;
 
     prefs.samples = juce::jmax(0, xml->getIntAttribute("samples"));
