@@ -1,6 +1,7 @@
 #include "online/artist-lookups.h"
 
 #include "genres/genre-vocabulary.h"
+#include "genres/json-values.h"
 
 #include <array>
 
@@ -36,9 +37,7 @@ int rankOf(const juce::var& row)
         value = row["rank"];
     else
         return kUnrankedRow;
-    if (value.isInt() || value.isInt64() || value.isDouble())
-        return static_cast<int>(juce::jlimit(-1.0e6, 1.0e6, static_cast<double>(value)));
-    return value.toString().getIntValue();
+    return jsonvalues::toInt(value, 0);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/atomic-text-file.h"
 #include "common/paths.h"
+#include "genres/json-values.h"
 
 namespace
 {
@@ -24,19 +25,6 @@ juce::int64 int64Of(const juce::var& value)
     return 0;
 }
 
-int rankOf(const juce::var& value)
-{
-    constexpr juce::int64 rankLimit = 1000000;
-    return static_cast<int>(juce::jlimit(-rankLimit, rankLimit, int64Of(value)));
-}
-
-bool boolOf(const juce::var& value)
-{
-    if (value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
-        return static_cast<bool>(value);
-    return false;
-}
-
 ChartHit hitFromJson(const juce::var& row)
 {
     ChartHit hit;
@@ -47,7 +35,7 @@ ChartHit hitFromJson(const juce::var& row)
     hit.genre = textOf(row, "genre");
     hit.source = textOf(row, "source");
     hit.chartDate = textOf(row, "chartDate");
-    hit.rank = rankOf(row["rank"]);
+    hit.rank = jsonvalues::toInt(row["rank"], 0);
     // A row without a feed cannot have been classified by chart study.
     if (hit.source.isEmpty())
         hit.family.clear();
@@ -57,7 +45,7 @@ ChartHit hitFromJson(const juce::var& row)
 ChartNumberOne numberOneFromJson(const juce::var& object)
 {
     ChartNumberOne record;
-    record.ok = boolOf(object["ok"]);
+    record.ok = jsonvalues::toBool(object["ok"]).value_or(false);
     record.title = textOf(object, "title");
     record.artist = textOf(object, "artist");
     record.family = textOf(object, "family");
