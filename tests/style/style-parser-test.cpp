@@ -195,3 +195,27 @@ TEST(StyleParser, summaryListsTheStyleInOrder)
     EXPECT_EQ(style.styleSummary,
               "POP  |  D major  |  Major  |  I - V - vi - IV  |  120 BPM  |  Clean  |  Keys  |  ref: Some Song");
 }
+
+TEST(StyleParser, countryDropsAReferenceThatPullsItToAnotherStyle)
+{
+    const char* reference = "Blinding Lights";
+    ASSERT_NE(matchReferenceStyleTag(reference), nullptr);
+    for (uint32_t seed : { 0u, 6u })
+    {
+        const auto country = parseStyle("country", "warm", reference, seed, noClimate());
+        expectSameStyle(country, parseStyle("country", "warm", "", seed, noClimate()));
+        EXPECT_EQ(country.family, "country");
+        EXPECT_TRUE(country.styleTag.isEmpty());
+    }
+}
+
+TEST(StyleParser, aTaggedReferenceWithoutGenreChoosesTheTagsSound)
+{
+    const auto* tag = matchReferenceStyleTag("Blinding Lights");
+    ASSERT_NE(tag, nullptr);
+    const auto style = parseStyle("", "", "Blinding Lights", 3, noClimate());
+    EXPECT_EQ(style.styleTag, tag->id);
+    EXPECT_EQ(style.family, tag->genre);
+    EXPECT_GE(style.bpm, tag->bpmMin);
+    EXPECT_LE(style.bpm, tag->bpmMax);
+}
