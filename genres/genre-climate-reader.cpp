@@ -42,12 +42,12 @@ ChartClimate readGenreClimate(const juce::String& genre)
         return climate;
 
     const auto json = juce::JSON::parse(file.loadFileAsString());
-    if (!json.isObject())
+    if (!jsonvalues::isObject(json))
         return climate;
     const int schema = jsonvalues::toInt(json["learningSchema"], 0);
     const int learnCount = jsonvalues::toInt(json["learnCount"], 0);
     const auto& learned = json["climate"];
-    if (schema != kLearnedSchema || learnCount < 1 || !learned.isObject())
+    if (schema != kLearnedSchema || learnCount < 1 || !jsonvalues::isObject(learned))
         return climate;
 
     climate.valid = true;

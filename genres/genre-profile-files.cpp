@@ -52,7 +52,7 @@ GenreProgression readProgression(const juce::var& element)
 
 void readMelody(const juce::var& melody, MelodyTraits& traits)
 {
-    if (!melody.isObject())
+    if (!jsonvalues::isObject(melody))
         return;
     readFloat(melody, "density", traits.density);
     readFloat(melody, "repetition", traits.repetition);
@@ -69,7 +69,7 @@ void readMelody(const juce::var& melody, MelodyTraits& traits)
 
 void readDrums(const juce::var& drums, DrumTraits& traits)
 {
-    if (!drums.isObject())
+    if (!jsonvalues::isObject(drums))
         return;
     if (auto pocket = textOf(drums["pocket"]); pocket.isNotEmpty())
         traits.pocket = pocket;
@@ -82,7 +82,7 @@ void readDrums(const juce::var& drums, DrumTraits& traits)
 
 void readArrangement(const juce::var& arrangement, ArrangementTraits& traits)
 {
-    if (!arrangement.isObject())
+    if (!jsonvalues::isObject(arrangement))
         return;
     readFloat(arrangement, "enterProb", traits.enterProb);
     readFloat(arrangement, "leaveProb", traits.leaveProb);
@@ -100,7 +100,7 @@ std::vector<Entry> objectsOf(const juce::var& value, ReadElement readElement)
     std::vector<Entry> entries;
     if (const auto* array = value.getArray())
         for (const auto& element : *array)
-            if (element.isObject())
+            if (jsonvalues::isObject(element))
                 readElement(element, entries);
     return entries;
 }
@@ -147,7 +147,7 @@ GenreProfile loadGenreProfileFrom(const juce::String& genre, const juce::Array<j
 
 bool readGenreProfileJson(const juce::var& json, GenreProfile& profile)
 {
-    if (!json.isObject())
+    if (!jsonvalues::isObject(json))
         return false;
 
     profile.id = textOf(json["id"]);

@@ -20,15 +20,22 @@ juce::String replaceInOrder(juce::String text, const std::array<Replacement, N>&
     return text;
 }
 
-constexpr auto kShortAliases = std::to_array<Replacement>({
-    { "r&b", "rnb" },
-    { "r and b", "rnb" },
+// The spellings both canonical forms fold, in the middle of each form's own list.
+constexpr auto kSharedSpellings = std::to_array<Replacement>({
     { "hip hop", "hiphop" },
     { "hip-hop", "hiphop" },
     { "boom bap", "boombap" },
     { "boom-bap", "boombap" },
     { "lo-fi", "lofi" },
     { "lo fi", "lofi" },
+});
+
+constexpr auto kShortAliasesBefore = std::to_array<Replacement>({
+    { "r&b", "rnb" },
+    { "r and b", "rnb" },
+});
+
+constexpr auto kShortAliasesAfter = std::to_array<Replacement>({
     { "jersey club", "jersey" },
     { "uk garage", "ukg" },
     { "drum & bass", "dnb" },
@@ -43,15 +50,12 @@ constexpr auto kLongAliasesBeforeSeparators = std::to_array<Replacement>({
 });
 
 // "r b" is a plain substring rule on purpose: it also fires across word boundaries.
-constexpr auto kLongAliases = std::to_array<Replacement>({
+constexpr auto kLongAliasesBefore = std::to_array<Replacement>({
     { "r and b", "rnb" },
     { "r b", "rnb" },
-    { "hip hop", "hiphop" },
-    { "hip-hop", "hiphop" },
-    { "boom bap", "boombap" },
-    { "boom-bap", "boombap" },
-    { "lo-fi", "lofi" },
-    { "lo fi", "lofi" },
+});
+
+constexpr auto kLongAliasesAfter = std::to_array<Replacement>({
     { "neo soul", "neosoul" },
     { "neo-soul", "neosoul" },
     { "dark hiphop", "darkhiphop" },
@@ -97,7 +101,7 @@ constexpr auto kGenreIdKeywords = std::to_array<Rule>({
 
 // "rage" is matched as a whole word so that garage genres do not fall into trap.
 constexpr auto kProfileIdKeywords = std::to_array<Rule>({
-    { { { { "sparsedark" }, { "darkhiphop" }, { "griseldadark" }, { "westside gunn", Match::contains, "jazz" } } },
+    { { { { "sparsedark" }, { "darkhiphop" }, { "griseldadark" }, { kDarkHipHopArtist, Match::contains, "jazz" } } },
       "hiphop" },
     { { { { "boombap" }, { "90s rap" }, { "old school rap" }, { "oldschool rap" } } }, "boombap" },
     { { { { "ukdrill" } } }, "ukdrill" },
@@ -137,14 +141,18 @@ juce::String collapseSpaces(const juce::String& text)
 
 juce::String canonicaliseGenreAliasesShort(const juce::String& text)
 {
-    return replaceInOrder(text.toLowerCase().trim(), kShortAliases);
+    auto s = replaceInOrder(text.toLowerCase().trim(), kShortAliasesBefore);
+    s = replaceInOrder(s, kSharedSpellings);
+    return replaceInOrder(s, kShortAliasesAfter);
 }
 
 juce::String canonicaliseGenreAliases(const juce::String& text)
 {
     auto s = replaceInOrder(text.toLowerCase(), kLongAliasesBeforeSeparators);
     s = s.replaceCharacters("&+/", "   ");
-    s = replaceInOrder(collapseSpaces(s), kLongAliases);
+    s = replaceInOrder(collapseSpaces(s), kLongAliasesBefore);
+    s = replaceInOrder(s, kSharedSpellings);
+    s = replaceInOrder(s, kLongAliasesAfter);
     return collapseSpaces(s).trim();
 }
 

@@ -7,6 +7,11 @@
 
 namespace jsonvalues
 {
+bool isObject(const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 bool isNumber(const juce::var& value)
 {
     return value.isInt() || value.isInt64() || value.isDouble();

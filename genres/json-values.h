@@ -11,6 +11,9 @@ namespace jsonvalues
 {
 inline constexpr int kSaneIntLimit = 1000000;
 
+/** True for a JSON object; the framework also counts arrays as objects, this does not. */
+bool isObject(const juce::var& value);
+
 /** True for a JSON integer or floating value (booleans are not numbers). */
 bool isNumber(const juce::var& value);
 

@@ -3,6 +3,24 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+juce::String fileText(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes.toString();
+}
+
+juce::StringArray nonEmptyLines(const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addTokens(text, "\r\n", "");
+    lines.removeEmptyStrings();
+    return lines;
+}
+} // namespace
+
 TEST(TraceSink, appendsTimestampedCrlfLinesAndCreatesTheFolder)
 {
     auto file = sandbox::freshFolder("trace").getChildFile("Logs/nested/composition-trace.log");
@@ -12,13 +30,8 @@ TEST(TraceSink, appendsTimestampedCrlfLinesAndCreatesTheFolder)
     const auto after = juce::Time::currentTimeMillis();
 
     ASSERT_TRUE(file.existsAsFile());
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(file.loadFileAsData(bytes));
-    auto text = bytes.toString();
-
-    juce::StringArray lines;
-    lines.addTokens(text, "\r\n", "");
-    lines.removeEmptyStrings();
+    const auto text = fileText(file);
+    const auto lines = nonEmptyLines(text);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(text.endsWith(" | second\r\n"));
     EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n'));
@@ -39,12 +52,8 @@ TEST(TraceSink, controlCharactersInTheTextCannotForgeExtraLines)
     trace::appendLine(file, "ref=song\r\n1700000000000 | forged\tline\x01");
     trace::appendLine(file, juce::String(juce::CharPointer_UTF8("next\xe2\x80\xa8" "line\xc2\x85" "end")));
 
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(file.loadFileAsData(bytes));
-    auto text = bytes.toString();
-    juce::StringArray lines;
-    lines.addTokens(text, "\r\n", "");
-    lines.removeEmptyStrings();
+    const auto text = fileText(file);
+    const auto lines = nonEmptyLines(text);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(" | ref=song  1700000000000 | forged line "));
     EXPECT_TRUE(lines[1].endsWith(" | next line end"));

@@ -74,7 +74,7 @@ TEST(GenreFolders, ensureGenreFoldersMakesTheTwentyTwoFoldersWithExactTexts)
     ASSERT_TRUE(rnb.getChildFile("Charts/README.txt").loadFileAsData(raw));
     EXPECT_NE(static_cast<const unsigned char*>(raw.getData())[0], 0xEF) << "no byte-order mark";
 
-    auto genreJson = juce::JSON::parse(fileBytes(genresFolder().getChildFile("Trap/genre.json")));
+    auto genreJson = juce::JSON::parse(fileBytes(genresFolder().getChildFile("Pop/genre.json")));
     ASSERT_TRUE(genreJson.isObject());
     auto* object = genreJson.getDynamicObject();
     const auto& properties = object->getProperties();
@@ -82,13 +82,13 @@ TEST(GenreFolders, ensureGenreFoldersMakesTheTwentyTwoFoldersWithExactTexts)
     const char* keys[] = { "family", "label", "folder", "updatedMs", "learnCount", "note" };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(properties.getName(i).toString(), keys[i]);
-    EXPECT_EQ(genreJson["family"].toString(), "trap");
-    EXPECT_EQ(genreJson["label"].toString(), "Hip Hop/Trap/Rap");
-    EXPECT_EQ(genreJson["folder"].toString(), "Trap");
+    EXPECT_EQ(genreJson["family"].toString(), "pop");
+    EXPECT_EQ(genreJson["label"].toString(), "Pop");
+    EXPECT_EQ(genreJson["folder"].toString(), "Pop");
     EXPECT_EQ(static_cast<juce::int64>(genreJson["updatedMs"]), 0);
     EXPECT_EQ(static_cast<int>(genreJson["learnCount"]), 0);
     EXPECT_EQ(genreJson["note"].toString(), "Stylistic climate learning only. Does not store or copy melodies.");
-    EXPECT_FALSE(fileBytes(genresFolder().getChildFile("Trap/genre.json")).containsChar('\n'));
+    EXPECT_FALSE(fileBytes(genresFolder().getChildFile("Pop/genre.json")).containsChar('\n'));
 
     auto topSongs = juce::JSON::parse(fileBytes(genresFolder().getChildFile("Drum-and-Bass/topsongs.json")));
     EXPECT_EQ(topSongs["family"].toString(), "dnb");

@@ -79,6 +79,8 @@ TEST(GenreVocabulary, genreTextsNormaliseCanonicaliseAndMapAsDocumented)
         { "genreProfileId", profileId, "Hip-Hop", "hiphop" },
         { "genreProfileId", profileId, "griselda dark", "hiphop" },
         { "genreProfileId", profileId, "pop", "generic" },
+        { "genreProfileId", profileId, "Westside Gunn", "hiphop" },
+        { "genreProfileId", profileId, "westside gunn jazz", "generic" },
         { "canonicaliseGenreAliases", longForm, "Hip-Hop / R&B", "hiphop rnb" },
         { "canonicaliseGenreAliases", longForm, "four beats", "fournbeats" },
         { "canonicaliseGenreAliases", longForm, "  London  Drill ", "ukdrill" },

@@ -1,0 +1,400 @@
+#include "sounds/drum-kit-library.h"
+
+#include "common/paths.h"
+#include "genres/genre-folders.h"
+#include "sounds/drum-classification.h"
+#include "sounds/eight08-calibration.h"
+#include "sounds/kit-folder-listing.h"
+#include "sounds/kit-sample-choice.h"
+#include "sounds/sample-pitch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+namespace
+{
+constexpr const char* kUserKitsListFileName = "user_kits_path.txt";
+constexpr const char* kDrumKitsEnvironmentVariable = "VELTOR_DRUM_KITS";
+constexpr const char* kDrumSamplesKitsFolderName = "Drum Samples kits";
+constexpr const char* kFxSamplesMarker = "/FX Samples/";
+constexpr const char* kAnyGenre = "*";
+
+constexpr int64_t kSmallestIndexedFileBytes = 2000;
+constexpr int64_t kLargestIndexedFileBytes = 12 * 1024 * 1024;
+// Even an FX sample of the longest accepted length stays well below this; anything larger
+// is not a one-shot and would only cost memory and time to decode.
+constexpr int64_t kLargestDecodedFileBytes = 64 * 1024 * 1024;
+constexpr int64_t kLargestTextFileBytes = 4 * 1024 * 1024;
+constexpr int kMostChannels = 8;
+constexpr double kHighestSampleRate = 768000.0;
+
+constexpr double kFxSampleSeconds = 12.0;
+constexpr double kEight08Seconds = 6.0;
+constexpr double kOneShotSeconds = 2.8;
+constexpr double kOpenHatSeconds = 1.4;
+constexpr double kShortHatSeconds = 0.55;
+
+constexpr float kSilentPeak = 0.001f;
+constexpr float kEight08PeakTarget = 0.78f;
+constexpr float kHatPeakTarget = 0.42f;
+constexpr float kOtherPeakTarget = 0.72f;
+
+// Folders of loops, stems, melodies and multi-sampled instruments hold no drum one-shots.
+constexpr std::array<const char*, 10> kNotOneShotPathWords{
+    "/midi", "midi pattern", "/stems", "analog one shot", "gameboy", "/melodies",
+    "/melody", "/chants", "preset sample", "loop",
+};
+
+bool isShortHat(const juce::String& role)
+{
+    return role == "hat_closed" || role == "hat_tick" || role == "hat_roll";
+}
+
+double longestIndexedSeconds(const juce::String& role)
+{
+    if (role == "808")
+        return kEight08Seconds;
+    if (role == "hat_open")
+        return kOpenHatSeconds;
+    if (isShortHat(role))
+        return kShortHatSeconds;
+    return kOneShotSeconds;
+}
+
+bool tooLongToLoad(const juce::String& role, bool isFx, double seconds)
+{
+    const double limit = isFx ? kFxSampleSeconds : (role == "808" ? kEight08Seconds : kOneShotSeconds);
+    if (seconds > limit)
+        return true;
+    if (isShortHat(role) && seconds > kShortHatSeconds)
+        return true;
+    return role == "hat_open" && seconds > kOpenHatSeconds;
+}
+
+float peakTargetFor(const juce::String& role)
+{
+    if (role == "808")
+        return kEight08PeakTarget;
+    if (role.startsWith("hat"))
+        return kHatPeakTarget;
+    return kOtherPeakTarget;
+}
+
+bool readerIsSane(const juce::AudioFormatReader& reader)
+{
+    return reader.sampleRate > 0.0 && reader.sampleRate <= kHighestSampleRate && reader.lengthInSamples > 0
+           && reader.numChannels >= 1 && reader.numChannels <= static_cast<unsigned int>(kMostChannels);
+}
+
+void addFolderOnce(juce::Array<juce::File>& folders, const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        return;
+    for (const auto& known : folders)
+        if (known.getFullPathName() == folder.getFullPathName())
+            return;
+    folders.add(folder);
+}
+
+// Only absolute paths name a folder; anything else in the list file or the environment is ignored.
+juce::File folderFromText(const juce::String& text)
+{
+    const juce::String trimmed = text.trim();
+    if (trimmed.isEmpty() || !juce::File::isAbsolutePath(trimmed))
+        return {};
+    return juce::File(trimmed);
+}
+
+juce::String readSmallTextFile(const juce::File& file)
+{
+    if (!isRegularFile(file) || file.getSize() > kLargestTextFileBytes)
+        return {};
+    return file.loadFileAsString();
+}
+} // namespace
+
+const juce::StringArray& userKitFileExtensions()
+{
+    static const juce::StringArray extensions{".wav", ".aif", ".aiff", ".flac"};
+    return extensions;
+}
+
+juce::File userKitsFolder()
+{
+    return paths::userApplicationDataFolder().getChildFile(kKitsFolderName);
+}
+
+juce::File userKitsListFile()
+{
+    return paths::userApplicationDataFolder().getChildFile(kUserKitsListFileName);
+}
+
+juce::File eight08SelectionProfileFile()
+{
+    return paths::studioDocumentsFolder().getChildFile("Eight08Selection").getChildFile("profile.json");
+}
+
+juce::File builtInKitsFolder()
+{
+    const juce::File shipped = paths::resourcesFolder().getChildFile(kKitsFolderName);
+    if (shipped.isDirectory())
+        return shipped;
+    if (userKitsFolder().isDirectory())
+        return userKitsFolder();
+    return {};
+}
+
+juce::Array<juce::File> kitRootFolders()
+{
+    juce::Array<juce::File> folders;
+    if (const char* fromEnvironment = std::getenv(kDrumKitsEnvironmentVariable))
+        addFolderOnce(folders, folderFromText(juce::String(juce::CharPointer_UTF8(fromEnvironment))));
+
+    juce::StringArray lines;
+    lines.addLines(readSmallTextFile(userKitsListFile()));
+    for (const auto& line : lines)
+    {
+        const juce::String trimmed = line.trim();
+        if (trimmed.isNotEmpty() && !trimmed.startsWithChar('#'))
+            addFolderOnce(folders, folderFromText(trimmed));
+    }
+
+    for (const auto& genreKits : listKitFolders())
+        addFolderOnce(folders, genreKits);
+    addFolderOnce(folders, paths::documentsFolder().getChildFile(kDrumSamplesKitsFolderName));
+    addFolderOnce(folders, userKitsFolder());
+    addFolderOnce(folders, juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                               .getChildFile("Documents")
+                               .getChildFile(kDrumSamplesKitsFolderName));
+    return folders;
+}
+
+int64_t kitFolderSignature()
+{
+    uint64_t signature = 0;
+    for (const auto& folder : listKitFolders())
+    {
+        const auto modified = static_cast<uint64_t>(modificationTimeMilliseconds(folder));
+        uint64_t pathHash = 0;
+        for (auto text = folder.getFullPathName().getCharPointer(); !text.isEmpty();)
+            pathHash = pathHash * 101u + static_cast<uint64_t>(text.getAndAdvance());
+        const auto entries = static_cast<uint64_t>(countFolderEntries(folder));
+        signature = (17u * entries) ^ (pathHash + (modified ^ signature) * 131u);
+    }
+    return static_cast<int64_t>(signature);
+}
+
+DrumKitLibrary& DrumKitLibrary::instance()
+{
+    static DrumKitLibrary library;
+    return library;
+}
+
+void DrumKitLibrary::ensureKitsLoaded()
+{
+    const juce::ScopedLock guard(lock);
+    if (loaded)
+        return;
+    if (formats.getNumKnownFormats() == 0)
+        formats.registerBasicFormats();
+    loadAll();
+}
+
+void DrumKitLibrary::reloadKits()
+{
+    const int64_t signature = kitFolderSignature();
+    const juce::ScopedLock guard(lock);
+    if (loaded && sig == signature)
+        return;
+    clearForReload();
+    if (formats.getNumKnownFormats() == 0)
+        formats.registerBasicFormats();
+    loadAll();
+}
+
+void DrumKitLibrary::clearForReload()
+{
+    builtInSamples.clear();
+    sampleCache.clear();
+    index.clear();
+    songKit.samples.clear();
+    songKit.family = {};
+    songKit.kitId = {};
+    songKit.seed = 0;
+    loaded = false;
+    sig = 0;
+}
+
+void DrumKitLibrary::loadAll()
+{
+    loadBuiltInKits();
+    indexUserKits();
+    readEight08SelectionProfile();
+    sig = kitFolderSignature();
+    loaded = true;
+}
+
+void DrumKitLibrary::loadBuiltInKits()
+{
+    const juce::File kits = builtInKitsFolder();
+    if (!kits.isDirectory())
+        return;
+    for (const auto& kitFolder : subFoldersOf(kits))
+    {
+        for (const auto& file : findAudioFilesIn(kitFolder, {".wav"}))
+        {
+            LoadedSample sample = loadKitSample(file.getFullPathName());
+            if (sample.hasAudio())
+                builtInSamples[kitIndexKey(kitFolder.getFileName(), file.getFileNameWithoutExtension())] = sample;
+        }
+    }
+}
+
+void DrumKitLibrary::indexUserKits()
+{
+    std::set<std::pair<juce::String, juce::String>> listed;
+    auto addToList = [this, &listed](const juce::String& key, const juce::String& path) {
+        if (listed.emplace(key, path).second)
+            index[key].push_back(path);
+    };
+
+    for (const auto& root : kitRootFolders())
+    {
+        for (const auto& file : findAudioFilesBelow(root, userKitFileExtensions()))
+        {
+            if (file.getFileName().startsWithChar('.'))
+                continue;
+            const int64_t bytes = file.getSize();
+            if (bytes < kSmallestIndexedFileBytes || bytes > kLargestIndexedFileBytes)
+                continue;
+            const juce::String path = file.getFullPathName();
+            const juce::String lowerPath = path.toLowerCase();
+            if (std::any_of(kNotOneShotPathWords.begin(), kNotOneShotPathWords.end(),
+                            [&lowerPath](const char* word) { return lowerPath.contains(word); }))
+                continue;
+            const juce::String role = drumRoleFromFileName(file);
+            if (role.isEmpty())
+                continue;
+            const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+            if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
+                continue;
+            if (static_cast<double>(reader->lengthInSamples) / reader->sampleRate > longestIndexedSeconds(role))
+                continue;
+
+            addToList(kitIndexKey(kAnyGenre, role), path);
+            for (const auto& genre : genresFromKitPath(path))
+                addToList(kitIndexKey(genre, role), path);
+        }
+    }
+}
+
+void DrumKitLibrary::readEight08SelectionProfile()
+{
+    eight08Candidates.clear();
+    const juce::var document = juce::JSON::parse(readSmallTextFile(eight08SelectionProfileFile()));
+    const juce::var& samples = document["samples"];
+    if (const auto* entries = samples.getArray())
+        for (const auto& entry : *entries)
+            eight08Candidates.push_back(entry);
+}
+
+LoadedSample DrumKitLibrary::loadKitSample(const juce::String& path)
+{
+    if (auto cached = sampleCache.find(path); cached != sampleCache.end())
+        return cached->second;
+
+    if (!juce::File::isAbsolutePath(path))
+        return {};
+    const juce::File file(path);
+    // A pipe or device would block the open; a huge file is no one-shot.
+    if (!isRegularFile(file) || file.getSize() > kLargestDecodedFileBytes)
+        return {};
+    if (formats.getNumKnownFormats() == 0)
+        formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr || !readerIsSane(*reader))
+        return {};
+
+    const juce::String role = drumRoleFromFileName(file);
+    const bool isFx = path.contains(kFxSamplesMarker);
+    const double seconds = static_cast<double>(reader->lengthInSamples) / std::max(reader->sampleRate, 1.0);
+    if (tooLongToLoad(role, isFx, seconds))
+        return {};
+
+    const int length = static_cast<int>(reader->lengthInSamples);
+    auto buffer = std::make_shared<juce::AudioBuffer<float>>(static_cast<int>(reader->numChannels), length);
+    buffer->clear();
+    if (!reader->read(buffer.get(), 0, length, 0, true, true))
+        return {};
+
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
+        peak = std::max(peak, buffer->getMagnitude(channel, 0, length));
+    if (peak > kSilentPeak)
+    {
+        const float target = peakTargetFor(role);
+        if (peak > target)
+            buffer->applyGain(target / peak);
+    }
+
+    LoadedSample sample;
+    sample.audio = buffer;
+    sample.sampleRate = reader->sampleRate;
+    sample.path = path;
+    sample.name = file.getFileNameWithoutExtension();
+
+    if (role == "808")
+    {
+        ensureEight08CalibrationLoaded();
+        const Eight08Profile profile = lookupEight08Profile(path);
+        sample.rootNote = profile.rootNote;
+        sample.fineTuneCents = profile.fineTuneCents;
+        sample.usableLow = profile.usableLow;
+        sample.usableHigh = profile.usableHigh;
+        sample.prefersGlide = profile.prefersGlide;
+        sample.tuned = true;
+    }
+    else if (!isFx)
+    {
+        tuneSampleByPitch(sample);
+    }
+
+    sampleCache[path] = sample;
+    return sample;
+}
+
+DrumKitLibrary::PlaybackReader::PlaybackReader(DrumKitLibrary& libraryToRead)
+    : library(libraryToRead)
+{
+    locked = library.lock.tryEnter();
+    ready = locked && library.loaded;
+}
+
+DrumKitLibrary::PlaybackReader::~PlaybackReader()
+{
+    if (locked)
+        library.lock.exit();
+}
+
+const LoadedSample* DrumKitLibrary::PlaybackReader::songKitSample(juce::StringRef key) const
+{
+    if (!ready)
+        return nullptr;
+    auto found = library.songKit.samples.find(KitKeyPieces{key, {}, {}, {}});
+    return found != library.songKit.samples.end() && found->second.hasAudio() ? &found->second : nullptr;
+}
+
+const LoadedSample* DrumKitLibrary::PlaybackReader::builtInKitSample(juce::StringRef kit, juce::StringRef role, int seed) const
+{
+    return ready ? findBuiltInKitSampleWithFallbacks(library, kit, role, seed) : nullptr;
+}
+
+const LoadedSample* DrumKitLibrary::PlaybackReader::cachedSample(const juce::String& path) const
+{
+    if (!ready)
+        return nullptr;
+    auto found = library.sampleCache.find(path);
+    return found != library.sampleCache.end() && found->second.hasAudio() ? &found->second : nullptr;
+}

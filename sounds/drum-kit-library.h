@@ -1,0 +1,121 @@
+#pragma once
+
+#include "sounds/kit-sample-key.h"
+#include "sounds/loaded-sample.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The kit of the current song: one sample per drum role (and per "fxsample:" part id),
+    plus the song fields it was made for, so playback can tell whether it is current. */
+struct SongKit
+{
+    KitKeyMap<LoadedSample> samples;
+    juce::String family;
+    juce::String kitId;
+    int seed = 0;
+};
+
+/** The one process-wide store of drum samples: the built-in kits (decoded at load), an index
+    of the user's own drum files (paths only), every sample decoded so far, the 808
+    candidates of the selection profile and the song kit.
+
+    Every member is guarded by lock. Loading, reloading and the song-kit choice take it
+    themselves; the other readers must hold it. Playback must never wait on it: it reads
+    through PlaybackReader, which only try-locks and never decodes. */
+class DrumKitLibrary
+{
+public:
+    DrumKitLibrary() = default;
+
+    /** The single library of the program, built on first use. */
+    static DrumKitLibrary& instance();
+
+    /** Loads built-in kits, the user-kit index and the 808 selection profile once. */
+    void ensureKitsLoaded();
+
+    /** Clears everything and loads again when the genre kit folders changed since the last load. */
+    void reloadKits();
+
+    /** Decodes, level-limits and tunes one file, or returns an empty sample; cached by path.
+        The caller holds lock. Never call from the audio thread. */
+    LoadedSample loadKitSample(const juce::String& path);
+
+    void loadBuiltInKits();
+    void indexUserKits();
+    void readEight08SelectionProfile();
+
+    juce::CriticalSection lock; // recursive, priority-inheriting
+    juce::AudioFormatManager formats;
+    KitKeyMap<LoadedSample> builtInSamples; // "<kit folder>|<file name without extension>"
+    KitKeyMap<LoadedSample> sampleCache;    // full path
+    KitKeyMap<std::vector<juce::String>> index; // "<genre>|<role>" ("*" any genre) to full paths
+    SongKit songKit;
+    std::vector<juce::var> eight08Candidates;
+    bool loaded = false;
+    int64_t sig = 0;
+
+    /** Read-only access for the audio thread: try-locks the library and, when that succeeds
+        and the library is loaded, reads only what is already decoded. Holds the lock until
+        it goes out of scope; it allocates nothing and never opens a file. */
+    class PlaybackReader
+    {
+    public:
+        explicit PlaybackReader(DrumKitLibrary& library);
+        ~PlaybackReader();
+
+        /** False when another thread holds the library (loading or choosing a kit): skip. */
+        bool isReady() const { return ready; }
+
+        /** The current song kit; only valid while isReady(). */
+        const SongKit& songKit() const { return library.songKit; }
+
+        /** The song kit's sample for a role or "fxsample:" id, or nullptr. */
+        const LoadedSample* songKitSample(juce::StringRef key) const;
+
+        /** The built-in kit's sample for a role with the role and kit fallbacks of the
+            song-kit choice, or nullptr. */
+        const LoadedSample* builtInKitSample(juce::StringRef kit, juce::StringRef role, int seed) const;
+
+        /** A sample decoded earlier for this path, or nullptr; never decodes. */
+        const LoadedSample* cachedSample(const juce::String& path) const;
+
+        PlaybackReader(const PlaybackReader&) = delete;
+        PlaybackReader& operator=(const PlaybackReader&) = delete;
+
+    private:
+        DrumKitLibrary& library;
+        bool locked = false;
+        bool ready = false;
+    };
+
+    DrumKitLibrary(const DrumKitLibrary&) = delete;
+    DrumKitLibrary& operator=(const DrumKitLibrary&) = delete;
+
+private:
+    void clearForReload();
+    void loadAll();
+};
+
+/** The user kit folders that exist, in search order, without duplicates. */
+juce::Array<juce::File> kitRootFolders();
+
+/** <user application data>/Kits, whether or not it exists. */
+juce::File userKitsFolder();
+
+/** <user application data>/user_kits_path.txt: one kit folder per line. */
+juce::File userKitsListFile();
+
+/** Documents/VELTOR Tromz/Eight08Selection/profile.json. */
+juce::File eight08SelectionProfileFile();
+
+/** The folder whose kit-style sub-folders hold the built-in kits, or a non-existent File. */
+juce::File builtInKitsFolder();
+
+/** A cheap change signature of the genre "Kits" folders. */
+int64_t kitFolderSignature();
+
+/** The audio file extensions of user kits, lower-case with the dot, in search order. */
+const juce::StringArray& userKitFileExtensions();

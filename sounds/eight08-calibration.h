@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The calibration of one 808 sample: where it sounds and how far it may be moved. */
+struct Eight08Profile
+{
+    juce::String path;
+    juce::String name;
+    int rootNote = 36;
+    float fineTuneCents = 0.0f;
+    int usableLow = 24;
+    int usableHigh = 48;
+    bool prefersGlide = false;
+    bool manualOverride = false; // a later entry without this flag never replaces it
+    float confidence = 0.0f;
+    juce::String source { "default" }; // "default", "cache", "filename", "assumed_c2" or a file's own text
+};
+
+/** Loads the shipped defaults and then the user cache, once per process. Thread-safe. */
+void ensureEight08CalibrationLoaded();
+
+/** The stored profile of the path (by full path, then by file name), else a guess from a
+    note name in the file name, else C2. Never fails. */
+Eight08Profile lookupEight08Profile(const juce::String& path);
+
+/** The path lower-cased with every backslash turned into a slash. */
+juce::String eight08PathKey(const juce::String& path);
+
+/** Adds the entries of one calibration file to the store. isDefaults picks the defaults of
+    confidence and source (shipped file or user cache). */
+void loadEight08CalibrationFile(const juce::File& file, bool isDefaults);
+
+/** The guess from the file name alone: "filename" with confidence 0.55 when a note name with
+    an octave gives a root of 12..60, else "assumed_c2". Never stored. */
+Eight08Profile guessEight08ProfileFromFileName(const juce::String& path);
+
+/** Resources/Eight08Calibration/defaults.json of the installed program. */
+juce::File shippedEight08CalibrationFile();
+
+/** Documents/VELTOR Tromz/Eight08Calibration/cache.json. */
+juce::File userEight08CalibrationCacheFile();
