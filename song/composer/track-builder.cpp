@@ -36,12 +36,17 @@ bool findColour(const std::array<RoleColour, count>& table, const juce::String& 
 }
 } // namespace
 
-TrackPattern& findTrack(Arrangement& song, TrackId track)
+const TrackPattern& findTrack(const Arrangement& song, TrackId track)
 {
     for (int index = 0; index < kLastSongTrack; ++index)
         if (song.tracks[static_cast<size_t>(index)].id == track)
             return song.tracks[static_cast<size_t>(index)];
     return song.tracks[static_cast<size_t>(kLastSongTrack)];
+}
+
+TrackPattern& findTrack(Arrangement& song, TrackId track)
+{
+    return const_cast<TrackPattern&>(findTrack(static_cast<const Arrangement&>(song), track));
 }
 
 TrackBuilder::TrackBuilder(Arrangement& song, TrackId trackId) : track(trackId), pattern(findTrack(song, trackId))

@@ -19,6 +19,7 @@ struct TrackBuilder
 
 /** The song track whose id matches (the first of tracks 0..6), else the last track. */
 TrackPattern& findTrack(Arrangement& song, TrackId track);
+const TrackPattern& findTrack(const Arrangement& song, TrackId track);
 
 /** Appends a part with the given role and gain, named by its tag and coloured by role. */
 PatternPart& addBuilderPart(TrackBuilder& builder, const juce::String& role, float gain);
