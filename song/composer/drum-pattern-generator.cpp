@@ -1,6 +1,7 @@
 #include "song/composer/drum-pattern-generator.h"
 
 #include "common/rounding.h"
+#include "song/composer/family-words.h"
 #include "song/seeded-random.h"
 
 #include <algorithm>
@@ -168,13 +169,6 @@ constexpr std::array<HatVelocityRow, 9> kHatVelocities { {
 constexpr HatVelocityRow kOtherHatVelocities { { nullptr, nullptr }, 56, 44, 30, -2, 2 };
 constexpr HatVelocityRow kFunkHatVelocities { { "funk", nullptr }, 60, 44, 0, -4, 4 };
 
-bool isOneOf(const juce::String& word, std::initializer_list<const char*> words)
-{
-    for (const auto* candidate : words)
-        if (word == candidate)
-            return true;
-    return false;
-}
 
 struct DrumWriter
 {

@@ -6,6 +6,7 @@
 #include "genres/take-logs.h"
 #include "song/composer/drum-pattern-generator.h"
 #include "song/composer/track-builder.h"
+#include "song/composer/family-words.h"
 #include "song/seeded-random.h"
 #include "sounds/eight08-calibration.h"
 
@@ -61,13 +62,6 @@ constexpr std::array<AmapianoRow, 7> kLogDrumA { { { 0, 3, 0, 105 }, { 7, 2, 4, 
 constexpr std::array<AmapianoRow, 7> kLogDrumB { { { 0, 2, 0, 108 }, { 6, 2, 0, 88 }, { 11, 3, 4, 96 }, { 18, 2, 0, 96 },
                                                    { 23, 2, 0, 82 }, { 26, 2, 4, 92 }, { 30, 2, 0, 101 } } };
 
-bool isOneOf(const juce::String& word, std::initializer_list<const char*> words)
-{
-    for (const auto* candidate : words)
-        if (word == candidate)
-            return true;
-    return false;
-}
 
 LowGroup lowGroupFor(const ParsedStyle& style)
 {

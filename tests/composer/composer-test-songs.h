@@ -7,6 +7,11 @@
 // defaults of a few families, as the style parser gives them.
 namespace composertest
 {
+inline const std::vector<NoteEvent>& trackNotes(const Arrangement& song, TrackId track)
+{
+    return song.tracks[static_cast<size_t>(trackIndex(track))].notes;
+}
+
 inline Arrangement emptySong(int bars = 8)
 {
     Arrangement song;

@@ -9,6 +9,7 @@
 
 using composertest::emptySong;
 using composertest::styleFor;
+using composertest::trackNotes;
 
 namespace
 {
@@ -30,11 +31,6 @@ Arrangement drumsFor(const ParsedStyle& style, uint64_t seed, int bars = 8)
     uint64_t state = seed;
     generateDrumPattern(song, style, state);
     return song;
-}
-
-const std::vector<NoteEvent>& trackNotes(const Arrangement& song, TrackId track)
-{
-    return song.tracks[static_cast<size_t>(trackIndex(track))].notes;
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 
 using composertest::emptySong;
 using composertest::styleFor;
+using composertest::trackNotes;
 
 namespace
 {
@@ -36,11 +37,6 @@ Arrangement lowEndFor(const ParsedStyle& style, uint64_t seed, int bars = 8)
     uint64_t state = seed;
     generateLowEnd(song, style, state);
     return song;
-}
-
-const std::vector<NoteEvent>& trackNotes(const Arrangement& song, TrackId track)
-{
-    return song.tracks[static_cast<size_t>(trackIndex(track))].notes;
 }
 } // namespace
 
