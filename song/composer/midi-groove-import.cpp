@@ -11,7 +11,8 @@
 
 namespace
 {
-constexpr const char* kMidiFilePatterns = "*.mid;*.midi";
+// Matched without regard to case, as on a case-insensitive file system: "Kick.MID" is a MIDI file too.
+constexpr const char* kMidiFileExtensions = ".mid;.midi";
 // Files in drum-groove collections are full loops for another purpose, never single-instrument rhythms.
 constexpr const char* kExcludedPathWord = "groove";
 constexpr int kTimeSignatureMetaType = 0x58;
@@ -118,8 +119,10 @@ MidiGroove importMidiGroove(const juce::File& folder, const char* hint, uint32_t
     const auto pathWord = pathWordFor(hintText);
 
     juce::Array<juce::File> kept;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, kMidiFilePatterns))
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*"))
     {
+        if (!file.hasFileExtension(kMidiFileExtensions))
+            continue;
         const auto relative = file.getRelativePathFrom(folder).toLowerCase();
         if ((pathWord.isEmpty() || relative.contains(pathWord)) && !relative.contains(kExcludedPathWord))
             kept.add(file);

@@ -143,11 +143,12 @@ TEST(MidiGrooveImport, choosesByHintAndKeyAndRefusesOverFullGrooves)
     writeMidi(folder.getChildFile("a-kick.mid"), { { 0.0, 100 } });
     writeMidi(folder.getChildFile("b-kick.mid"), { { 1.0, 100 } });
     writeMidi(folder.getChildFile("Drum Grooves/kick-loop.mid"), { { 2.0, 100 } });
-    writeMidi(folder.getChildFile("Hats/closed.midi"), { { 0.5, 60 } });
+    writeMidi(folder.getChildFile("Hats/closed.MIDI"), { { 0.5, 60 } });
+    folder.getChildFile("kick-notes.txt").replaceWithText("kick");
 
     EXPECT_TRUE(importMidiGroove(folder, "kick", 3).path.endsWith("b-kick.mid"));
     EXPECT_TRUE(importMidiGroove(folder, "kick", 4).path.endsWith("a-kick.mid"));
-    EXPECT_TRUE(importMidiGroove(folder, "hats", 0).path.endsWith("closed.midi"));
+    EXPECT_TRUE(importMidiGroove(folder, "hats", 0).path.endsWith("closed.MIDI"));
     EXPECT_TRUE(importMidiGroove(folder, "snare", 0).hits.empty());
     EXPECT_TRUE(importMidiGroove(folder.getChildFile("missing"), "kick", 0).hits.empty());
 
