@@ -467,10 +467,3 @@ bool isTrapDrillPhonk(const juce::String& genre)
 {
     return genre == "trap" || genre == "drill" || genre == "phonk";
 }
-
-bool isHipHopPhaseA(const juce::String& genre)
-{
-    if (!listening::hipHopPhaseA)
-        return false;
-    return genre.toLowerCase().removeCharacters("- ").contains("hiphop");
-}
