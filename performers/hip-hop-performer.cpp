@@ -74,19 +74,12 @@ int humanisingOffset(const FamilyArticulation& a, uint64_t& state)
 
 int lowReinforcement(int root) { return std::min(std::max(root, 36) - 12, 96); }
 
+/** An event of several pitches, otherwise made as makePerformanceEvent makes one. */
 PerformanceEvent eventOf(int kind, int role, int layer, int bar, int start, int length, std::vector<int> pitches,
                          int velocity, const char* label)
 {
-    PerformanceEvent event;
-    event.kind = kind;
-    event.role = role;
-    event.layer = layer;
-    event.bar = bar;
-    event.start = std::max(0, start);
-    event.length = length;
+    PerformanceEvent event = makePerformanceEvent(kind, role, layer, bar, start, length, 0, velocity, label);
     event.pitches = std::move(pitches);
-    event.velocity = velocity;
-    event.label = label;
     return event;
 }
 

@@ -1,6 +1,5 @@
 #include "sounds/preset-choice.h"
 
-#include "song/listening-switches.h"
 #include "song/seeded-random.h"
 #include "sounds/preset-catalogue.h"
 
