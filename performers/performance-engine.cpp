@@ -2,7 +2,7 @@
 
 #include "common/rounding.h"
 #include "genres/genre-profile-files.h"
-#include "genres/genre-vocabulary.h"
+#include "genres/style-profile-id.h"
 #include "genres/layer-plan.h"
 #include "performers/chord-voicing.h"
 #include "performers/genre-performer.h"
@@ -170,14 +170,6 @@ std::vector<int> buildBarAnchors(const ParsedStyle& style)
     return anchors;
 }
 
-juce::String performanceProfileId(const ParsedStyle& style)
-{
-    const juce::String& sub = style.profileId;
-    if (sub.isNotEmpty() && isKnownProfileId(sub) && sub != "generic")
-        return sub;
-    return style.family;
-}
-
 PerformanceResult runPerformanceEngine(Arrangement& song, const ParsedStyle& style, uint64_t& rngState,
                                        const PerformanceEngineServices& services)
 {
@@ -185,7 +177,7 @@ PerformanceResult runPerformanceEngine(Arrangement& song, const ParsedStyle& sty
     if (!services.engineEnabled || !services.engineEnabled(style))
         return result;
 
-    const juce::String profileId = performanceProfileId(style);
+    const juce::String profileId = styleProfileId(style);
     if (services.routeAndTrace)
         services.routeAndTrace(style);
 

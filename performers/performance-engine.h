@@ -44,6 +44,3 @@ void writePerformanceNotes(std::vector<PatternPart>& parts, TrackPattern& track,
 
 /** One reference pitch per bar (at least eight): the bar chord's root an octave above the chord tones. */
 std::vector<int> buildBarAnchors(const ParsedStyle& style);
-
-/** The genre-profile id the engine performs a style under: a known sub-style, else the family. */
-juce::String performanceProfileId(const ParsedStyle& style);

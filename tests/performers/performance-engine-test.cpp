@@ -1,6 +1,7 @@
 #include "performers/performance-engine.h"
 
 #include "genres/layer-plan.h"
+#include "genres/style-profile-id.h"
 #include "performers/phrase-plan.h"
 #include "song/arrangement.h"
 #include "song/parsed-style.h"
@@ -159,11 +160,11 @@ TEST(PerformanceEngine, anchorsAndProfileIds)
     EXPECT_EQ(anchors[1], 68);
 
     style.profileId = "boombap";
-    EXPECT_EQ(performanceProfileId(style), "boombap");
+    EXPECT_EQ(styleProfileId(style), "boombap");
     style.profileId = "generic";
-    EXPECT_EQ(performanceProfileId(style), "hiphop");
+    EXPECT_EQ(styleProfileId(style), "hiphop");
     style.profileId = "lo-fi dreams";
-    EXPECT_EQ(performanceProfileId(style), "hiphop");
+    EXPECT_EQ(styleProfileId(style), "hiphop");
 }
 
 TEST(PhrasePlan, trapPhraseSilencesTheBedsFirstBar)

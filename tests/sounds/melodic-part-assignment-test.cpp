@@ -292,3 +292,20 @@ TEST_F(MelodicPartAssignment, theSongsPlanningPlansTheGenresLayersAndCataloguePr
     EXPECT_EQ(planning.pickPreset("drill", 0, "keys", 3, {}, 0.28f), "keys-dark-uk");
     EXPECT_EQ(planning.pickPreset("generic", 0, "keys", 3, {}, 0.28f), "");
 }
+
+TEST_F(MelodicPartAssignment, performerGenresTakeThePlannedLayers)
+{
+    for (const char* genre : { "trap", "rnb", "hiphop", "ukdrill" })
+    {
+        ParsedStyle style = styleOf(genre, 12);
+        const auto planned = genreLayerPlanning().planLayers(genre, style);
+        ASSERT_FALSE(planned.empty()) << genre;
+        assignSongParts(style);
+        ASSERT_EQ(style.melodicParts.size(), planned.size()) << genre;
+        for (size_t i = 0; i < planned.size(); ++i)
+        {
+            EXPECT_EQ(style.melodicParts[i].registerShift, planned[i].registerShift) << genre << i;
+            EXPECT_EQ(style.melodicParts[i].family, planned[i].family) << genre << i;
+        }
+    }
+}
