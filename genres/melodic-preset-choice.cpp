@@ -163,7 +163,8 @@ juce::String pickMelodicPreset(const juce::String& genreText, LayerRole role, co
         const juce::String id(entry.id);
         const juce::String category(entry.category);
         const bool genreHit = genres.contains(genre);
-        const bool neighbour = (genre == "ukdrill" && genres.contains("drill")) || (genre == "drill" && genres.contains("ukdrill"));
+        const bool neighbour
+            = (genre == "ukdrill" && genres.contains("drill")) || (genre == "drill" && genres.contains("ukdrill"));
         if (!genreHit && !neighbour)
             continue;
 

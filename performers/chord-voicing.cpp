@@ -22,19 +22,19 @@ int floorDiv(int a, int b)
 
 int clampMidi(int pitch) { return std::clamp(pitch, 0, 127); }
 
-ChordVoicingKind pickKind(float u, bool allowExtensions, float complexity, float density)
+ChordVoicingKind::Value pickKind(float u, bool allowExtensions, float complexity, float density)
 {
     if (density < 0.35f)
-        return u < 0.55f ? Shell : Stab;
+        return u < 0.55f ? ChordVoicingKind::Shell : ChordVoicingKind::Stab;
     if (complexity < 0.35f)
-        return u < 0.5f ? Shell : Triad;
+        return u < 0.5f ? ChordVoicingKind::Shell : ChordVoicingKind::Triad;
     if (complexity >= 0.65f)
     {
         if (allowExtensions)
-            return u < 0.4f ? Seventh : (u >= 0.7f ? Open : Spread);
-        return u < 0.55f ? Open : Spread;
+            return u < 0.4f ? ChordVoicingKind::Seventh : (u >= 0.7f ? ChordVoicingKind::Open : ChordVoicingKind::Spread);
+        return u < 0.55f ? ChordVoicingKind::Open : ChordVoicingKind::Spread;
     }
-    return u < 0.45f ? Triad : (u < 0.75f ? Open : Broken);
+    return u < 0.45f ? ChordVoicingKind::Triad : (u < 0.75f ? ChordVoicingKind::Open : ChordVoicingKind::Broken);
 }
 } // namespace
 
@@ -84,32 +84,32 @@ ChordVoicing chooseChordVoicing(int root, int third, int fifth, int seventh, boo
     const float u = rng::unitFloat(rngState);
     complexity = std::clamp(complexity, 0.0f, 1.0f);
     density = std::clamp(density, 0.0f, 1.0f);
-    const ChordVoicingKind kind = pickKind(u, allowExtensions, complexity, density);
+    const ChordVoicingKind::Value kind = pickKind(u, allowExtensions, complexity, density);
 
     const int r = clampMidi(root), r12 = clampMidi(root - 12), t = clampMidi(third), f = clampMidi(fifth),
               s = clampMidi(seventh);
     std::vector<int> notes;
     switch (kind)
     {
-        case Shell:
+        case ChordVoicingKind::Shell:
             notes = { r12, t };
             if (allowExtensions && complexity > 0.55f && rng::unitFloat(rngState) < 0.45f)
                 notes.push_back(s);
             break;
-        case Triad: notes = { density > 0.5f ? r12 : r, t, f }; break;
-        case Seventh:
+        case ChordVoicingKind::Triad: notes = { density > 0.5f ? r12 : r, t, f }; break;
+        case ChordVoicingKind::Seventh:
             notes = { r12, t, f, s };
             if (allowExtensions && rng::unitFloat(rngState) < 0.35f)
                 notes.push_back(clampMidi(root + 14));
             break;
-        case Open: notes = { r12, f, clampMidi(third + 12) }; break;
-        case Spread: notes = { r12, t, f, clampMidi(root + 12) }; break;
-        case Broken:
+        case ChordVoicingKind::Open: notes = { r12, f, clampMidi(third + 12) }; break;
+        case ChordVoicingKind::Spread: notes = { r12, t, f, clampMidi(root + 12) }; break;
+        case ChordVoicingKind::Broken:
             notes = { r, t, f };
             if (allowExtensions)
                 notes.push_back(s);
             break;
-        case Stab: notes = { r, f }; break;
+        case ChordVoicingKind::Stab: notes = { r, f }; break;
     }
 
     const size_t keep = density < 0.4f ? 2 : (density < 0.55f ? 3 : notes.size());

@@ -9,7 +9,9 @@ struct ParsedStyle;
 
 // Chord tones of the song's progression and the voicings that performers build from them.
 
-enum ChordVoicingKind : int
+namespace ChordVoicingKind
+{
+enum Value : int
 {
     Shell = 0,
     Triad = 1,
@@ -19,12 +21,13 @@ enum ChordVoicingKind : int
     Broken = 5,
     Stab = 6
 };
+} // namespace ChordVoicingKind
 
 struct ChordVoicing
 {
     /** Ascending, without duplicates, each 0..127. */
     std::vector<int> pitches;
-    int kind = Triad;
+    int kind = ChordVoicingKind::Triad;
     juce::String kindName { "triad" };
 };
 

@@ -36,9 +36,9 @@ struct StatementNote
 
 constexpr StatementNote kStatement[] {
     { 0, 0, 720, true, 7 },
-    { 2, 4, 480, false, Note },
-    { 4, 8, 480, false, Note },
-    { 0, 12, 480, false, Note },
+    { 2, 4, 480, false, PerformanceKind::Note },
+    { 4, 8, 480, false, PerformanceKind::Note },
+    { 0, 12, 480, false, PerformanceKind::Note },
 };
 
 /** The state of one bar of one layer. */
@@ -86,7 +86,7 @@ PerformanceEvent eventOf(int kind, int role, int layer, int bar, int start, int 
 void playStatement(PerformanceResult& result, int layer, LayerRole role, const ParsedStyle& style,
                    const FamilyArticulation& a, const BarContext& c, uint64_t& state)
 {
-    int notes = c.section == Establish ? 3 : 4;
+    int notes = c.section == PhraseSection::Establish ? 3 : 4;
     if (c.beat == 1)
         notes = 2;
     const int degree = style.degrees[static_cast<size_t>(c.bar % 4)];
@@ -95,7 +95,8 @@ void playStatement(PerformanceResult& result, int layer, LayerRole role, const P
     {
         const StatementNote& note = kStatement[i];
         const int pitch = std::clamp(
-            scaleStepPitch(kStatementBase + style.rootNote + c.registerSum, style.scaleIndex, degree + note.degreeOffset), 24, 96);
+            scaleStepPitch(kStatementBase + style.rootNote + c.registerSum, style.scaleIndex, degree + note.degreeOffset), 24,
+            96);
 
         const float factor = a.accent[static_cast<size_t>(c.beat)] + (note.accented ? a.accentBonus : 0.0f);
         const int velocity = std::clamp(spreadVelocity(factor, velocityBase, state), 1, 120);
@@ -109,7 +110,8 @@ void playStatement(PerformanceResult& result, int layer, LayerRole role, const P
             note.baseLength / 4);
 
         const int start = (kStepsPerBar * c.bar + note.step) * kStepTicks + humanisingOffset(a, state);
-        appendPerformanceEvent(result, eventOf(note.kind, role, layer, c.bar, start, length, { pitch }, velocity, "hh-statement"));
+        appendPerformanceEvent(
+            result, eventOf(note.kind, role, layer, c.bar, start, length, { pitch }, velocity, "hh-statement"));
     }
 }
 
@@ -127,22 +129,24 @@ void playKeys(PerformanceResult& result, int layer, LayerRole role, const Family
     const int velocity = std::clamp(raw, 1, 120);
     const int barStart = c.bar * kTicksPerBar;
 
-    PerformanceEvent chord = eventOf(Rake, role, layer, c.bar, barStart + (c.beat == 1 ? 960 : 1920) + j, 720,
+    PerformanceEvent chord = eventOf(PerformanceKind::Rake, role, layer, c.bar, barStart + (c.beat == 1 ? 960 : 1920) + j, 720,
                                      voicing.pitches, velocity, "hh-keys-ans");
     chord.rake = a.rake;
     chord.rakeUp = true;
     chord.rakeJitter = a.humanizeTicks;
     appendPerformanceEvent(result, std::move(chord));
 
-    if (c.lift || c.section == Develop)
+    if (c.lift || c.section == PhraseSection::Develop)
     {
         const int reinforceVelocity = raw < 15 ? 1 : std::min(raw, 104) - 14;
-        appendPerformanceEvent(result, eventOf(Block, role, layer, c.bar, barStart, 960, { lowReinforcement(c.root) },
-                                               reinforceVelocity, "hh-reinforce"));
+        appendPerformanceEvent(result,
+            eventOf(PerformanceKind::Block, role, layer, c.bar, barStart, 960, { lowReinforcement(c.root) }, reinforceVelocity,
+                "hh-reinforce"));
     }
-    if (c.section == LayerShift && c.density > 0.4f)
+    if (c.section == PhraseSection::LayerShift && c.density > 0.4f)
     {
-        PerformanceEvent lift = eventOf(Voicing, role, layer, c.bar, barStart + 2880, 480, voicing.pitches, velocity - 10, "hh-lift");
+        PerformanceEvent lift = eventOf(
+            PerformanceKind::Voicing, role, layer, c.bar, barStart + 2880, 480, voicing.pitches, velocity - 10, "hh-lift");
         lift.rake = 0.22f;
         lift.rakeUp = false;
         lift.rakeJitter = 3;
@@ -153,23 +157,24 @@ void playKeys(PerformanceResult& result, int layer, LayerRole role, const Family
 void playCounter(PerformanceResult& result, int layer, LayerRole role, const FamilyArticulation& a,
                  const std::vector<int>& anchors, const BarContext& c, uint64_t& state)
 {
-    if (c.section == Establish)
+    if (c.section == PhraseSection::Establish)
         return;
     const int anchor = c.bar < static_cast<int>(anchors.size()) ? anchors[static_cast<size_t>(c.bar)] : c.fifth;
     const int velocity = std::clamp(spreadVelocity(a.accent[static_cast<size_t>(c.beat)], kCounterVelocity, state), 1, 120);
-    appendPerformanceEvent(result, eventOf(Answer, role, layer, c.bar, c.bar * kTicksPerBar + 2520, 480,
+    appendPerformanceEvent(result, eventOf(PerformanceKind::Answer, role, layer, c.bar, c.bar * kTicksPerBar + 2520, 480,
                                            { std::clamp(anchor, 19, 91) + 5 }, velocity, "hh-counter"));
 }
 
 void playTexture(PerformanceResult& result, int layer, LayerRole role, const FamilyArticulation& a, const BarContext& c,
                  uint64_t& state)
 {
-    if (c.section == Establish)
+    if (c.section == PhraseSection::Establish)
         return;
     std::vector<int> pitches { lowReinforcement(c.root), std::clamp(c.third, 24, 96), std::clamp(c.fifth, 24, 96) };
     const int velocity = std::clamp(spreadVelocity(a.accent[static_cast<size_t>(c.beat)], kTextureVelocity, state), 1, 120);
-    const int start = c.bar * kTicksPerBar + (c.section == LayerShift ? 0 : 480);
-    PerformanceEvent roll = eventOf(Roll, role, layer, c.bar, start, 2880, std::move(pitches), velocity, "hh-texture");
+    const int start = c.bar * kTicksPerBar + (c.section == PhraseSection::LayerShift ? 0 : 480);
+    PerformanceEvent roll
+        = eventOf(PerformanceKind::Roll, role, layer, c.bar, start, 2880, std::move(pitches), velocity, "hh-texture");
     roll.rakeJitter = 2;
     appendPerformanceEvent(result, std::move(roll));
 }
@@ -205,7 +210,8 @@ void HipHopPerformer::perform(PerformanceResult& result, int layerIndex, const P
         }
         else if (cue != nullptr || role != Lead)
         {
-            appendPerformanceEvent(result, eventOf(Gap, role, layerIndex, bar, bar * kTicksPerBar, 960, { 60 }, 0, "hh-rest"));
+            appendPerformanceEvent(
+                result, eventOf(PerformanceKind::Gap, role, layerIndex, bar, bar * kTicksPerBar, 960, { 60 }, 0, "hh-rest"));
             continue;
         }
         else
@@ -228,7 +234,7 @@ void HipHopPerformer::perform(PerformanceResult& result, int layerIndex, const P
             playCounter(result, layerIndex, role, articulation, barAnchors, c, rngState);
         else if (role == Texture || text == "pad" || text == "strings")
             playTexture(result, layerIndex, role, articulation, c, rngState);
-        else if (role == Accent && (c.section == Develop || c.section == Cadence))
+        else if (role == Accent && (c.section == PhraseSection::Develop || c.section == PhraseSection::Cadence))
             playMallet(result, layerIndex, articulation, c, rngState);
     }
 }

@@ -29,7 +29,7 @@ int clampVelocity(int v) { return std::clamp(v, 1, 120); }
 
 bool isStrum(const PerformanceEvent& e)
 {
-    return e.kind == Rake || (e.pitches.size() >= 2 && e.rake > kStrumRakeThreshold);
+    return e.kind == PerformanceKind::Rake || (e.pitches.size() >= 2 && e.rake > kStrumRakeThreshold);
 }
 
 void writeStrum(PatternPart& part, TrackPattern& track, const PerformanceEvent& e, uint64_t& state)
@@ -76,8 +76,8 @@ void writeEvent(PatternPart& part, TrackPattern& track, const PerformanceEvent& 
         writeStrum(part, track, e, state);
         return;
     }
-    const bool rolled = (e.kind == Voicing || e.kind == Roll) && e.pitches.size() >= 2;
-    if (e.kind == VoicingSingle)
+    const bool rolled = (e.kind == PerformanceKind::Voicing || e.kind == PerformanceKind::Roll) && e.pitches.size() >= 2;
+    if (e.kind == PerformanceKind::VoicingSingle)
         addLayerNote(part, track, e.start, e.length, e.pitches.front(), e.velocity);
     else if (rolled)
     {
@@ -88,14 +88,14 @@ void writeEvent(PatternPart& part, TrackPattern& track, const PerformanceEvent& 
                          e.pitches[i], clampVelocity(e.velocity - kRollStepVelocity * step));
         }
     }
-    else if (e.kind == Grace)
+    else if (e.kind == PerformanceKind::Grace)
     {
         const int h = e.length / 2;
         const int graceVelocity = e.velocity >= 13 ? std::min(e.velocity, kGraceVelocityCap) - kGraceVelocityDrop : 1;
         addLayerNote(part, track, std::max(0, e.start - h), std::max(1, h), e.pitches.front(), graceVelocity);
         writeAll(part, track, e, e.velocity);
     }
-    else if (e.kind == Ghost)
+    else if (e.kind == PerformanceKind::Ghost)
         writeAll(part, track, e, std::min(e.velocity, kGhostVelocityCap));
     else
         writeAll(part, track, e, e.velocity);
@@ -153,11 +153,12 @@ void writePerformanceNotes(std::vector<PatternPart>& parts, TrackPattern& track,
 {
     for (const auto& e : result.events)
     {
-        if (e.kind == Gap || e.velocity <= 0 || e.layer < 0 || e.layer >= static_cast<int>(parts.size()) || e.pitches.empty())
+        if (e.kind == PerformanceKind::Gap || e.velocity <= 0 || e.layer < 0 || e.layer >= static_cast<int>(parts.size())
+            || e.pitches.empty())
             continue;
         PatternPart& part = parts[static_cast<size_t>(e.layer)];
         writeEvent(part, track, e, rngState);
-        if (e.kind != VoicingSingle && part.label.isEmpty())
+        if (e.kind != PerformanceKind::VoicingSingle && part.label.isEmpty())
             part.label = e.label;
     }
 }

@@ -50,7 +50,7 @@ PerformanceEvent makePerformanceEvent(int kind, int role, int layer, int bar, in
 
 PerformanceEvent makeChopEvent(int layer, int bar, int start, int pitch, int velocity, const juce::String& label)
 {
-    return makePerformanceEvent(Answer, CounterMelody, layer, bar, start, kChopLength, pitch, velocity, label);
+    return makePerformanceEvent(PerformanceKind::Answer, CounterMelody, layer, bar, start, kChopLength, pitch, velocity, label);
 }
 
 LayerRole classifyLayerRole(const juce::String& text)

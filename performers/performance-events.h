@@ -13,7 +13,9 @@ struct PatternPart;
 // events into notes.
 
 /** How an event sounds; any number not listed sounds like Note. */
-enum PerformanceKind : int
+namespace PerformanceKind
+{
+enum Value : int
 {
     Note = 0,
     Voicing = 1,
@@ -26,13 +28,14 @@ enum PerformanceKind : int
     Gap = 11,
     Answer = 12
 };
+} // namespace PerformanceKind
 
 /** Above this rake an event with two or more pitches is strummed, whatever its kind. */
 inline constexpr float kStrumRakeThreshold = 0.15f;
 
 struct PerformanceEvent
 {
-    int kind = Note;
+    int kind = PerformanceKind::Note;
     /** The LayerRole of the layer that made the event. */
     int role = Lead;
     /** Index of the event's part among the song's melodic parts. */

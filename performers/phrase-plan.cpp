@@ -30,9 +30,9 @@ void cueLead(LayerCue& cue, int bar, int section, const PhraseFlags& flags, uint
         cue.density = 0.0f;
         return;
     }
-    if (section == Develop)
+    if (section == PhraseSection::Develop)
         cue.density *= 1.08f;
-    else if (section == Cadence)
+    else if (section == PhraseSection::Cadence)
         cue.velocityScale = 0.92f;
 }
 
@@ -44,23 +44,23 @@ void cueBed(LayerCue& cue, int bar, int section, const PhraseFlags& flags)
         cue.density = 0.0f;
         return;
     }
-    if (section == Cadence)
+    if (section == PhraseSection::Cadence)
         cue.velocityScale = 0.88f;
-    else if (section == LayerShift)
+    else if (section == PhraseSection::LayerShift)
         cue.density *= flags.trapLike ? 0.55f : flags.bedScale;
-    cue.lift = flags.rnbOrHipHop && section == Develop;
+    cue.lift = flags.rnbOrHipHop && section == PhraseSection::Develop;
 }
 
 void cueCounter(LayerCue& cue, int section, const PhraseFlags& flags, uint64_t& state)
 {
     switch (section)
     {
-        case Establish: cue.active = false; break;
-        case Develop:
+        case PhraseSection::Establish: cue.active = false; break;
+        case PhraseSection::Develop:
             cue.density *= 0.85f;
             cue.active = flags.rnbOrHipHop || rng::unitFloat(state) < flags.counterResponse;
             break;
-        case LayerShift:
+        case PhraseSection::LayerShift:
             cue.active = rng::unitFloat(state) < flags.counterResponse + 0.15f;
             cue.density *= 0.7f;
             break;
@@ -75,17 +75,18 @@ void cueTexture(LayerCue& cue, int bar, int section, const PhraseFlags& flags)
 {
     if (!flags.trapLike)
         return;
-    if (section == Establish)
+    if (section == PhraseSection::Establish)
         cue.active = bar == 1;
-    else if (section == Cadence)
+    else if (section == PhraseSection::Cadence)
         cue.density *= 0.6f;
 }
 
 void cueAccent(LayerCue& cue, int section, const PhraseFlags& flags)
 {
     cue.density *= 0.65f;
-    cue.active = section == Develop || section == Cadence || (section == LayerShift && flags.boomBap);
-    if (flags.boomBap && section == LayerShift)
+    cue.active = section == PhraseSection::Develop || section == PhraseSection::Cadence
+        || (section == PhraseSection::LayerShift && flags.boomBap);
+    if (flags.boomBap && section == PhraseSection::LayerShift)
         cue.density = std::max(cue.density, 0.55f);
 }
 } // namespace

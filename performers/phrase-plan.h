@@ -12,13 +12,16 @@ struct ParsedStyle;
 
 inline constexpr int kPhraseBars = 8;
 
-enum PhraseSection : int
+namespace PhraseSection
+{
+enum Value : int
 {
     Establish = 0,
     Develop = 1,
     LayerShift = 2,
     Cadence = 3
 };
+} // namespace PhraseSection
 
 /** What one planned layer does in one bar. */
 struct LayerCue

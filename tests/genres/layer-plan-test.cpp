@@ -111,7 +111,8 @@ TEST(LayerPlan, samePlanEveryCallAndSortedByRole)
         EXPECT_EQ(first.layers.front().role, Lead);
         EXPECT_LE(static_cast<int>(first.layers.size()), first.defaults.maxLayers);
         for (uint32_t seed = 43; seed < 50; ++seed)
-            seedsDiffer = seedsDiffer || buildLayerPlan(profileWithId(id), styleWithSeed(seed)).layerFamilies != first.layerFamilies;
+            seedsDiffer
+                = seedsDiffer || buildLayerPlan(profileWithId(id), styleWithSeed(seed)).layerFamilies != first.layerFamilies;
     }
     EXPECT_TRUE(seedsDiffer);
 }

@@ -55,7 +55,7 @@ TEST(ChooseChordVoicing, densityThinsAndStabIsRootAndFifth)
         uint64_t state = seed;
         const auto sparse = chooseChordVoicing(60, 63, 67, 70, true, 0, state, 0.9f, 0.2f);
         EXPECT_LE(sparse.pitches.size(), 2u);
-        if (sparse.kind == Stab)
+        if (sparse.kind == ChordVoicingKind::Stab)
         {
             EXPECT_EQ(sparse.pitches, (std::vector<int> { 60, 67 }));
         }
@@ -74,7 +74,8 @@ TEST(ChooseChordVoicing, drawsOneOrTwoStepsAndDropsDuplicates)
     const float u = rng::unitFloat(probe);
     const auto triad = chooseChordVoicing(60, 64, 67, 71, false, 0, state, 0.5f, 0.9f);
     EXPECT_EQ(state, probe);
-    EXPECT_EQ(triad.kind, u < 0.45f ? Triad : (u < 0.75f ? Open : Broken));
+    EXPECT_EQ(
+        triad.kind, u < 0.45f ? ChordVoicingKind::Triad : (u < 0.75f ? ChordVoicingKind::Open : ChordVoicingKind::Broken));
 
     uint64_t low = 3;
     const auto clamped = chooseChordVoicing(5, 0, 7, 10, false, 0, low, 0.1f, 0.9f);

@@ -80,7 +80,7 @@ TEST(HipHopPerformer, leadStatesTheChordOnTheBeats)
     EXPECT_EQ(bar0[1]->pitches[0], 63);
     EXPECT_EQ(bar0[2]->pitches[0], 67);
     EXPECT_EQ(bar0[0]->kind, 7);
-    EXPECT_EQ(bar0[1]->kind, Note);
+    EXPECT_EQ(bar0[1]->kind, PerformanceKind::Note);
     const auto bar1 = eventsOfBar(result, 1, "hh-statement");
     ASSERT_EQ(bar1.size(), 2u);
     EXPECT_EQ(bar1[0]->pitches[0], 68);
@@ -102,7 +102,7 @@ TEST(HipHopPerformer, barsToPerform)
         const auto rests = performLayer(partWith("bass", "bass"), emptyPhrase(), style);
         EXPECT_EQ(rests.events.size(), expected) << bars;
         for (const auto& e : rests.events)
-            EXPECT_EQ(e.kind, Gap);
+            EXPECT_EQ(e.kind, PerformanceKind::Gap);
     }
     const auto bass = performLayer(partWith("bass", "bass"), phraseWithCue(Bass), minorStyle());
     EXPECT_TRUE(bass.events.empty());
@@ -115,13 +115,13 @@ TEST(HipHopPerformer, chordBedStrumsReinforcesAndLifts)
     {
         const auto chords = eventsOfBar(result, bar, "hh-keys-ans");
         ASSERT_EQ(chords.size(), 1u);
-        EXPECT_EQ(chords[0]->kind, Rake);
+        EXPECT_EQ(chords[0]->kind, PerformanceKind::Rake);
         EXPECT_EQ(chords[0]->layer, 2);
         const int expected = bar * 3840 + (bar % 4 == 1 ? 960 : 1920);
         EXPECT_NEAR(chords[0]->start, expected, 4);
-        EXPECT_EQ(eventsOfBar(result, bar, "hh-reinforce").size(), bar / 2 == Develop ? 1u : 0u);
+        EXPECT_EQ(eventsOfBar(result, bar, "hh-reinforce").size(), bar / 2 == PhraseSection::Develop ? 1u : 0u);
         const auto lifts = eventsOfBar(result, bar, "hh-lift");
-        EXPECT_EQ(lifts.size(), bar / 2 == LayerShift ? 1u : 0u);
+        EXPECT_EQ(lifts.size(), bar / 2 == PhraseSection::LayerShift ? 1u : 0u);
         if (!lifts.empty())
         {
             EXPECT_EQ(lifts[0]->rake, 0.22f);
@@ -136,7 +136,8 @@ TEST(HipHopPerformer, countersTexturesAndMallets)
 {
     std::vector<int> anchors(8, 100);
     anchors[3] = 10;
-    const auto counter = performLayer(partWith("counter", "CounterMelody"), phraseWithCue(CounterMelody), minorStyle(), anchors);
+    const auto counter
+        = performLayer(partWith("counter", "CounterMelody"), phraseWithCue(CounterMelody), minorStyle(), anchors);
     EXPECT_TRUE(eventsOfBar(counter, 0, "hh-counter").empty());
     EXPECT_TRUE(eventsOfBar(counter, 1, "hh-counter").empty());
     EXPECT_EQ(eventsOfBar(counter, 2, "hh-counter")[0]->pitches[0], 96);
@@ -150,7 +151,7 @@ TEST(HipHopPerformer, countersTexturesAndMallets)
         ASSERT_EQ(rolls.size(), bar < 2 ? 0u : 1u);
         if (bar >= 2)
         {
-            EXPECT_EQ(rolls[0]->start, bar * 3840 + (bar / 2 == LayerShift ? 0 : 480));
+            EXPECT_EQ(rolls[0]->start, bar * 3840 + (bar / 2 == PhraseSection::LayerShift ? 0 : 480));
         }
     }
 

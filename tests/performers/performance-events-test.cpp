@@ -7,7 +7,7 @@
 
 TEST(PerformanceEvents, constructorsAndAppend)
 {
-    const auto e = makePerformanceEvent(Block, Bed, 2, 3, -30, 480, 61, 0, "x");
+    const auto e = makePerformanceEvent(PerformanceKind::Block, Bed, 2, 3, -30, 480, 61, 0, "x");
     EXPECT_EQ(e.start, 0);
     EXPECT_EQ(e.velocity, 0);
     EXPECT_EQ(e.pitches, std::vector<int> { 61 });
@@ -15,7 +15,7 @@ TEST(PerformanceEvents, constructorsAndAppend)
     EXPECT_TRUE(e.rakeUp);
 
     const auto chop = makeChopEvent(1, 2, 100, 64, 90, "bb-dust");
-    EXPECT_EQ(chop.kind, Answer);
+    EXPECT_EQ(chop.kind, PerformanceKind::Answer);
     EXPECT_EQ(chop.role, CounterMelody);
     EXPECT_EQ(chop.length, 480);
 

@@ -46,11 +46,11 @@ std::vector<int> pitchesOf(const std::vector<NoteEvent>& notes)
 
 TEST(PerformanceNotes, skipsGapsSilentOrphanAndEmptyEvents)
 {
-    auto gap = eventOf(Gap, { 60 });
-    auto silent = eventOf(Note, { 60 }, 0, 480, 0);
-    auto orphan = eventOf(Note, { 60 });
+    auto gap = eventOf(PerformanceKind::Gap, { 60 });
+    auto silent = eventOf(PerformanceKind::Note, { 60 }, 0, 480, 0);
+    auto orphan = eventOf(PerformanceKind::Note, { 60 });
     orphan.layer = 5;
-    auto empty = eventOf(Note, {});
+    auto empty = eventOf(PerformanceKind::Note, {});
     const auto w = write({ gap, silent, orphan, empty });
     EXPECT_TRUE(w.track.notes.empty());
     EXPECT_TRUE(w.parts[0].notes.empty());
@@ -59,7 +59,7 @@ TEST(PerformanceNotes, skipsGapsSilentOrphanAndEmptyEvents)
 
 TEST(PerformanceNotes, notesGoToPartAndTrackClamped)
 {
-    const auto w = write({ eventOf(Note, { 100, 10 }, -50, 0, 200) });
+    const auto w = write({ eventOf(PerformanceKind::Note, { 100, 10 }, -50, 0, 200) });
     ASSERT_EQ(w.parts[0].notes.size(), 2u);
     EXPECT_EQ(w.parts[0].notes, w.track.notes);
     const auto& n = w.parts[0].notes[0];
@@ -76,7 +76,7 @@ TEST(PerformanceNotes, notesGoToPartAndTrackClamped)
 
 TEST(PerformanceNotes, rakesStrumInTheirDirection)
 {
-    auto down = eventOf(Rake, { 48, 55, 60 });
+    auto down = eventOf(PerformanceKind::Rake, { 48, 55, 60 });
     down.rakeUp = false;
     const auto w = write({ down });
     ASSERT_EQ(w.track.notes.size(), 3u);
@@ -85,11 +85,11 @@ TEST(PerformanceNotes, rakesStrumInTheirDirection)
     EXPECT_GT(w.track.notes[1].start, 960);
     EXPECT_GT(w.track.notes[2].start, 960);
 
-    auto wide = eventOf(Note, { 60, 64 });
+    auto wide = eventOf(PerformanceKind::Note, { 60, 64 });
     wide.rake = 0.3f;
     const auto strummed = write({ wide });
     EXPECT_NE(strummed.track.notes[0].start, strummed.track.notes[1].start);
-    auto narrow = eventOf(Note, { 60, 64 });
+    auto narrow = eventOf(PerformanceKind::Note, { 60, 64 });
     narrow.rake = 0.15f;
     const auto together = write({ narrow });
     EXPECT_EQ(together.track.notes[0].start, together.track.notes[1].start);
@@ -98,7 +98,7 @@ TEST(PerformanceNotes, rakesStrumInTheirDirection)
 
 TEST(PerformanceNotes, rollsGracesGhostsAndSingles)
 {
-    const auto rolled = write({ eventOf(Voicing, { 60, 64, 67 }, 100, 480, 80) });
+    const auto rolled = write({ eventOf(PerformanceKind::Voicing, { 60, 64, 67 }, 100, 480, 80) });
     ASSERT_EQ(rolled.track.notes.size(), 3u);
     for (int i = 0; i < 3; ++i)
     {
@@ -107,19 +107,19 @@ TEST(PerformanceNotes, rollsGracesGhostsAndSingles)
         EXPECT_EQ(rolled.track.notes[static_cast<size_t>(i)].vel, 80 - 4 * i);
     }
 
-    const auto soft = write({ eventOf(Grace, { 62, 65 }, 1000, 240, 10) });
+    const auto soft = write({ eventOf(PerformanceKind::Grace, { 62, 65 }, 1000, 240, 10) });
     ASSERT_EQ(soft.track.notes.size(), 3u);
     EXPECT_EQ(soft.track.notes[0].start, 880);
     EXPECT_EQ(soft.track.notes[0].dur, 120);
     EXPECT_EQ(soft.track.notes[0].vel, 1);
     EXPECT_EQ(soft.track.notes[1].start, 1000);
-    const auto loud = write({ eventOf(Grace, { 62 }, 1000, 240, 100) });
+    const auto loud = write({ eventOf(PerformanceKind::Grace, { 62 }, 1000, 240, 100) });
     EXPECT_EQ(loud.track.notes[0].vel, 70);
 
-    const auto ghost = write({ eventOf(Ghost, { 60 }, 0, 480, 90) });
+    const auto ghost = write({ eventOf(PerformanceKind::Ghost, { 60 }, 0, 480, 90) });
     EXPECT_EQ(ghost.track.notes[0].vel, 48);
 
-    const auto single = write({ eventOf(VoicingSingle, { 60, 64, 67 }) });
+    const auto single = write({ eventOf(PerformanceKind::VoicingSingle, { 60, 64, 67 }) });
     EXPECT_EQ(pitchesOf(single.track.notes), std::vector<int> { 60 });
     EXPECT_TRUE(single.parts[0].label.isEmpty());
 }
