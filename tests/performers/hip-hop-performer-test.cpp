@@ -5,22 +5,12 @@
 #include "song/arrangement.h"
 #include "song/parsed-style.h"
 
+#include "performers/hip-hop-style.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-ParsedStyle minorStyle()
-{
-    ParsedStyle style;
-    style.family = "hiphop";
-    style.rootNote = 0;
-    style.scaleIndex = 1;
-    style.degrees = { 0, 5, 3, 6 };
-    style.bars = 8;
-    style.seed = 21;
-    return style;
-}
-
 PhrasePlan emptyPhrase()
 {
     PhrasePlan phrase;
@@ -73,7 +63,7 @@ PatternPart partWith(const char* role, const char* layerRole)
 
 TEST(HipHopPerformer, leadStatesTheChordOnTheBeats)
 {
-    const auto result = performLayer(partWith("lead", ""), emptyPhrase(), minorStyle());
+    const auto result = performLayer(partWith("lead", ""), emptyPhrase(), hipHopMinorStyle());
     const auto bar0 = eventsOfBar(result, 0, "hh-statement");
     ASSERT_EQ(bar0.size(), 3u);
     EXPECT_EQ(bar0[0]->pitches[0], 60);
@@ -97,20 +87,20 @@ TEST(HipHopPerformer, barsToPerform)
     const std::pair<int, size_t> cases[] = { { 0, 8 }, { -3, 8 }, { 8, 8 }, { 12, 8 }, { 3, 3 } };
     for (const auto& [bars, expected] : cases)
     {
-        ParsedStyle style = minorStyle();
+        ParsedStyle style = hipHopMinorStyle();
         style.bars = bars;
         const auto rests = performLayer(partWith("bass", "bass"), emptyPhrase(), style);
         EXPECT_EQ(rests.events.size(), expected) << bars;
         for (const auto& e : rests.events)
             EXPECT_EQ(e.kind, PerformanceKind::Gap);
     }
-    const auto bass = performLayer(partWith("bass", "bass"), phraseWithCue(Bass), minorStyle());
+    const auto bass = performLayer(partWith("bass", "bass"), phraseWithCue(Bass), hipHopMinorStyle());
     EXPECT_TRUE(bass.events.empty());
 }
 
 TEST(HipHopPerformer, chordBedStrumsReinforcesAndLifts)
 {
-    const auto result = performLayer(partWith("piano", "ChordBed"), phraseWithCue(ChordBed, 0.5f), minorStyle(), {}, 2);
+    const auto result = performLayer(partWith("piano", "ChordBed"), phraseWithCue(ChordBed, 0.5f), hipHopMinorStyle(), {}, 2);
     for (int bar = 0; bar < 8; ++bar)
     {
         const auto chords = eventsOfBar(result, bar, "hh-keys-ans");
@@ -128,7 +118,7 @@ TEST(HipHopPerformer, chordBedStrumsReinforcesAndLifts)
             EXPECT_FALSE(lifts[0]->rakeUp);
         }
     }
-    const auto thin = performLayer(partWith("piano", "ChordBed"), phraseWithCue(ChordBed, 0.4f), minorStyle());
+    const auto thin = performLayer(partWith("piano", "ChordBed"), phraseWithCue(ChordBed, 0.4f), hipHopMinorStyle());
     EXPECT_TRUE(eventsOfBar(thin, 4, "hh-lift").empty());
 }
 
@@ -137,14 +127,14 @@ TEST(HipHopPerformer, countersTexturesAndMallets)
     std::vector<int> anchors(8, 100);
     anchors[3] = 10;
     const auto counter
-        = performLayer(partWith("counter", "CounterMelody"), phraseWithCue(CounterMelody), minorStyle(), anchors);
+        = performLayer(partWith("counter", "CounterMelody"), phraseWithCue(CounterMelody), hipHopMinorStyle(), anchors);
     EXPECT_TRUE(eventsOfBar(counter, 0, "hh-counter").empty());
     EXPECT_TRUE(eventsOfBar(counter, 1, "hh-counter").empty());
     EXPECT_EQ(eventsOfBar(counter, 2, "hh-counter")[0]->pitches[0], 96);
     EXPECT_EQ(eventsOfBar(counter, 3, "hh-counter")[0]->pitches[0], 24);
     EXPECT_EQ(eventsOfBar(counter, 2, "hh-counter")[0]->start, 2 * 3840 + 2520);
 
-    const auto texture = performLayer(partWith("pad", "Texture"), phraseWithCue(Texture), minorStyle());
+    const auto texture = performLayer(partWith("pad", "Texture"), phraseWithCue(Texture), hipHopMinorStyle());
     for (int bar = 0; bar < 8; ++bar)
     {
         const auto rolls = eventsOfBar(texture, bar, "hh-texture");
@@ -155,7 +145,7 @@ TEST(HipHopPerformer, countersTexturesAndMallets)
         }
     }
 
-    const auto accent = performLayer(partWith("bells", "Accent"), phraseWithCue(Accent), minorStyle());
+    const auto accent = performLayer(partWith("bells", "Accent"), phraseWithCue(Accent), hipHopMinorStyle());
     std::vector<int> malletBars;
     for (const auto& e : accent.events)
         malletBars.push_back(e.bar);
@@ -164,8 +154,8 @@ TEST(HipHopPerformer, countersTexturesAndMallets)
 
 TEST(HipHopPerformer, aBedWhoseTextIsLeadStates)
 {
-    const auto result = performLayer(partWith("lead", "Bed"), phraseWithCue(Bed), minorStyle());
+    const auto result = performLayer(partWith("lead", "Bed"), phraseWithCue(Bed), hipHopMinorStyle());
     EXPECT_FALSE(eventsOfBar(result, 0, "hh-statement").empty());
-    const auto keys = performLayer(partWith("piano", "Texture"), phraseWithCue(Texture), minorStyle());
+    const auto keys = performLayer(partWith("piano", "Texture"), phraseWithCue(Texture), hipHopMinorStyle());
     EXPECT_FALSE(eventsOfBar(keys, 0, "hh-keys-ans").empty());
 }

@@ -6,24 +6,14 @@
 #include "song/arrangement.h"
 #include "song/parsed-style.h"
 
+#include "performers/hip-hop-style.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 namespace
 {
-ParsedStyle hipHopStyle(uint32_t seed = 21)
-{
-    ParsedStyle style;
-    style.family = "hiphop";
-    style.rootNote = 0;
-    style.scaleIndex = 1;
-    style.degrees = { 0, 5, 3, 6 };
-    style.bars = 8;
-    style.seed = seed;
-    return style;
-}
-
 Arrangement songWithParts(std::initializer_list<const char*> roles)
 {
     Arrangement song;
@@ -57,9 +47,9 @@ TEST(PerformanceEngine, closedGateLeavesTheSongAlone)
     song.styleSummary = "kept";
     PerformanceEngineServices services;
     uint64_t state = 7;
-    EXPECT_TRUE(runPerformanceEngine(song, hipHopStyle(), state, services).events.empty());
+    EXPECT_TRUE(runPerformanceEngine(song, hipHopMinorStyle(), state, services).events.empty());
     services.engineEnabled = [](const ParsedStyle&) { return false; };
-    EXPECT_TRUE(runPerformanceEngine(song, hipHopStyle(), state, services).events.empty());
+    EXPECT_TRUE(runPerformanceEngine(song, hipHopMinorStyle(), state, services).events.empty());
     EXPECT_EQ(song.styleSummary, "kept");
     EXPECT_EQ(song.melodicParts[0].notes.size(), 1u);
     EXPECT_EQ(state, 7u);
@@ -70,7 +60,7 @@ TEST(PerformanceEngine, hipHopSongIsStatedAndMarked)
     int routes = 0;
     Arrangement song = songWithParts({ "lead", "piano" });
     uint64_t state = 99;
-    const auto result = runPerformanceEngine(song, hipHopStyle(), state, openServices(&routes));
+    const auto result = runPerformanceEngine(song, hipHopMinorStyle(), state, openServices(&routes));
     EXPECT_EQ(routes, 1);
     EXPECT_EQ(song.styleSummary, "PE:performer.hiphop.role-interact");
     ASSERT_FALSE(result.events.empty());
@@ -100,7 +90,7 @@ TEST(PerformanceEngine, hipHopSongIsStatedAndMarked)
 
     Arrangement marked = songWithParts({ "lead" });
     marked.styleSummary = "Hip-hop in C minor";
-    runPerformanceEngine(marked, hipHopStyle(), state, openServices(&routes));
+    runPerformanceEngine(marked, hipHopMinorStyle(), state, openServices(&routes));
     EXPECT_EQ(marked.styleSummary, "Hip-hop in C minor | PE:performer.hiphop.role-interact");
 }
 
@@ -110,8 +100,8 @@ TEST(PerformanceEngine, sameStyleSeedAndStateGiveTheSameNotes)
     Arrangement first = songWithParts({ "lead", "piano", "counter", "pad" });
     Arrangement second = songWithParts({ "lead", "piano", "counter", "pad" });
     uint64_t a = 1234, b = 1234;
-    runPerformanceEngine(first, hipHopStyle(8), a, openServices(&routes));
-    runPerformanceEngine(second, hipHopStyle(8), b, openServices(&routes));
+    runPerformanceEngine(first, hipHopMinorStyle(8), a, openServices(&routes));
+    runPerformanceEngine(second, hipHopMinorStyle(8), b, openServices(&routes));
     EXPECT_EQ(a, b);
     for (size_t i = 0; i < first.melodicParts.size(); ++i)
         EXPECT_EQ(first.melodicParts[i].notes, second.melodicParts[i].notes) << i;
@@ -122,7 +112,7 @@ TEST(PerformanceEngine, counterAnswersTheLeadsLastNoteOfTheBar)
 {
     int routes = 0;
     // A seed whose hip-hop plan holds a counter-melody, so the counter has cues of its own.
-    ParsedStyle style = hipHopStyle(1);
+    ParsedStyle style = hipHopMinorStyle(1);
     auto hasCounter = [](const ParsedStyle& s) {
         for (const auto& layer : buildLayerPlan(builtInGenreProfile("hiphop"), s).layers)
             if (layer.role == CounterMelody)
@@ -152,7 +142,7 @@ TEST(PerformanceEngine, counterAnswersTheLeadsLastNoteOfTheBar)
 
 TEST(PerformanceEngine, anchorsAndProfileIds)
 {
-    ParsedStyle style = hipHopStyle();
+    ParsedStyle style = hipHopMinorStyle();
     style.bars = 12;
     const auto anchors = buildBarAnchors(style);
     ASSERT_EQ(anchors.size(), 12u);
