@@ -1,6 +1,8 @@
 #include "sounds/melodic-layer-planning.h"
 
 #include "genres/genre-profile-files.h"
+#include "genres/layer-plan.h"
+#include "genres/melodic-preset-choice.h"
 
 namespace
 {
@@ -13,18 +15,39 @@ FamilyCandidates profileFamilyCandidates(const juce::String& profileId)
         candidates.candidates.push_back({ entry.category, entry.weight });
     return candidates;
 }
+
+/** The genre's layer plan for the style, as the part assignment's slots. */
+std::vector<MelodicLayerSlot> plannedLayerSlots(const juce::String& profileId, const ParsedStyle& style)
+{
+    const LayerPlan plan = buildLayerPlan(loadGenreProfile(profileId), style);
+    std::vector<MelodicLayerSlot> slots;
+    for (const auto& layer : plan.layers)
+    {
+        MelodicLayerSlot slot;
+        slot.roleNumber = static_cast<int>(layer.role);
+        slot.category = layer.name;
+        slot.soundClass = layer.family;
+        slot.presetId = layer.presetId;
+        slot.density = layer.density;
+        slot.registerShift = layer.registerShift;
+        slot.family = layer.family;
+        slots.push_back(slot);
+    }
+    return slots;
+}
+
+juce::String cataloguePreset(const juce::String& profileId, int roleNumber, const juce::String& soundClass, int seed,
+                             const juce::StringArray& usedIds, float density)
+{
+    return pickMelodicPreset(profileId, static_cast<LayerRole>(roleNumber), soundClass, seed, usedIds, usedIds.size(), density);
+}
 } // namespace
 
-// The genre subsystem's layer plan and melodic preset table are not part of this build yet.
-// Until they are, the plan has no layers (the part assignment then gives a performer genre
-// its single fallback lead) and the preset choice leaves every layer to the category pick.
 MelodicLayerPlanning genreLayerPlanning()
 {
     MelodicLayerPlanning planning;
     planning.familyCandidates = profileFamilyCandidates;
-    planning.planLayers = [](const juce::String&, const ParsedStyle&) { return std::vector<MelodicLayerSlot> {}; };
-    planning.pickPreset = [](const juce::String&, int, const juce::String&, int, const juce::StringArray&, float) {
-        return juce::String();
-    };
+    planning.planLayers = plannedLayerSlots;
+    planning.pickPreset = cataloguePreset;
     return planning;
 }

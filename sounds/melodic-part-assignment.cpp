@@ -2,6 +2,7 @@
 
 #include "genres/genre-vocabulary.h"
 #include "genres/instrument-family-words.h"
+#include "genres/style-profile-id.h"
 #include "song/parsed-style.h"
 #include "song/seeded-random.h"
 #include "sounds/melodic-layer-planning.h"
@@ -65,14 +66,6 @@ PatternPart makePart(const InstSpec& record, const juce::String& role, const Par
     part.gain = partGain(role, record, style);
     part.colour = partColourForRole(role);
     return part;
-}
-
-juce::String profileIdFor(const ParsedStyle& style)
-{
-    const juce::String& id = style.profileId;
-    if (id.isNotEmpty() && isKnownProfileId(id) && id != "generic")
-        return id;
-    return style.family;
 }
 
 int offsetSeed(uint32_t seed, uint32_t step, int index, uint32_t offset)
@@ -420,7 +413,7 @@ void assignSongParts(ParsedStyle& style)
 
 void assignSongParts(ParsedStyle& style, const MelodicLayerPlanning& planning)
 {
-    const juce::String profileId = profileIdFor(style);
+    const juce::String profileId = styleProfileId(style);
     if (isPerformerGenre(style.family) && !isCountryFamily(style.family))
         assignFromLayerPlan(style, planning, profileId);
     else

@@ -1,6 +1,5 @@
 #include "sounds/preset-choice.h"
 
-#include "song/listening-switches.h"
 #include "song/seeded-random.h"
 #include "sounds/preset-catalogue.h"
 
@@ -466,11 +465,4 @@ const InstSpec* pickCategoryPreset(const juce::String& genre, const juce::String
 bool isTrapDrillPhonk(const juce::String& genre)
 {
     return genre == "trap" || genre == "drill" || genre == "phonk";
-}
-
-bool isHipHopPhaseA(const juce::String& genre)
-{
-    if (!listening::hipHopPhaseA)
-        return false;
-    return genre.toLowerCase().removeCharacters("- ").contains("hiphop");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "genres/hip-hop-phase.h"
+
 #include <juce_core/juce_core.h>
 
 struct InstSpec;
@@ -23,7 +25,3 @@ juce::String presetSoundClass(const InstSpec& record);
 
 /** True exactly for "trap", "drill" and "phonk" (case-sensitive). */
 bool isTrapDrillPhonk(const juce::String& genre);
-
-/** True while the listen strip's hip-hop phase A switch is on and the genre, lower-cased and
-    without "-" and " ", contains "hiphop". */
-bool isHipHopPhaseA(const juce::String& genre);

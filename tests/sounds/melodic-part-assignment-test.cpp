@@ -21,7 +21,7 @@ MelodicLayerSlot layer(int roleNumber, const char* category, const char* soundCl
     return slot;
 }
 
-/** A planning that plans the given layers and whose preset choice never answers. */
+/** A planning that plans the given layers; families and presets stay the genre's own. */
 MelodicLayerPlanning planningOf(std::vector<MelodicLayerSlot> layers)
 {
     MelodicLayerPlanning planning = genreLayerPlanning();
@@ -273,4 +273,39 @@ TEST_F(MelodicPartAssignment, theSongsPlanningTakesFamiliesFromTheGenreProfile)
     const FamilyCandidates edm = planning.familyCandidates("edm");
     EXPECT_EQ(edm.genre, "generic");
     EXPECT_TRUE(edm.candidates.empty());
+}
+
+TEST_F(MelodicPartAssignment, theSongsPlanningPlansTheGenresLayersAndCataloguePresets)
+{
+    const MelodicLayerPlanning planning = genreLayerPlanning();
+    const auto country = planning.planLayers("country", styleOf("country", 5));
+    ASSERT_GE(country.size(), 2u);
+    EXPECT_EQ(country[0].roleNumber, 0);
+    EXPECT_EQ(country[0].category, "guitar");
+    EXPECT_EQ(country[0].soundClass, "guitar");
+    EXPECT_EQ(country[0].family, "guitar");
+    EXPECT_EQ(country[1].roleNumber, 1);
+    EXPECT_EQ(country[1].registerShift, -12);
+    EXPECT_FLOAT_EQ(country[1].density, 0.7f);
+    EXPECT_TRUE(planning.planLayers("house", styleOf("house", 5)).empty());
+
+    EXPECT_EQ(planning.pickPreset("drill", 0, "keys", 3, {}, 0.28f), "keys-dark-uk");
+    EXPECT_EQ(planning.pickPreset("generic", 0, "keys", 3, {}, 0.28f), "");
+}
+
+TEST_F(MelodicPartAssignment, performerGenresTakeThePlannedLayers)
+{
+    for (const char* genre : { "trap", "rnb", "hiphop", "ukdrill" })
+    {
+        ParsedStyle style = styleOf(genre, 12);
+        const auto planned = genreLayerPlanning().planLayers(genre, style);
+        ASSERT_FALSE(planned.empty()) << genre;
+        assignSongParts(style);
+        ASSERT_EQ(style.melodicParts.size(), planned.size()) << genre;
+        for (size_t i = 0; i < planned.size(); ++i)
+        {
+            EXPECT_EQ(style.melodicParts[i].registerShift, planned[i].registerShift) << genre << i;
+            EXPECT_EQ(style.melodicParts[i].family, planned[i].family) << genre << i;
+        }
+    }
 }

@@ -147,14 +147,4 @@ TEST(PresetChoice, genreTests)
     EXPECT_TRUE(isTrapDrillPhonk("phonk"));
     EXPECT_FALSE(isTrapDrillPhonk("Trap"));
     EXPECT_FALSE(isTrapDrillPhonk("ukdrill"));
-
-    const bool saved = listening::hipHopPhaseA;
-    listening::hipHopPhaseA = true;
-    EXPECT_TRUE(isHipHopPhaseA("Hip Hop"));
-    EXPECT_TRUE(isHipHopPhaseA("hip-hop"));
-    EXPECT_TRUE(isHipHopPhaseA("ukhiphop"));
-    EXPECT_FALSE(isHipHopPhaseA("trap"));
-    listening::hipHopPhaseA = false;
-    EXPECT_FALSE(isHipHopPhaseA("hiphop"));
-    listening::hipHopPhaseA = saved;
 }
