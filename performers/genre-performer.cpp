@@ -1,6 +1,6 @@
 #include "performers/genre-performer.h"
 
-#include <array>
+#include "genres/drill-family.h"
 
 namespace
 {
@@ -9,16 +9,6 @@ const UKDrillPerformer kUKDrillPerformer {};
 const TrapPerformer kTrapPerformer {};
 const HipHopPerformer kHipHopPerformer {};
 const BoomBapPerformer kBoomBapPerformer {};
-
-constexpr std::array<const char*, 4> kDrillFamily { "drill", "ukdrill", "nydrill", "chicagodrill" };
-
-bool isDrillFamily(const juce::String& id)
-{
-    for (const char* word : kDrillFamily)
-        if (id == word)
-            return true;
-    return false;
-}
 } // namespace
 
 juce::String RnBPerformer::id() const { return "performer.rnb.harmony-first"; }
