@@ -1,0 +1,65 @@
+#pragma once
+
+// Small sample-level rules shared by the insert chain's stages.
+
+#include <cmath>
+
+namespace fxdsp
+{
+constexpr float sampleLimit = 4.0f;
+constexpr float flushFloor = 1e-20f;
+constexpr float halfPi = 1.57079632679489662f;
+constexpr float log2Of10 = 3.32192809488736235f;
+
+/** One-pole coefficient that covers about t seconds: 1 - exp(-1 / max(rate x t, 1)). */
+inline float smoothingCoefficient(double sampleRate, double seconds)
+{
+    double samples = sampleRate * seconds;
+    return static_cast<float>(1.0 - std::exp(-1.0 / (samples > 1.0 ? samples : 1.0)));
+}
+
+/** 10^(dB/20); -100 dB or less is silence. */
+inline float dbToGain(float db)
+{
+    return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
+/** 20 log10 of a level, never below -100 dB. */
+inline float levelToDb(float level)
+{
+    float db = 20.0f * std::log10(level > 1e-8f ? level : 1e-8f);
+    return db > -100.0f ? db : -100.0f;
+}
+
+/** What a stage writes: held to [-4, +4], with anything not finite replaced by 0. */
+inline float cleanSample(float value)
+{
+    if (std::abs(value) <= sampleLimit)
+        return value;
+    if (std::isfinite(value))
+        return value > 0.0f ? sampleLimit : -sampleLimit;
+    return 0.0f;
+}
+
+/** A feedback memory value: anything not finite or too small to matter becomes 0, so loops
+    neither blow up nor sink into denormals. Written without branches so loops vectorise. */
+inline float flush(float value)
+{
+    float magnitude = std::abs(value);
+    return (magnitude >= flushFloor && magnitude <= 3.4e38f) ? value : 0.0f;
+}
+
+/** Reads a circular line d samples (fractional) behind the write index w. */
+inline float readLine(const float* line, int length, int w, double d)
+{
+    double position = static_cast<double>(w) - d;
+    if (position < 0.0)
+        position += length;
+    int i0 = static_cast<int>(position);
+    if (i0 >= length)
+        i0 -= length;
+    float frac = static_cast<float>(position - static_cast<double>(i0));
+    int i1 = i0 + 1 == length ? 0 : i0 + 1;
+    return line[i0] * (1.0f - frac) + line[i1] * frac;
+}
+} // namespace fxdsp
