@@ -2,12 +2,17 @@
 
 // Small sample-level rules shared by the insert chain's stages.
 
+#include <algorithm>
 #include <cmath>
 
 namespace fxdsp
 {
 constexpr float sampleLimit = 4.0f;
 constexpr float flushFloor = 1e-20f;
+/** Followers in float stall a few hundred ulps short of their target; closer than this they
+    are snapped to it so that a block at rest can skip the per-sample smoothing. */
+constexpr float settledGap = 1e-4f;
+constexpr float settledPreDelayGap = 0.05f;
 constexpr float halfPi = 1.57079632679489662f;
 constexpr float log2Of10 = 3.32192809488736235f;
 
@@ -31,14 +36,12 @@ inline float levelToDb(float level)
     return db > -100.0f ? db : -100.0f;
 }
 
-/** What a stage writes: held to [-4, +4], with anything not finite replaced by 0. */
+/** What a stage writes: held to [-4, +4], with anything not finite replaced by 0. Written
+    without branches so that per-sample loops stay fast. */
 inline float cleanSample(float value)
 {
-    if (std::abs(value) <= sampleLimit)
-        return value;
-    if (std::isfinite(value))
-        return value > 0.0f ? sampleLimit : -sampleLimit;
-    return 0.0f;
+    float held = std::min(std::max(value, -sampleLimit), sampleLimit);
+    return std::abs(value) <= 3.4028235e38f ? held : 0.0f;
 }
 
 /** A feedback memory value: anything not finite or too small to matter becomes 0, so loops
@@ -46,7 +49,8 @@ inline float cleanSample(float value)
 inline float flush(float value)
 {
     float magnitude = std::abs(value);
-    return (magnitude >= flushFloor && magnitude <= 3.4e38f) ? value : 0.0f;
+    bool keep = static_cast<int>(magnitude >= flushFloor) & static_cast<int>(magnitude <= 3.4e38f);
+    return keep ? value : 0.0f;
 }
 
 /** Reads a circular line d samples (fractional) behind the write index w. */

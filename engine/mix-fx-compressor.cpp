@@ -90,9 +90,10 @@ void MixFx::processCompressor(float* left, float* right, int numSamples)
         float l = left[n];
         float r = right != nullptr ? right[n] : l;
         float p = std::max(std::abs(l), std::abs(r));
-        // A non-finite input would hold the envelope at infinity and stop all reduction.
-        if (!(p <= 3.4e38f))
-            p = 0.0f;
+        // The detector sees what a running stage before it could write: a non-finite sample
+        // counts as silence and a wild one as the chain's full range, so one bad sample can
+        // neither freeze the envelope nor mute the channel for seconds.
+        p = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
         inputPeak = std::max(inputPeak, p);
         if (p > env)
             env += (p - env) * compAttackCoeff;

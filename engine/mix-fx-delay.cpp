@@ -47,6 +47,7 @@ void MixFx::resetDelay()
 {
     delayLeft.clear();
     delayRight.clear();
+    delayHoldsSignal = false;
     delayWrite = 0;
     delayFollower[0] = delayFollower[1] = 0.0f;
     delayLowState[0] = delayLowState[1] = delayHighState[0] = delayHighState[1] = 0.0f;
@@ -74,7 +75,7 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
     const float lowK = delayLowCutK, highK = delayHighCutK;
 
     // With mix and on/off at rest the equal-power angle is the same for the whole block.
-    bool angleSettled = std::abs(delayMixCurrent - mixTarget) < 1e-6f && std::abs(delayOnOff - delayOnOffTarget) < 1e-6f;
+    bool angleSettled = std::abs(delayMixCurrent - mixTarget) < fxdsp::settledGap && std::abs(delayOnOff - delayOnOffTarget) < fxdsp::settledGap;
     if (angleSettled)
     {
         delayMixCurrent = mixTarget;
@@ -153,6 +154,7 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
     }
 
     delayWrite = w;
+    delayHoldsSignal = true;
     delayMixCurrent = mixCurrent;
     delayFeedbackCurrent = feedback;
     delayWidthCurrent = width;

@@ -8,7 +8,6 @@
 namespace
 {
 constexpr float activeGainDb = 0.05f;
-constexpr int eqChunk = 256;
 
 bool sameBand(const EqBand& a, const EqBand& b)
 {
@@ -125,53 +124,63 @@ void MixFx::processEq(float* left, float* right, int numSamples)
     // Filtering continues while the blend fades out, so switching the equaliser off glides to
     // the dry signal instead of jumping to it.
     bool filtering = (!eqBypass && eqHasActiveBand()) || eqBlendTarget > 0.5f || eqBlend > 0.001f;
-    int channels = right != nullptr ? 2 : 1;
-    float dry[2][eqChunk];
-    float* io[2] = { left, right };
+    int sections = filtering ? eqRunCount : 0;
 
-    for (int start = 0; start < numSamples; start += eqChunk)
+    // Both channels share every coefficient, so each section runs as one two-lane vector, and
+    // all sections advance sample by sample so that their recursions overlap in the pipeline.
+    using Stereo = double __attribute__((vector_size(16)));
+    constexpr int maxSections = maxEqBands * maxStagesPerBand;
+    Stereo b0[maxSections], b1[maxSections], b2[maxSections], a1[maxSections], a2[maxSections];
+    Stereo z1[maxSections], z2[maxSections];
+    for (int k = 0; k < sections; ++k)
     {
-        int count = std::min(eqChunk, numSamples - start);
-        for (int ch = 0; ch < channels; ++ch)
-            std::copy(io[ch] + start, io[ch] + start + count, dry[ch]);
+        const EqSection& s = eqSections[eqRunOrder[k]];
+        b0[k] = Stereo { s.b0, s.b0 };
+        b1[k] = Stereo { s.b1, s.b1 };
+        b2[k] = Stereo { s.b2, s.b2 };
+        a1[k] = Stereo { s.a1, s.a1 };
+        a2[k] = Stereo { s.a2, s.a2 };
+        z1[k] = Stereo { s.s1[0], s.s1[1] };
+        z2[k] = Stereo { s.s2[0], s.s2[1] };
+    }
 
-        if (filtering)
-        {
-            for (int k = 0; k < eqRunCount; ++k)
-            {
-                EqSection& s = eqSections[eqRunOrder[k]];
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    double z1 = s.s1[ch], z2 = s.s2[ch];
-                    float* data = io[ch] + start;
-                    for (int n = 0; n < count; ++n)
-                    {
-                        double x = data[n];
-                        double y = s.b0 * x + z1;
-                        z1 = s.b1 * x - s.a1 * y + z2;
-                        z2 = s.b2 * x - s.a2 * y;
-                        data[n] = static_cast<float>(y);
-                    }
-                    // A state that caught a non-finite input would silence the band until reset.
-                    if (!std::isfinite(z1) || !std::isfinite(z2))
-                        z1 = z2 = 0.0;
-                    s.s1[ch] = z1;
-                    s.s2[ch] = z2;
-                }
-            }
-        }
+    float blend = eqBlend;
+    const float target = eqBlendTarget;
+    bool settled = std::abs(blend - target) < fxdsp::settledGap;
+    if (settled)
+        blend = target;
+    const float c = smooth5ms;
 
-        float blend = eqBlend;
-        float target = eqBlendTarget;
-        for (int n = 0; n < count; ++n)
+    for (int n = 0; n < numSamples; ++n)
+    {
+        double inL = left[n];
+        double inR = right != nullptr ? right[n] : inL;
+        Stereo x = { inL, inR };
+        for (int k = 0; k < sections; ++k)
         {
-            blend += (target - blend) * smooth5ms;
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                float* data = io[ch] + start;
-                data[n] = fxdsp::cleanSample(blend * data[n] + (1.0f - blend) * dry[ch][n]);
-            }
+            Stereo y = b0[k] * x + z1[k];
+            z1[k] = b1[k] * x - a1[k] * y + z2[k];
+            z2[k] = b2[k] * x - a2[k] * y;
+            x = y;
         }
-        eqBlend = blend;
+        if (!settled)
+            blend += (target - blend) * c;
+        double wet = blend, dry = 1.0 - static_cast<double>(blend);
+        left[n] = fxdsp::cleanSample(static_cast<float>(wet * x[0] + dry * inL));
+        if (right != nullptr)
+            right[n] = fxdsp::cleanSample(static_cast<float>(wet * x[1] + dry * inR));
+    }
+    eqBlend = blend;
+
+    for (int k = 0; k < sections; ++k)
+    {
+        EqSection& s = eqSections[eqRunOrder[k]];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            // A state that caught a non-finite input would silence the band until reset.
+            bool finite = std::isfinite(z1[k][ch]) && std::isfinite(z2[k][ch]);
+            s.s1[ch] = finite ? z1[k][ch] : 0.0;
+            s.s2[ch] = finite ? z2[k][ch] : 0.0;
+        }
     }
 }

@@ -46,6 +46,33 @@ constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 
 constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
 constexpr float maxCombFeedback = 0.98f;
 
+/** A fixed fractional read behind a moving write index, split once per block. */
+struct FixedRead
+{
+    int whole = 0;
+    float olderWeight = 0.0f;
+    float newerWeight = 1.0f;
+
+    static FixedRead of(float delaySamples)
+    {
+        FixedRead r;
+        float floorDelay = std::floor(delaySamples);
+        r.whole = static_cast<int>(floorDelay);
+        r.olderWeight = delaySamples - floorDelay;
+        r.newerWeight = 1.0f - r.olderWeight;
+        return r;
+    }
+
+    float read(const float* line, int length, int w) const
+    {
+        int newer = w - whole;
+        if (newer < 0)
+            newer += length;
+        int older = newer == 0 ? length - 1 : newer - 1;
+        return line[newer] * newerWeight + line[older] * olderWeight;
+    }
+};
+
 int roundedLength(double samples, int low, int high)
 {
     return std::clamp(static_cast<int>(std::round(samples)), low, high);
@@ -142,6 +169,7 @@ void MixFx::updateReverbVoicing()
 void MixFx::resetReverb()
 {
     preDelayLine.clear();
+    reverbHoldsSignal = false;
     preDelayWrite = 0;
     for (int side = 0; side < 2; ++side)
     {
@@ -179,10 +207,10 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     const int preLength = preDelayLine.length;
     float* preLine = preDelayLine.data.get();
 
-    bool settled = std::abs(preDelayCurrent - preDelayTarget) < 1e-4f && std::abs(reverbMixCurrent - mixTarget) < 1e-6f
-                   && std::abs(reverbWidthCurrent - widthTarget) < 1e-6f && std::abs(reverbOutputCurrent - outputTarget) < 1e-6f
-                   && std::abs(reverbEarlyCurrent - earlyTarget) < 1e-6f && std::abs(reverbDampingCurrent - dampingTarget) < 1e-6f
-                   && std::abs(reverbOnOff - reverbOnOffTarget) < 1e-6f;
+    bool settled = std::abs(preDelayCurrent - preDelayTarget) < fxdsp::settledPreDelayGap && std::abs(reverbMixCurrent - mixTarget) < fxdsp::settledGap
+                   && std::abs(reverbWidthCurrent - widthTarget) < fxdsp::settledGap && std::abs(reverbOutputCurrent - outputTarget) < fxdsp::settledGap
+                   && std::abs(reverbEarlyCurrent - earlyTarget) < fxdsp::settledGap && std::abs(reverbDampingCurrent - dampingTarget) < fxdsp::settledGap
+                   && std::abs(reverbOnOff - reverbOnOffTarget) < fxdsp::settledGap;
     if (settled)
     {
         preDelayCurrent = preDelayTarget;
@@ -202,18 +230,44 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
 
     float* combData[2][reverbCombCount];
     float* allpassData[2][reverbAllpassCount];
+    int combPos[2][reverbCombCount], combLen[2][reverbCombCount];
+    int allpassPos[2][reverbAllpassCount], allpassLen[2][reverbAllpassCount];
+    float damp[2][reverbCombCount], feedback[reverbCombCount];
     for (int side = 0; side < 2; ++side)
     {
         for (int i = 0; i < reverbCombCount; ++i)
+        {
             combData[side][i] = combs[side][i].data.get();
+            combPos[side][i] = combIndex[side][i];
+            combLen[side][i] = combLength[side][i];
+            damp[side][i] = combDamp[side][i];
+        }
         for (int j = 0; j < reverbAllpassCount; ++j)
+        {
             allpassData[side][j] = allpasses[side][j].data.get();
+            allpassPos[side][j] = allpassIndex[side][j];
+            allpassLen[side][j] = allpassLength[side][j];
+        }
     }
+    for (int i = 0; i < reverbCombCount; ++i)
+        feedback[i] = combFeedback[i];
     const float allpassGain = voiceAllpassGain;
     const float combScale = voiceCombGain / static_cast<float>(reverbCombCount);
     const float earlyLevel = voiceEarlyLevel;
+    const float dampingOffset = voiceDampingOffset;
     const int taps = earlyCount;
     const float tapLimit = static_cast<float>(preLength - 2);
+    float tapLeft[reverbMaxEarlyTaps], tapRight[reverbMaxEarlyTaps];
+    FixedRead tapRead[reverbMaxEarlyTaps];
+    for (int k = 0; k < taps; ++k)
+    {
+        tapLeft[k] = earlyLeft[k];
+        tapRight[k] = earlyRight[k];
+        tapRead[k] = FixedRead::of(std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+    }
+    const FixedRead preDelayRead = FixedRead::of(preDelay);
+    const bool lowCutOn = reverbLowCutOn, highCutOn = reverbHighCutOn;
+    const float lowK = reverbLowCutK, highK = reverbHighCutK;
     float lowL = reverbLowState[0], lowR = reverbLowState[1], highL = reverbHighState[0], highR = reverbHighState[1];
     float followL = reverbFollower[0], followR = reverbFollower[1];
     int w = preDelayWrite;
@@ -236,20 +290,20 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
 
         float xL = left[n];
         float xR = right != nullptr ? right[n] : xL;
-        // A non-finite input must not reach the early reflections, whose sum feeds filter states.
-        float mono = (xL + xR) * 0.5f;
-        preLine[w] = std::isfinite(mono) ? mono : 0.0f;
-        float p = fxdsp::readLine(preLine, preLength, w, preDelay);
+        // The pre-delay takes the same clean range as every other line, so a non-finite or wild
+        // input cannot poison the early reflections' filter states or ring in the tank for seconds.
+        preLine[w] = fxdsp::cleanSample((xL + xR) * 0.5f);
+        float p = settled ? preDelayRead.read(preLine, preLength, w) : fxdsp::readLine(preLine, preLength, w, preDelay);
         if (++w >= preLength)
             w = 0;
 
         float erL = 0.0f, erR = 0.0f;
         for (int k = 0; k < taps; ++k)
         {
-            float d = std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit);
-            float value = fxdsp::readLine(preLine, preLength, w, d);
-            erL += earlyLeft[k] * value;
-            erR += earlyRight[k] * value;
+            float value = settled ? tapRead[k].read(preLine, preLength, w)
+                                  : fxdsp::readLine(preLine, preLength, w, std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+            erL += tapLeft[k] * value;
+            erR += tapRight[k] * value;
         }
 
         float diffused[2];
@@ -259,40 +313,37 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             for (int j = 0; j < reverbAllpassCount; ++j)
             {
                 float* line = allpassData[side][j];
-                int& index = allpassIndex[side][j];
+                int index = allpassPos[side][j];
                 float v = line[index];
                 float out = fxdsp::flush(v - allpassGain * in);
                 line[index] = fxdsp::flush(in + allpassGain * v);
-                if (++index >= allpassLength[side][j])
-                    index = 0;
+                allpassPos[side][j] = index + 1 >= allpassLen[side][j] ? 0 : index + 1;
                 in = out;
             }
             diffused[side] = in;
         }
 
-        float d = std::clamp(damping + voiceDampingOffset, 0.0f, 1.0f);
+        float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
         float sums[2];
         for (int side = 0; side < 2; ++side)
         {
             float in = diffused[side];
             float v[reverbCombCount];
             float stored[reverbCombCount];
-            float* damp = combDamp[side];
             for (int i = 0; i < reverbCombCount; ++i)
-                v[i] = combData[side][i][combIndex[side][i]];
+                v[i] = combData[side][i][combPos[side][i]];
             float sum = 0.0f;
             for (int i = 0; i < reverbCombCount; ++i)
             {
-                damp[i] = fxdsp::flush(damp[i] + d * (v[i] - damp[i]));
-                stored[i] = fxdsp::flush(in + combFeedback[i] * (d * damp[i] + (1.0f - d) * v[i]));
+                damp[side][i] = fxdsp::flush(damp[side][i] + d * (v[i] - damp[side][i]));
+                stored[i] = fxdsp::flush(in + feedback[i] * (d * damp[side][i] + (1.0f - d) * v[i]));
                 sum += v[i];
             }
             for (int i = 0; i < reverbCombCount; ++i)
             {
-                int& index = combIndex[side][i];
+                int index = combPos[side][i];
                 combData[side][i][index] = stored[i];
-                if (++index >= combLength[side][i])
-                    index = 0;
+                combPos[side][i] = index + 1 >= combLen[side][i] ? 0 : index + 1;
             }
             sums[side] = sum;
         }
@@ -300,17 +351,17 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         float earlyGain = early * earlyLevel;
         float wetL = sums[0] * combScale + earlyGain * erL;
         float wetR = sums[1] * combScale + earlyGain * erR;
-        if (reverbLowCutOn)
+        if (lowCutOn)
         {
-            lowL += (wetL - lowL) * reverbLowCutK;
+            lowL += (wetL - lowL) * lowK;
             wetL -= lowL;
-            lowR += (wetR - lowR) * reverbLowCutK;
+            lowR += (wetR - lowR) * lowK;
             wetR -= lowR;
         }
-        if (reverbHighCutOn)
+        if (highCutOn)
         {
-            wetL = highL + (wetL - highL) * reverbHighCutK;
-            wetR = highR + (wetR - highR) * reverbHighCutK;
+            wetL = highL + (wetL - highL) * highK;
+            wetR = highR + (wetR - highR) * highK;
         }
         highL = wetL;
         highR = wetR;
@@ -328,7 +379,18 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
     }
 
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combIndex[side][i] = combPos[side][i];
+            combDamp[side][i] = damp[side][i];
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+            allpassIndex[side][j] = allpassPos[side][j];
+    }
     preDelayWrite = w;
+    reverbHoldsSignal = true;
     preDelayCurrent = preDelay;
     reverbMixCurrent = mixCurrent;
     reverbWidthCurrent = width;

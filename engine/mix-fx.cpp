@@ -100,7 +100,10 @@ void MixFx::prepare(int newBlockSize, double newSampleRate)
     updateDelayCutFilters();
 
     if (eqDirty.exchange(false))
+    {
         takePendingEq();
+        updateEqBlendTarget();
+    }
     else
     {
         pendingEqBypass = eqBypass;
@@ -203,7 +206,7 @@ void MixFx::process(juce::AudioBuffer<float>& buffer)
     {
         if (delayShouldRun())
             processDelay(left, right, numSamples);
-        else if (delayFollower[0] > 1e-7f || delayFollower[1] > 1e-7f)
+        else if (delayHoldsSignal)
         {
             delayFollower[0] *= 0.9f;
             delayFollower[1] *= 0.9f;
@@ -216,7 +219,7 @@ void MixFx::process(juce::AudioBuffer<float>& buffer)
     {
         if (reverbShouldRun())
             processReverb(left, right, numSamples);
-        else if (reverbFollower[0] > 1e-8f || reverbFollower[1] > 1e-8f)
+        else if (reverbHoldsSignal)
         {
             reverbFollower[0] *= 0.9f;
             reverbFollower[1] *= 0.9f;

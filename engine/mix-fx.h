@@ -220,6 +220,9 @@ private:
     float delayLowCutK = 0.0f, delayHighCutK = 1.0f;
     float delayLowState[2] {}, delayHighState[2] {};
     float delayFollower[2] {};
+    // Set while the lines may hold audio: echoes still in flight are cleared with the rest
+    // once the stage has gone quiet, even when none of them was heard yet.
+    bool delayHoldsSignal = false;
 
     // Reverb working state.
     FxLine preDelayLine;
@@ -245,6 +248,7 @@ private:
     float reverbLowCutK = 0.0f, reverbHighCutK = 1.0f;
     float reverbLowState[2] {}, reverbHighState[2] {};
     float reverbFollower[2] {};
+    bool reverbHoldsSignal = false;
     int voicedType = -1;
     float voicedSize = -1.0f, voicedDecay = -1.0f;
 };
