@@ -1,6 +1,7 @@
 #include "engine/fx-presets.h"
 #include "engine/mix-fx.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +12,8 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-constexpr double secondsOfAudio = 120.0;
+constexpr double secondsPerPass = 30.0;
+constexpr int passes = 5;
 
 void fillSignal(juce::AudioBuffer<float>& buffer, uint32_t& seed, int64_t& position)
 {
@@ -48,7 +50,7 @@ int main()
     juce::AudioBuffer<float> buffer(2, blockSize);
     uint32_t seed = 1;
     int64_t position = 0;
-    int blocks = static_cast<int>(secondsOfAudio * sampleRate / blockSize);
+    int blocks = static_cast<int>(secondsPerPass * sampleRate / blockSize);
 
     for (int warmUp = 0; warmUp < 200; ++warmUp)
     {
@@ -56,22 +58,31 @@ int main()
         fx.process(buffer);
     }
 
-    double processSeconds = 0.0;
+    // Several passes, reporting the fastest and the slowest, so that other work on the
+    // machine shows up as a spread instead of a wrong figure.
+    double audioSeconds = static_cast<double>(blocks) * blockSize / sampleRate;
+    double fastest = 0.0, slowest = 1e30;
     float checksum = 0.0f;
-    for (int b = 0; b < blocks; ++b)
+    for (int pass = 0; pass < passes; ++pass)
     {
-        fillSignal(buffer, seed, position);
-        auto start = std::chrono::steady_clock::now();
-        fx.process(buffer);
-        processSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        checksum += buffer.getSample(0, 0);
+        double processSeconds = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            fillSignal(buffer, seed, position);
+            auto start = std::chrono::steady_clock::now();
+            fx.process(buffer);
+            processSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            checksum += buffer.getSample(0, 0);
+        }
+        double ratio = audioSeconds / processSeconds;
+        fastest = std::max(fastest, ratio);
+        slowest = std::min(slowest, ratio);
     }
 
-    double audioSeconds = static_cast<double>(blocks) * blockSize / sampleRate;
     std::printf("MixFx full chain (EQ, compressor, delay, reverb, limiter; stereo, 44.1 kHz, %d-sample blocks)\n", blockSize);
-    std::printf("  %.1f s of audio in %.3f s: %.0fx real time (target 300x; JUCE reverb + 4x limiter chain ~180x)\n",
-                audioSeconds, processSeconds, audioSeconds / processSeconds);
-    std::printf("  compressor GR %.2f dB, limiter GR %.2f dB, checksum %.4f\n", fx.compGainReductionDb.load(),
-                fx.limiterGainReductionDb.load(), static_cast<double>(checksum));
+    std::printf("  %d passes of %.0f s of audio: best %.0fx real time, worst %.0fx (target 300x; JUCE reverb + 4x limiter chain ~180x)\n",
+                passes, audioSeconds, fastest, slowest);
+    std::printf("  compressor GR %.2f dB, limiter GR %.2f dB, checksum %.4f\n", static_cast<double>(fx.compGainReductionDb.load()),
+                static_cast<double>(fx.limiterGainReductionDb.load()), static_cast<double>(checksum));
     return 0;
 }

@@ -3,12 +3,16 @@
 // Small sample-level rules shared by the insert chain's stages.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace fxdsp
 {
 constexpr float sampleLimit = 4.0f;
 constexpr float flushFloor = 1e-20f;
+constexpr uint32_t flushFloorBits = std::bit_cast<uint32_t>(flushFloor);
+constexpr uint32_t infinityBits = 0x7f800000u;
 /** Followers in float stall a few hundred ulps short of their target; closer than this they
     are snapped to it so that a block at rest can skip the per-sample smoothing. */
 constexpr float settledGap = 1e-4f;
@@ -48,10 +52,50 @@ inline float cleanSample(float value)
     neither blow up nor sink into denormals. Written without branches so loops vectorise. */
 inline float flush(float value)
 {
-    float magnitude = std::abs(value);
-    bool keep = static_cast<int>(magnitude >= flushFloor) & static_cast<int>(magnitude <= 3.4e38f);
-    return keep ? value : 0.0f;
+    uint32_t bits = std::bit_cast<uint32_t>(value);
+    uint32_t magnitude = bits & 0x7fffffffu;
+    uint32_t keep = static_cast<uint32_t>(magnitude >= flushFloorBits) & static_cast<uint32_t>(magnitude < infinityBits);
+    return std::bit_cast<float>(bits & (0u - keep));
 }
+
+/** Four lanes of floats, for the comb bank that runs its eight combs side by side. */
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+
+inline Lanes flush(Lanes value)
+{
+    LaneBits bits = std::bit_cast<LaneBits>(value);
+    LaneBits magnitude = bits & 0x7fffffffu;
+    LaneBits keep = reinterpret_cast<LaneBits>((magnitude >= flushFloorBits) & (magnitude < infinityBits));
+    return std::bit_cast<Lanes>(bits & keep);
+}
+
+/** A fixed fractional read behind a moving write index, split once per block. */
+struct FixedRead
+{
+    int whole = 0;
+    float olderWeight = 0.0f;
+    float newerWeight = 1.0f;
+
+    static FixedRead of(double delaySamples)
+    {
+        FixedRead r;
+        double floorDelay = std::floor(delaySamples);
+        r.whole = static_cast<int>(floorDelay);
+        r.olderWeight = static_cast<float>(delaySamples - floorDelay);
+        r.newerWeight = 1.0f - r.olderWeight;
+        return r;
+    }
+
+    float read(const float* line, int length, int w) const
+    {
+        int newer = w - whole;
+        if (newer < 0)
+            newer += length;
+        int older = newer == 0 ? length - 1 : newer - 1;
+        return line[newer] * newerWeight + line[older] * olderWeight;
+    }
+};
 
 /** Reads a circular line d samples (fractional) behind the write index w. */
 inline float readLine(const float* line, int length, int w, double d)

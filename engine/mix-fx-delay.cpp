@@ -89,7 +89,7 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
     float lowL = delayLowState[0], lowR = delayLowState[1], highL = delayHighState[0], highR = delayHighState[1];
     float followL = delayFollower[0], followR = delayFollower[1];
     int w = delayWrite;
-    const double d = delayCurrent;
+    const fxdsp::FixedRead echoRead = fxdsp::FixedRead::of(delayCurrent);
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -103,8 +103,8 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
 
         float xL = left[n];
         float xR = right != nullptr ? right[n] : xL;
-        float yL = fxdsp::readLine(lineL, length, w, d);
-        float yR = fxdsp::readLine(lineR, length, w, d);
+        float yL = echoRead.read(lineL, length, w);
+        float yR = echoRead.read(lineR, length, w);
         if (crossfade < 0.999f)
         {
             float oL = fxdsp::readLine(lineL, length, w, delayPrevious);

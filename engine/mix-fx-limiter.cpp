@@ -131,7 +131,7 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
     const float release = limReleaseCoeff;
     const float fastRelease = static_cast<float>(std::exp(-1.0 / std::max(sampleRate * autoReleaseSeconds, 1.0)));
     const bool autoRelease = limiter.autoRelease;
-    const double readDelay = std::clamp(static_cast<double>(limLookahead), 0.0, static_cast<double>(length - 2));
+    const fxdsp::FixedRead lookaheadRead = fxdsp::FixedRead::of(std::clamp(static_cast<double>(limLookahead), 0.0, static_cast<double>(length - 2)));
     const int historyStep = std::max(1, numSamples / 8);
 
     float peakInL = 0.0f, peakInR = 0.0f, peakOutL = 0.0f, peakOutR = 0.0f;
@@ -177,8 +177,8 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
             metered = std::min(envL, envR);
         }
 
-        float yL = fxdsp::readLine(lineL, length, w, readDelay) * envL * outputGain;
-        float yR = fxdsp::readLine(lineR, length, w, readDelay) * envR * outputGain;
+        float yL = lookaheadRead.read(lineL, length, w) * envL * outputGain;
+        float yR = lookaheadRead.read(lineR, length, w) * envR * outputGain;
         yL = softCeiling(yL, c);
         yR = softCeiling(yR, c);
         float outL = fxdsp::cleanSample(yL * onOff + xL * (1.0f - onOff));

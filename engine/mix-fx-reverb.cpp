@@ -46,33 +46,6 @@ constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 
 constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
 constexpr float maxCombFeedback = 0.98f;
 
-/** A fixed fractional read behind a moving write index, split once per block. */
-struct FixedRead
-{
-    int whole = 0;
-    float olderWeight = 0.0f;
-    float newerWeight = 1.0f;
-
-    static FixedRead of(float delaySamples)
-    {
-        FixedRead r;
-        float floorDelay = std::floor(delaySamples);
-        r.whole = static_cast<int>(floorDelay);
-        r.olderWeight = delaySamples - floorDelay;
-        r.newerWeight = 1.0f - r.olderWeight;
-        return r;
-    }
-
-    float read(const float* line, int length, int w) const
-    {
-        int newer = w - whole;
-        if (newer < 0)
-            newer += length;
-        int older = newer == 0 ? length - 1 : newer - 1;
-        return line[newer] * newerWeight + line[older] * olderWeight;
-    }
-};
-
 int roundedLength(double samples, int low, int high)
 {
     return std::clamp(static_cast<int>(std::round(samples)), low, high);
@@ -251,6 +224,13 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     }
     for (int i = 0; i < reverbCombCount; ++i)
         feedback[i] = combFeedback[i];
+    const fxdsp::Lanes feedbackLanes[2] = { { feedback[0], feedback[1], feedback[2], feedback[3] },
+                                            { feedback[4], feedback[5], feedback[6], feedback[7] } };
+    fxdsp::Lanes dampLanes[2][2];
+    for (int side = 0; side < 2; ++side)
+        for (int half = 0; half < 2; ++half)
+            for (int i = 0; i < 4; ++i)
+                dampLanes[side][half][i] = damp[side][half * 4 + i];
     const float allpassGain = voiceAllpassGain;
     const float combScale = voiceCombGain / static_cast<float>(reverbCombCount);
     const float earlyLevel = voiceEarlyLevel;
@@ -258,22 +238,42 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     const int taps = earlyCount;
     const float tapLimit = static_cast<float>(preLength - 2);
     float tapLeft[reverbMaxEarlyTaps], tapRight[reverbMaxEarlyTaps];
-    FixedRead tapRead[reverbMaxEarlyTaps];
+    fxdsp::FixedRead tapRead[reverbMaxEarlyTaps];
     for (int k = 0; k < taps; ++k)
     {
         tapLeft[k] = earlyLeft[k];
         tapRight[k] = earlyRight[k];
-        tapRead[k] = FixedRead::of(std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+        tapRead[k] = fxdsp::FixedRead::of(std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
     }
-    const FixedRead preDelayRead = FixedRead::of(preDelay);
+    const fxdsp::FixedRead preDelayRead = fxdsp::FixedRead::of(preDelay);
     const bool lowCutOn = reverbLowCutOn, highCutOn = reverbHighCutOn;
     const float lowK = reverbLowCutK, highK = reverbHighCutK;
     float lowL = reverbLowState[0], lowR = reverbLowState[1], highL = reverbHighState[0], highR = reverbHighState[1];
     float followL = reverbFollower[0], followR = reverbFollower[1];
     int w = preDelayWrite;
 
-    for (int n = 0; n < numSamples; ++n)
+    // The tank runs in stretches in which no comb or allpass line wraps, so the inner loop
+    // needs no per-line index checks.
+    float* combAt[2][reverbCombCount];
+    float* allpassAt[2][reverbAllpassCount];
+    for (int n = 0; n < numSamples;)
     {
+        int stretch = numSamples - n;
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int i = 0; i < reverbCombCount; ++i)
+            {
+                stretch = std::min(stretch, combLen[side][i] - combPos[side][i]);
+                combAt[side][i] = combData[side][i] + combPos[side][i];
+            }
+            for (int j = 0; j < reverbAllpassCount; ++j)
+            {
+                stretch = std::min(stretch, allpassLen[side][j] - allpassPos[side][j]);
+                allpassAt[side][j] = allpassData[side][j] + allpassPos[side][j];
+            }
+        }
+        for (int k = 0; k < stretch; ++k, ++n)
+        {
         if (!settled)
         {
             preDelay += (preDelayTarget - preDelay) * c12;
@@ -312,40 +312,37 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             float in = p;
             for (int j = 0; j < reverbAllpassCount; ++j)
             {
-                float* line = allpassData[side][j];
-                int index = allpassPos[side][j];
-                float v = line[index];
+                float* cell = allpassAt[side][j] + k;
+                float v = *cell;
                 float out = fxdsp::flush(v - allpassGain * in);
-                line[index] = fxdsp::flush(in + allpassGain * v);
-                allpassPos[side][j] = index + 1 >= allpassLen[side][j] ? 0 : index + 1;
+                *cell = fxdsp::flush(in + allpassGain * v);
                 in = out;
             }
             diffused[side] = in;
         }
 
-        float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
+        const float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
+        const fxdsp::Lanes dLanes = { d, d, d, d };
+        const fxdsp::Lanes keepLanes = { 1.0f - d, 1.0f - d, 1.0f - d, 1.0f - d };
         float sums[2];
         for (int side = 0; side < 2; ++side)
         {
-            float in = diffused[side];
-            float v[reverbCombCount];
-            float stored[reverbCombCount];
-            for (int i = 0; i < reverbCombCount; ++i)
-                v[i] = combData[side][i][combPos[side][i]];
-            float sum = 0.0f;
-            for (int i = 0; i < reverbCombCount; ++i)
+            const float in = diffused[side];
+            const fxdsp::Lanes inLanes = { in, in, in, in };
+            float* const* line = combAt[side];
+            fxdsp::Lanes lo = { line[0][k], line[1][k], line[2][k], line[3][k] };
+            fxdsp::Lanes hi = { line[4][k], line[5][k], line[6][k], line[7][k] };
+            dampLanes[side][0] = fxdsp::flush(dampLanes[side][0] + dLanes * (lo - dampLanes[side][0]));
+            dampLanes[side][1] = fxdsp::flush(dampLanes[side][1] + dLanes * (hi - dampLanes[side][1]));
+            fxdsp::Lanes storedLo = fxdsp::flush(inLanes + feedbackLanes[0] * (dLanes * dampLanes[side][0] + keepLanes * lo));
+            fxdsp::Lanes storedHi = fxdsp::flush(inLanes + feedbackLanes[1] * (dLanes * dampLanes[side][1] + keepLanes * hi));
+            fxdsp::Lanes both = lo + hi;
+            sums[side] = (both[0] + both[1]) + (both[2] + both[3]);
+            for (int i = 0; i < 4; ++i)
             {
-                damp[side][i] = fxdsp::flush(damp[side][i] + d * (v[i] - damp[side][i]));
-                stored[i] = fxdsp::flush(in + feedback[i] * (d * damp[side][i] + (1.0f - d) * v[i]));
-                sum += v[i];
+                line[i][k] = storedLo[i];
+                line[i + 4][k] = storedHi[i];
             }
-            for (int i = 0; i < reverbCombCount; ++i)
-            {
-                int index = combPos[side][i];
-                combData[side][i][index] = stored[i];
-                combPos[side][i] = index + 1 >= combLen[side][i] ? 0 : index + 1;
-            }
-            sums[side] = sum;
         }
 
         float earlyGain = early * earlyLevel;
@@ -377,6 +374,22 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             right[n] = fxdsp::cleanSample(xR * dryGain + wetR * wetGain);
         followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
         followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int i = 0; i < reverbCombCount; ++i)
+            {
+                combPos[side][i] += stretch;
+                if (combPos[side][i] >= combLen[side][i])
+                    combPos[side][i] = 0;
+            }
+            for (int j = 0; j < reverbAllpassCount; ++j)
+            {
+                allpassPos[side][j] += stretch;
+                if (allpassPos[side][j] >= allpassLen[side][j])
+                    allpassPos[side][j] = 0;
+            }
+        }
     }
 
     for (int side = 0; side < 2; ++side)
@@ -384,7 +397,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         for (int i = 0; i < reverbCombCount; ++i)
         {
             combIndex[side][i] = combPos[side][i];
-            combDamp[side][i] = damp[side][i];
+            combDamp[side][i] = dampLanes[side][i / 4][i % 4];
         }
         for (int j = 0; j < reverbAllpassCount; ++j)
             allpassIndex[side][j] = allpassPos[side][j];
