@@ -103,7 +103,7 @@ void MixFx::processCompressor(float* left, float* right, int numSamples)
         float reduction = 0.0f;
         if (reduces && env > quietEnvelope)
         {
-            float level = std::max(dbPerLog2 * std::log2(std::max(env, 1e-8f)), -100.0f);
+            float level = std::max(dbPerLog2 * fxdsp::fastLog2(std::max(env, 1e-8f)), -100.0f);
             float over = level - compThresholdDb;
             if (softKnee)
             {
@@ -118,7 +118,7 @@ void MixFx::processCompressor(float* left, float* right, int numSamples)
                 reduction = slope * over;
         }
         blockMaxReduction = std::max(blockMaxReduction, reduction);
-        float gain = reduction >= 100.0f ? 0.0f : (reduction > 0.0f ? std::exp2(-reduction / dbPerLog2) : 1.0f);
+        float gain = reduction >= 100.0f ? 0.0f : (reduction > 0.0f ? fxdsp::fastExp2(-reduction / dbPerLog2) : 1.0f);
 
         makeup += (compMakeupTarget - makeup) * c;
         onOff += (compOnOffTarget - onOff) * c;
