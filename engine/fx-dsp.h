@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <cmath>
 
 namespace fxdsp
@@ -122,6 +123,14 @@ struct FixedRead
         return line[newer] * newerWeight + line[older] * olderWeight;
     }
 };
+
+/** Carries a stage's cut-filter states and level followers over to the next block; a value
+    that went non-finite restarts from 0 instead of silencing the stage until a reset. */
+inline void keepFiniteStates(float* stored, std::initializer_list<float> values)
+{
+    for (float value : values)
+        *stored++ = std::isfinite(value) ? value : 0.0f;
+}
 
 /** Reads a circular line d samples (fractional) behind the write index w. */
 inline float readLine(const float* line, int length, int w, double d)

@@ -160,13 +160,9 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
     delayWidthCurrent = width;
     delayOutputCurrent = outputGain;
     delayOnOff = onOff;
-    auto finiteOrZero = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-    delayLowState[0] = finiteOrZero(lowL);
-    delayLowState[1] = finiteOrZero(lowR);
-    delayHighState[0] = finiteOrZero(highL);
-    delayHighState[1] = finiteOrZero(highR);
-    delayFollower[0] = finiteOrZero(followL);
-    delayFollower[1] = finiteOrZero(followR);
+    fxdsp::keepFiniteStates(delayLowState, { lowL, lowR });
+    fxdsp::keepFiniteStates(delayHighState, { highL, highR });
+    fxdsp::keepFiniteStates(delayFollower, { followL, followR });
     delayLevelLeft.store(std::clamp(delayFollower[0], 0.0f, 1.0f), std::memory_order_relaxed);
     delayLevelRight.store(std::clamp(delayFollower[1], 0.0f, 1.0f), std::memory_order_relaxed);
     delayEffectiveMs.store(static_cast<float>(delay.sync ? syncedDelayMs(bpm, delay.division) : delay.timeMs),

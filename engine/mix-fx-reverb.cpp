@@ -411,13 +411,9 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     reverbEarlyCurrent = early;
     reverbDampingCurrent = damping;
     reverbOnOff = onOff;
-    auto finiteOrZero = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-    reverbLowState[0] = finiteOrZero(lowL);
-    reverbLowState[1] = finiteOrZero(lowR);
-    reverbHighState[0] = finiteOrZero(highL);
-    reverbHighState[1] = finiteOrZero(highR);
-    reverbFollower[0] = finiteOrZero(followL);
-    reverbFollower[1] = finiteOrZero(followR);
+    fxdsp::keepFiniteStates(reverbLowState, { lowL, lowR });
+    fxdsp::keepFiniteStates(reverbHighState, { highL, highR });
+    fxdsp::keepFiniteStates(reverbFollower, { followL, followR });
     reverbTailLeft.store(std::clamp(reverbFollower[0], 0.0f, 1.0f), std::memory_order_relaxed);
     reverbTailRight.store(std::clamp(reverbFollower[1], 0.0f, 1.0f), std::memory_order_relaxed);
     reverbEffectivePreDelayMs.store(

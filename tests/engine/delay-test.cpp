@@ -169,9 +169,7 @@ TEST(MixFxDelay, SilentStageClearsItsMemorySoItRestartsFromSilence)
     run(fx, 3 * 44100, [](int, int) { return 0.0f; }, [](int, float, float) {});
     settings.bypass = false;
     fx.setDelay(settings);
-    float loudest = 0.0f;
-    run(fx, 44100, [](int, int) { return 0.0f; }, [&](int, float l, float r) { loudest = std::max({ loudest, std::abs(l), std::abs(r) }); });
-    EXPECT_EQ(loudest, 0.0f);
+    EXPECT_EQ(loudestOverSilence(fx, 44100), 0.0f);
 }
 
 TEST(MixFxDelay, MeterSnapshotCarriesTheSettingsAndLevels)

@@ -57,16 +57,7 @@ TEST(SanitiseEqParams, ClampsBandsInUseAndForcesSlopeOfNonPassTypes)
 TEST(MixFxEqualiser, NewChainColoursWithItsDefaultBands)
 {
     MixFx fx;
-    fx.setCompressor(true, 0.0f, 1.0f, 8.0f, 150.0f, 0.0f, 0.0f, 1.0f);
-    DelaySettings delay;
-    delay.bypass = true;
-    fx.setDelay(delay);
-    ReverbSettings reverb;
-    reverb.bypass = true;
-    fx.setReverb(reverb);
-    LimiterSettings limiter;
-    limiter.bypass = true;
-    fx.setLimiter(limiter);
+    switchOffAllButEq(fx);
     fx.prepare(block, rate);
 
     ParametricEqState active = fx.activeEq();

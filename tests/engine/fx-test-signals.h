@@ -17,10 +17,9 @@ inline float db(float linear)
     return 20.0f * std::log10(std::max(linear, 1e-12f));
 }
 
-/** A chain with every stage switched off, so that one stage can be switched on alone. */
-inline void switchAllOff(MixFx& fx)
+/** Switches off every stage after the equaliser. */
+inline void switchOffAllButEq(MixFx& fx)
 {
-    fx.setEq(ParametricEqState { false, 0, {} });
     fx.setCompressor(true, 0.0f, 1.0f, 8.0f, 150.0f, 0.0f, 0.0f, 1.0f);
     DelaySettings delay;
     delay.bypass = true;
@@ -31,6 +30,13 @@ inline void switchAllOff(MixFx& fx)
     LimiterSettings limiter;
     limiter.bypass = true;
     fx.setLimiter(limiter);
+}
+
+/** A chain with every stage switched off, so that one stage can be switched on alone. */
+inline void switchAllOff(MixFx& fx)
+{
+    fx.setEq(ParametricEqState { false, 0, {} });
+    switchOffAllButEq(fx);
 }
 
 inline void prepareQuiet(MixFx& fx, int blockSize = block)
@@ -56,6 +62,14 @@ inline void run(MixFx& fx, int totalSamples, const std::function<float(int, int)
         for (int n = 0; n < count; ++n)
             sink(start + n, buffer.getSample(0, n), channels > 1 ? buffer.getSample(1, n) : buffer.getSample(0, n));
     }
+}
+
+/** The loudest sample either side gives while the chain is fed silence. */
+inline float loudestOverSilence(MixFx& fx, int samples)
+{
+    float loudest = 0.0f;
+    run(fx, samples, [](int, int) { return 0.0f; }, [&](int, float l, float r) { loudest = std::max({ loudest, std::abs(l), std::abs(r) }); });
+    return loudest;
 }
 
 inline std::function<float(int, int)> sine(double hz, float amplitude)

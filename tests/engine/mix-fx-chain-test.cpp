@@ -220,9 +220,7 @@ TEST(MixFxChain, ResetSilencesTailsAndKeepsSettings)
     fx.reset();
     EXPECT_EQ(fx.delaySettings().pingPong, true);
     EXPECT_EQ(fx.reverbSettings().type, reverbtype::hall);
-    float tail = 0.0f;
-    run(fx, 4410, [](int, int) { return 0.0f; }, [&](int, float l, float r) { tail = std::max({ tail, std::abs(l), std::abs(r) }); });
-    EXPECT_EQ(tail, 0.0f);
+    EXPECT_EQ(loudestOverSilence(fx, 4410), 0.0f);
 }
 
 TEST(MixFxChain, ProcessingAllocatesNothingAfterPrepare)

@@ -138,9 +138,7 @@ TEST(MixFxReverb, BypassFadesTheTailAndLaterRestartsFromSilence)
     run(fx, 5 * 44100, [](int, int) { return 0.0f; }, [](int, float, float) {});
     settings.bypass = false;
     fx.setReverb(settings);
-    float loudest = 0.0f;
-    run(fx, 4410, [](int, int) { return 0.0f; }, [&](int, float l, float r) { loudest = std::max({ loudest, std::abs(l), std::abs(r) }); });
-    EXPECT_EQ(loudest, 0.0f);
+    EXPECT_EQ(loudestOverSilence(fx, 4410), 0.0f);
 }
 
 TEST(MixFxReverb, TailMetersAndSnapshotFollowTheWetSignal)
