@@ -1,0 +1,43 @@
+#include "engine/fx-bypass-mask.h"
+
+#include "engine/mix-fx.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace
+{
+struct StageWord
+{
+    const char* word;
+    int bit;
+};
+
+constexpr std::array<StageWord, 5> stageWords { {
+    { "eq", fxstage::eq },
+    { "comp", fxstage::comp },
+    { "delay", fxstage::delay },
+    { "reverb", fxstage::reverb },
+    { "limit", fxstage::limiter },
+} };
+} // namespace
+
+int fxBypassMaskFromText(const juce::String& text)
+{
+    juce::String lower = text.toLowerCase();
+    if (lower.contains("all"))
+        return fxstage::all;
+    int mask = 0;
+    for (const auto& stage : stageWords)
+        if (lower.contains(stage.word))
+            mask |= stage.bit;
+    return mask;
+}
+
+int fxBypassMaskFromEnvironment()
+{
+    const char* value = std::getenv(bypassFxVariable);
+    if (value == nullptr || *value == '\0')
+        return 0;
+    return fxBypassMaskFromText(juce::String::fromUTF8(value));
+}

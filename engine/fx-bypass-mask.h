@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The environment variable through which a developer switches stages of every chain off. */
+constexpr const char* bypassFxVariable = "VELTOR_DEV_BYPASS_FX";
+
+/** The stage bits a bypass text names ("all", "eq", "comp", "delay", "reverb", "limit", in any
+    case and with any separator); 0 when it names none. */
+int fxBypassMaskFromText(const juce::String& text);
+
+/** The mask the environment asks for, 0 when the variable is unset, empty or names no stage. */
+int fxBypassMaskFromEnvironment();

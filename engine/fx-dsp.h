@@ -1,0 +1,148 @@
+#pragma once
+
+// Small sample-level rules shared by the insert chain's stages.
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <cmath>
+
+namespace fxdsp
+{
+constexpr float sampleLimit = 4.0f;
+constexpr float flushFloor = 1e-20f;
+constexpr uint32_t flushFloorBits = std::bit_cast<uint32_t>(flushFloor);
+constexpr uint32_t infinityBits = 0x7f800000u;
+/** Followers in float stall a few hundred ulps short of their target; closer than this they
+    are snapped to it so that a block at rest can skip the per-sample smoothing. */
+constexpr float settledGap = 1e-4f;
+constexpr float settledPreDelayGap = 0.05f;
+constexpr float halfPi = 1.57079632679489662f;
+constexpr float log2Of10 = 3.32192809488736235f;
+
+/** One-pole coefficient that covers about t seconds: 1 - exp(-1 / max(rate x t, 1)). */
+inline float smoothingCoefficient(double sampleRate, double seconds)
+{
+    double samples = sampleRate * seconds;
+    return static_cast<float>(1.0 - std::exp(-1.0 / (samples > 1.0 ? samples : 1.0)));
+}
+
+/** 10^(dB/20); -100 dB or less is silence. */
+inline float dbToGain(float db)
+{
+    return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
+/** 20 log10 of a level, never below -100 dB. */
+inline float levelToDb(float level)
+{
+    float db = 20.0f * std::log10(level > 1e-8f ? level : 1e-8f);
+    return db > -100.0f ? db : -100.0f;
+}
+
+/** What a stage writes: held to [-4, +4], with anything not finite replaced by 0. Written
+    without branches so that per-sample loops stay fast. */
+inline float cleanSample(float value)
+{
+    float held = std::min(std::max(value, -sampleLimit), sampleLimit);
+    return std::abs(value) <= 3.4028235e38f ? held : 0.0f;
+}
+
+/** A feedback memory value: anything not finite or too small to matter becomes 0, so loops
+    neither blow up nor sink into denormals. Written without branches so loops vectorise. */
+inline float flush(float value)
+{
+    uint32_t bits = std::bit_cast<uint32_t>(value);
+    uint32_t magnitude = bits & 0x7fffffffu;
+    uint32_t keep = static_cast<uint32_t>(magnitude >= flushFloorBits) & static_cast<uint32_t>(magnitude < infinityBits);
+    return std::bit_cast<float>(bits & (0u - keep));
+}
+
+/** log2 of a positive normal number, within 1e-6: the exponent from the bits and the mantissa
+    from the atanh series, cheaper than the library call on the compressor's per-sample path. */
+inline float fastLog2(float value)
+{
+    uint32_t bits = std::bit_cast<uint32_t>(value);
+    float exponent = static_cast<float>(static_cast<int>(bits >> 23) - 127);
+    float mantissa = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
+    float s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    float s2 = s * s;
+    float series = s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f + s2 / 11.0f)))));
+    return exponent + 2.88539008f * series;
+}
+
+/** 2^x for -126 <= x <= 126, within 2e-6 relative. */
+inline float fastExp2(float x)
+{
+    int whole = static_cast<int>(x);
+    whole -= x < static_cast<float>(whole) ? 1 : 0;
+    float f = (x - static_cast<float>(whole)) * 0.693147181f;
+    float f2 = f * f;
+    // Taylor terms of e^f paired so that the two halves evaluate side by side.
+    float p = (1.0f + f) + f2 * ((0.5f + f * (1.0f / 6.0f)) + f2 * ((1.0f / 24.0f + f * (1.0f / 120.0f)) + f2 * (1.0f / 720.0f)));
+    uint32_t scale = static_cast<uint32_t>(whole + 127) << 23;
+    return p * std::bit_cast<float>(scale);
+}
+
+/** Four lanes of floats, for the comb bank that runs its eight combs side by side. */
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+
+inline Lanes flush(Lanes value)
+{
+    LaneBits bits = std::bit_cast<LaneBits>(value);
+    LaneBits magnitude = bits & 0x7fffffffu;
+    LaneBits keep = reinterpret_cast<LaneBits>((magnitude >= flushFloorBits) & (magnitude < infinityBits));
+    return std::bit_cast<Lanes>(bits & keep);
+}
+
+/** A fixed fractional read behind a moving write index, split once per block. */
+struct FixedRead
+{
+    int whole = 0;
+    float olderWeight = 0.0f;
+    float newerWeight = 1.0f;
+
+    static FixedRead of(double delaySamples)
+    {
+        FixedRead r;
+        double floorDelay = std::floor(delaySamples);
+        r.whole = static_cast<int>(floorDelay);
+        r.olderWeight = static_cast<float>(delaySamples - floorDelay);
+        r.newerWeight = 1.0f - r.olderWeight;
+        return r;
+    }
+
+    float read(const float* line, int length, int w) const
+    {
+        int newer = w - whole;
+        if (newer < 0)
+            newer += length;
+        int older = newer == 0 ? length - 1 : newer - 1;
+        return line[newer] * newerWeight + line[older] * olderWeight;
+    }
+};
+
+/** Carries a stage's cut-filter states and level followers over to the next block; a value
+    that went non-finite restarts from 0 instead of silencing the stage until a reset. */
+inline void keepFiniteStates(float* stored, std::initializer_list<float> values)
+{
+    for (float value : values)
+        *stored++ = std::isfinite(value) ? value : 0.0f;
+}
+
+/** Reads a circular line d samples (fractional) behind the write index w. */
+inline float readLine(const float* line, int length, int w, double d)
+{
+    double position = static_cast<double>(w) - d;
+    if (position < 0.0)
+        position += length;
+    int i0 = static_cast<int>(position);
+    if (i0 >= length)
+        i0 -= length;
+    float frac = static_cast<float>(position - static_cast<double>(i0));
+    int i1 = i0 + 1 == length ? 0 : i0 + 1;
+    return line[i0] * (1.0f - frac) + line[i1] * frac;
+}
+} // namespace fxdsp

@@ -1,0 +1,422 @@
+#include "engine/fx-dsp.h"
+#include "engine/fx-sync.h"
+#include "engine/mix-fx.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+struct ReverbVoicing
+{
+    float spread, allpassGain, combGain, earlyLevel, dampingOffset, decayFactor, sizeScale;
+    int tapCount;
+    std::array<float, reverbMaxEarlyTaps> tapMs, tapLeft, tapRight;
+};
+
+constexpr std::array<ReverbVoicing, 6> voicings { {
+    { 1.01f, 0.45f, 0.55f, 0.82f, 0.08f, 0.7f, 0.72f, 7,
+      { 3.2f, 5.1f, 7.4f, 9.8f, 12.5f, 15.8f, 19.5f },
+      { 0.55f, 0.42f, -0.35f, 0.28f, -0.22f, 0.16f, -0.1f },
+      { 0.48f, -0.38f, 0.3f, -0.24f, 0.18f, -0.12f, 0.08f } },
+    { 1.02f, 0.55f, 0.85f, 0.5f, 0.0f, 0.95f, 0.95f, 5,
+      { 5.5f, 9.0f, 13.5f, 19.0f, 26.0f },
+      { 0.4f, 0.28f, -0.22f, 0.16f, -0.1f },
+      { 0.32f, -0.3f, 0.2f, -0.14f, 0.08f } },
+    { 1.04f, 0.72f, 1.05f, 0.22f, -0.12f, 1.05f, 0.88f, 5,
+      { 2.1f, 3.8f, 5.5f, 7.2f, 9.0f },
+      { 0.35f, -0.28f, 0.22f, -0.18f, 0.12f },
+      { -0.3f, 0.26f, -0.2f, 0.16f, -0.1f } },
+    { 1.06f, 0.58f, 1.05f, 0.38f, 0.05f, 1.18f, 1.22f, 6,
+      { 8.0f, 14.5f, 22.0f, 31.0f, 42.0f, 55.0f },
+      { 0.42f, 0.3f, -0.22f, 0.18f, -0.12f, 0.08f },
+      { 0.28f, -0.35f, 0.2f, -0.15f, 0.1f, -0.07f } },
+    { 1.08f, 0.65f, 1.15f, 0.15f, 0.15f, 1.35f, 1.3f, 4,
+      { 12.0f, 24.0f, 38.0f, 52.0f },
+      { 0.18f, 0.12f, -0.08f, 0.05f },
+      { 0.14f, -0.1f, 0.07f, -0.04f } },
+    { 0.92f, 0.82f, 0.8f, 0.4f, -0.05f, 0.85f, 0.72f, 6,
+      { 3.0f, 6.5f, 10.0f, 15.5f, 21.0f, 28.0f },
+      { 0.55f, -0.4f, 0.32f, -0.25f, 0.18f, -0.12f },
+      { -0.48f, 0.38f, -0.28f, 0.22f, -0.15f, 0.1f } },
+} };
+
+constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 43.7, 53.12, 61.93, 67.35, 71.89 };
+constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
+constexpr float maxCombFeedback = 0.98f;
+
+int roundedLength(double samples, int low, int high)
+{
+    return std::clamp(static_cast<int>(std::round(samples)), low, high);
+}
+} // namespace
+
+void MixFx::setReverb(const ReverbSettings& settings)
+{
+    ReverbSettings s = clampedReverbSettings(settings);
+    bool revoice = s.type != reverb.type || std::abs(s.size - reverb.size) > 1e-4f || std::abs(s.decaySec - reverb.decaySec) > 1e-4f;
+    reverb = s;
+    // Bypass and a vanishing mix fade the wet part over the 5 ms on/off ramp instead of
+    // cutting a ringing tail mid-wave.
+    reverbOnOffTarget = (!s.bypass && s.mix > 0.0005f) ? 1.0f : 0.0f;
+    if (revoice)
+        updateReverbVoicing();
+    updateReverbCutFilters();
+    updatePreDelayTarget();
+}
+
+void MixFx::updatePreDelayTarget()
+{
+    double ms = reverb.sync ? syncedPreDelayMs(bpm, reverb.division) : reverb.preDelayMs;
+    int length = preDelayLine.length;
+    double upper = length < 6 ? 1.0 : static_cast<double>(length - 4);
+    preDelayTarget = static_cast<float>(std::clamp(sampleRate * ms / 1000.0, 0.0, upper));
+    reverbEffectivePreDelayMs.store(static_cast<float>(ms), std::memory_order_relaxed);
+}
+
+void MixFx::updateReverbVoicing()
+{
+    const double sr = sampleRate;
+    int type = reverb.type >= 0 && reverb.type < static_cast<int>(voicings.size()) ? reverb.type : reverbtype::room;
+    const ReverbVoicing& v = voicings[static_cast<size_t>(type)];
+    double rs = v.sizeScale * (0.38 + 0.95 * reverb.size);
+    voiceAllpassGain = v.allpassGain;
+    voiceCombGain = v.combGain;
+    voiceEarlyLevel = v.earlyLevel;
+    voiceDampingOffset = v.dampingOffset;
+    voiceDecayFactor = v.decayFactor;
+    roomScale = static_cast<float>(rs);
+
+    earlyCount = v.tapCount;
+    for (int k = 0; k < reverbMaxEarlyTaps; ++k)
+    {
+        bool used = k < v.tapCount;
+        earlyTime[k] = used ? static_cast<float>(sr * v.tapMs[static_cast<size_t>(k)] * rs / 1000.0) : 0.0f;
+        earlyLeft[k] = used ? v.tapLeft[static_cast<size_t>(k)] : 0.0f;
+        earlyRight[k] = used ? v.tapRight[static_cast<size_t>(k)] : 0.0f;
+    }
+
+    int longestComb = std::max(static_cast<int>(std::ceil(sr * 0.18)), 112) + 15;
+    double decay = std::max(static_cast<double>(v.decayFactor) * reverb.decaySec, 0.1);
+    for (int i = 0; i < reverbCombCount; ++i)
+    {
+        double base = sr * combBaseMs[static_cast<size_t>(i)] * rs / 1000.0;
+        double rightSpread = v.spread * (1.0 + 0.013 * ((3 * i) % 5));
+        combLength[0][i] = roundedLength(base, 4, longestComb);
+        combLength[1][i] = roundedLength(base * rightSpread, 4, longestComb);
+        for (int side = 0; side < 2; ++side)
+            if (combIndex[side][i] >= combLength[side][i])
+                combIndex[side][i] = 0;
+        double gain = std::pow(10.0, -3.0 * (combLength[0][i] / sr) / decay);
+        combFeedback[i] = std::min(static_cast<float>(gain), maxCombFeedback);
+    }
+
+    int longestAllpass = std::max(static_cast<int>(std::ceil(sr * 0.04)), 24) + 7;
+    double b = 0.85 + 0.35 * rs;
+    for (int j = 0; j < reverbAllpassCount; ++j)
+    {
+        double base = sr * allpassBaseMs[static_cast<size_t>(j)] * b / 1000.0;
+        allpassLength[0][j] = roundedLength(base, 2, longestAllpass);
+        allpassLength[1][j] = roundedLength(base * (v.spread + 0.02 * j), 2, longestAllpass);
+        for (int side = 0; side < 2; ++side)
+            if (allpassIndex[side][j] >= allpassLength[side][j])
+                allpassIndex[side][j] = 0;
+    }
+
+    // Lines are only as long as prepare made them; before prepare nothing runs anyway.
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            if (combs[side][i].exists())
+                combLength[side][i] = std::min(combLength[side][i], combs[side][i].length);
+        for (int j = 0; j < reverbAllpassCount; ++j)
+            if (allpasses[side][j].exists())
+                allpassLength[side][j] = std::min(allpassLength[side][j], allpasses[side][j].length);
+    }
+    voicedType = reverb.type;
+    voicedSize = reverb.size;
+    voicedDecay = reverb.decaySec;
+}
+
+void MixFx::resetReverb()
+{
+    preDelayLine.clear();
+    reverbHoldsSignal = false;
+    preDelayWrite = 0;
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combs[side][i].clear();
+            combIndex[side][i] = 0;
+            combDamp[side][i] = 0.0f;
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+        {
+            allpasses[side][j].clear();
+            allpassIndex[side][j] = 0;
+        }
+        reverbLowState[side] = reverbHighState[side] = 0.0f;
+        reverbFollower[side] = 0.0f;
+    }
+    reverbTailLeft.store(0.0f, std::memory_order_relaxed);
+    reverbTailRight.store(0.0f, std::memory_order_relaxed);
+    reverbMixCurrent = reverb.bypass ? 0.0f : reverb.mix;
+    reverbWidthCurrent = reverb.width;
+    reverbOutputCurrent = fxdsp::dbToGain(reverb.outputDb);
+    reverbDampingCurrent = reverb.damping;
+    reverbEarlyCurrent = reverb.early;
+    preDelayCurrent = preDelayTarget;
+    reverbOnOff = reverbOnOffTarget;
+}
+
+void MixFx::processReverb(float* left, float* right, int numSamples)
+{
+    const float c12 = smooth12ms, c5 = smooth5ms;
+    const float mixTarget = reverb.bypass ? 0.0f : reverb.mix;
+    const float outputTarget = fxdsp::dbToGain(reverb.outputDb);
+    const float widthTarget = reverb.width, earlyTarget = reverb.early, dampingTarget = reverb.damping;
+    const int preLength = preDelayLine.length;
+    float* preLine = preDelayLine.data.get();
+
+    bool settled = std::abs(preDelayCurrent - preDelayTarget) < fxdsp::settledPreDelayGap && std::abs(reverbMixCurrent - mixTarget) < fxdsp::settledGap
+                   && std::abs(reverbWidthCurrent - widthTarget) < fxdsp::settledGap && std::abs(reverbOutputCurrent - outputTarget) < fxdsp::settledGap
+                   && std::abs(reverbEarlyCurrent - earlyTarget) < fxdsp::settledGap && std::abs(reverbDampingCurrent - dampingTarget) < fxdsp::settledGap
+                   && std::abs(reverbOnOff - reverbOnOffTarget) < fxdsp::settledGap;
+    if (settled)
+    {
+        preDelayCurrent = preDelayTarget;
+        reverbMixCurrent = mixTarget;
+        reverbWidthCurrent = widthTarget;
+        reverbOutputCurrent = outputTarget;
+        reverbEarlyCurrent = earlyTarget;
+        reverbDampingCurrent = dampingTarget;
+        reverbOnOff = reverbOnOffTarget;
+    }
+
+    float preDelay = preDelayCurrent, mixCurrent = reverbMixCurrent, width = reverbWidthCurrent;
+    float outputGain = reverbOutputCurrent, early = reverbEarlyCurrent, damping = reverbDampingCurrent;
+    float onOff = reverbOnOff;
+    float angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
+    float dryGain = std::cos(angle), wetGain = std::sin(angle);
+
+    float* combData[2][reverbCombCount];
+    float* allpassData[2][reverbAllpassCount];
+    int combPos[2][reverbCombCount], combLen[2][reverbCombCount];
+    int allpassPos[2][reverbAllpassCount], allpassLen[2][reverbAllpassCount];
+    float damp[2][reverbCombCount], feedback[reverbCombCount];
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combData[side][i] = combs[side][i].data.get();
+            combPos[side][i] = combIndex[side][i];
+            combLen[side][i] = combLength[side][i];
+            damp[side][i] = combDamp[side][i];
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+        {
+            allpassData[side][j] = allpasses[side][j].data.get();
+            allpassPos[side][j] = allpassIndex[side][j];
+            allpassLen[side][j] = allpassLength[side][j];
+        }
+    }
+    for (int i = 0; i < reverbCombCount; ++i)
+        feedback[i] = combFeedback[i];
+    const fxdsp::Lanes feedbackLanes[2] = { { feedback[0], feedback[1], feedback[2], feedback[3] },
+                                            { feedback[4], feedback[5], feedback[6], feedback[7] } };
+    fxdsp::Lanes dampLanes[2][2];
+    for (int side = 0; side < 2; ++side)
+        for (int half = 0; half < 2; ++half)
+            for (int i = 0; i < 4; ++i)
+                dampLanes[side][half][i] = damp[side][half * 4 + i];
+    const float allpassGain = voiceAllpassGain;
+    const float combScale = voiceCombGain / static_cast<float>(reverbCombCount);
+    const float earlyLevel = voiceEarlyLevel;
+    const float dampingOffset = voiceDampingOffset;
+    const int taps = earlyCount;
+    const float tapLimit = static_cast<float>(preLength - 2);
+    float tapLeft[reverbMaxEarlyTaps], tapRight[reverbMaxEarlyTaps];
+    fxdsp::FixedRead tapRead[reverbMaxEarlyTaps];
+    for (int k = 0; k < taps; ++k)
+    {
+        tapLeft[k] = earlyLeft[k];
+        tapRight[k] = earlyRight[k];
+        tapRead[k] = fxdsp::FixedRead::of(std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+    }
+    const fxdsp::FixedRead preDelayRead = fxdsp::FixedRead::of(preDelay);
+    const bool lowCutOn = reverbLowCutOn, highCutOn = reverbHighCutOn;
+    const float lowK = reverbLowCutK, highK = reverbHighCutK;
+    float lowL = reverbLowState[0], lowR = reverbLowState[1], highL = reverbHighState[0], highR = reverbHighState[1];
+    float followL = reverbFollower[0], followR = reverbFollower[1];
+    int w = preDelayWrite;
+
+    // The tank runs in stretches in which no comb or allpass line wraps, so the inner loop
+    // needs no per-line index checks.
+    float* combAt[2][reverbCombCount];
+    float* allpassAt[2][reverbAllpassCount];
+    for (int n = 0; n < numSamples;)
+    {
+        int stretch = numSamples - n;
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int i = 0; i < reverbCombCount; ++i)
+            {
+                stretch = std::min(stretch, combLen[side][i] - combPos[side][i]);
+                combAt[side][i] = combData[side][i] + combPos[side][i];
+            }
+            for (int j = 0; j < reverbAllpassCount; ++j)
+            {
+                stretch = std::min(stretch, allpassLen[side][j] - allpassPos[side][j]);
+                allpassAt[side][j] = allpassData[side][j] + allpassPos[side][j];
+            }
+        }
+        for (int k = 0; k < stretch; ++k, ++n)
+        {
+        if (!settled)
+        {
+            preDelay += (preDelayTarget - preDelay) * c12;
+            mixCurrent += (mixTarget - mixCurrent) * c12;
+            width += (widthTarget - width) * c12;
+            outputGain += (outputTarget - outputGain) * c12;
+            early += (earlyTarget - early) * c12;
+            damping += (dampingTarget - damping) * c12;
+            onOff += (reverbOnOffTarget - onOff) * c5;
+            angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
+            dryGain = std::cos(angle);
+            wetGain = std::sin(angle);
+        }
+
+        float xL = left[n];
+        float xR = right != nullptr ? right[n] : xL;
+        // The pre-delay takes the same clean range as every other line, so a non-finite or wild
+        // input cannot poison the early reflections' filter states or ring in the tank for seconds.
+        preLine[w] = fxdsp::cleanSample((xL + xR) * 0.5f);
+        float p = settled ? preDelayRead.read(preLine, preLength, w) : fxdsp::readLine(preLine, preLength, w, preDelay);
+        if (++w >= preLength)
+            w = 0;
+
+        float erL = 0.0f, erR = 0.0f;
+        for (int k = 0; k < taps; ++k)
+        {
+            float value = settled ? tapRead[k].read(preLine, preLength, w)
+                                  : fxdsp::readLine(preLine, preLength, w, std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+            erL += tapLeft[k] * value;
+            erR += tapRight[k] * value;
+        }
+
+        float diffused[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            float in = p;
+            for (int j = 0; j < reverbAllpassCount; ++j)
+            {
+                float* cell = allpassAt[side][j] + k;
+                float v = *cell;
+                float out = fxdsp::flush(v - allpassGain * in);
+                *cell = fxdsp::flush(in + allpassGain * v);
+                in = out;
+            }
+            diffused[side] = in;
+        }
+
+        const float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
+        const fxdsp::Lanes dLanes = { d, d, d, d };
+        const fxdsp::Lanes keepLanes = { 1.0f - d, 1.0f - d, 1.0f - d, 1.0f - d };
+        float sums[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            const float in = diffused[side];
+            const fxdsp::Lanes inLanes = { in, in, in, in };
+            float* const* line = combAt[side];
+            fxdsp::Lanes lo = { line[0][k], line[1][k], line[2][k], line[3][k] };
+            fxdsp::Lanes hi = { line[4][k], line[5][k], line[6][k], line[7][k] };
+            dampLanes[side][0] = fxdsp::flush(dampLanes[side][0] + dLanes * (lo - dampLanes[side][0]));
+            dampLanes[side][1] = fxdsp::flush(dampLanes[side][1] + dLanes * (hi - dampLanes[side][1]));
+            fxdsp::Lanes storedLo = fxdsp::flush(inLanes + feedbackLanes[0] * (dLanes * dampLanes[side][0] + keepLanes * lo));
+            fxdsp::Lanes storedHi = fxdsp::flush(inLanes + feedbackLanes[1] * (dLanes * dampLanes[side][1] + keepLanes * hi));
+            fxdsp::Lanes both = lo + hi;
+            sums[side] = (both[0] + both[1]) + (both[2] + both[3]);
+            for (int i = 0; i < 4; ++i)
+            {
+                line[i][k] = storedLo[i];
+                line[i + 4][k] = storedHi[i];
+            }
+        }
+
+        float earlyGain = early * earlyLevel;
+        float wetL = sums[0] * combScale + earlyGain * erL;
+        float wetR = sums[1] * combScale + earlyGain * erR;
+        if (lowCutOn)
+        {
+            lowL += (wetL - lowL) * lowK;
+            wetL -= lowL;
+            lowR += (wetR - lowR) * lowK;
+            wetR -= lowR;
+        }
+        if (highCutOn)
+        {
+            wetL = highL + (wetL - highL) * highK;
+            wetR = highR + (wetR - highR) * highK;
+        }
+        highL = wetL;
+        highR = wetR;
+        wetL = fxdsp::flush(wetL * outputGain);
+        wetR = fxdsp::flush(wetR * outputGain);
+        float mid = (wetL + wetR) * 0.5f;
+        float side = width * (wetL - wetR) * 0.5f;
+        wetL = mid + side;
+        wetR = mid - side;
+
+        left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
+        if (right != nullptr)
+            right[n] = fxdsp::cleanSample(xR * dryGain + wetR * wetGain);
+        followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
+        followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int i = 0; i < reverbCombCount; ++i)
+            {
+                combPos[side][i] += stretch;
+                if (combPos[side][i] >= combLen[side][i])
+                    combPos[side][i] = 0;
+            }
+            for (int j = 0; j < reverbAllpassCount; ++j)
+            {
+                allpassPos[side][j] += stretch;
+                if (allpassPos[side][j] >= allpassLen[side][j])
+                    allpassPos[side][j] = 0;
+            }
+        }
+    }
+
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combIndex[side][i] = combPos[side][i];
+            combDamp[side][i] = dampLanes[side][i / 4][i % 4];
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+            allpassIndex[side][j] = allpassPos[side][j];
+    }
+    preDelayWrite = w;
+    reverbHoldsSignal = true;
+    preDelayCurrent = preDelay;
+    reverbMixCurrent = mixCurrent;
+    reverbWidthCurrent = width;
+    reverbOutputCurrent = outputGain;
+    reverbEarlyCurrent = early;
+    reverbDampingCurrent = damping;
+    reverbOnOff = onOff;
+    fxdsp::keepFiniteStates(reverbLowState, { lowL, lowR });
+    fxdsp::keepFiniteStates(reverbHighState, { highL, highR });
+    fxdsp::keepFiniteStates(reverbFollower, { followL, followR });
+    reverbTailLeft.store(std::clamp(reverbFollower[0], 0.0f, 1.0f), std::memory_order_relaxed);
+    reverbTailRight.store(std::clamp(reverbFollower[1], 0.0f, 1.0f), std::memory_order_relaxed);
+    reverbEffectivePreDelayMs.store(
+        static_cast<float>(reverb.sync ? syncedPreDelayMs(bpm, reverb.division) : reverb.preDelayMs),
+        std::memory_order_relaxed);
+}
