@@ -11,8 +11,9 @@ constexpr int kMaximumDecimals = 9;
 constexpr std::array<juce::uint64, kMaximumDecimals + 1> kPowersOfTen {
     1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL
 };
-// Below 2^53 every scaled magnitude is a whole double, so the integer split below is exact.
-constexpr double kLargestExactMagnitude = 9.0e15;
+// Scaling in extended precision keeps value * 10^decimals exact for any double and up to three
+// decimals, so a value just below a half never rounds up. Below this bound the split is exact.
+constexpr long double kLargestExactMagnitude = 9.0e15L;
 } // namespace
 
 juce::String halfUp(double value, int decimals)
@@ -22,7 +23,7 @@ juce::String halfUp(double value, int decimals)
         value = 0.0;
 
     const auto scale = kPowersOfTen[static_cast<size_t>(decimals)];
-    const double scaled = std::floor(std::abs(value) * static_cast<double>(scale) + 0.5);
+    const long double scaled = std::floor(std::fabs(static_cast<long double>(value)) * static_cast<long double>(scale) + 0.5L);
     if (scaled >= kLargestExactMagnitude)
         return juce::String(value, decimals);
 
