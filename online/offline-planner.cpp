@@ -86,9 +86,6 @@ constexpr float kLeapJitter = 0.32f;
 constexpr float kHookBase = 0.35f;
 constexpr float kHookPerEnergy = 0.35f;
 
-constexpr uint32_t kSeedMultiplier = 0x9E3779B1u;
-constexpr uint32_t kSeedAddend = 0x9E3779B9u;
-
 constexpr float kTasteRateBase = 0.06f;
 constexpr float kTasteRatePerSample = 0.008f;
 constexpr float kTasteRateLow = 0.08f;
@@ -125,7 +122,7 @@ float keywordScore(const juce::String& text, const AxisWords& axis)
 class PlanDraws
 {
 public:
-    explicit PlanDraws(uint32_t seed) : state(rng::stateFromSeed(seed * kSeedMultiplier + kSeedAddend)) {}
+    explicit PlanDraws(uint32_t seed) : state(rng::stateFromScaledSeed(seed)) {}
 
     float uniform() { return rng::unitFloat(state); }
 
