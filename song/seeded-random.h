@@ -17,6 +17,13 @@ inline constexpr float kUnitFloatMax = 0.9999999f;
 /** A state from a 32-bit seed; an int seed is taken as its unsigned bit pattern. */
 inline constexpr uint64_t stateFromSeed(uint32_t seed) { return static_cast<uint64_t>(seed); }
 
+/** The state of a stream of its own, spread from a 32-bit seed by the golden-ratio scale:
+    seed * 0x9E3779B1 + 0x9E3779B9, wrapping at 32 bits. */
+inline constexpr uint64_t stateFromScaledSeed(uint32_t seed)
+{
+    return stateFromSeed(seed * 0x9E3779B1u + 0x9E3779B9u);
+}
+
 /** One step: x = (x * 0x5DEECE66D + 11) mod 2^48. Returns the new state. */
 inline uint64_t lcgStep(uint64_t& state)
 {

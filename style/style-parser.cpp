@@ -3,6 +3,7 @@
 #include "genres/genre-vocabulary.h"
 #include "song/arrangement.h"
 #include "song/chart-climate.h"
+#include "song/key-names.h"
 #include "song/parsed-style.h"
 #include "song/seeded-random.h"
 #include "sounds/song-sound-plan.h"
@@ -27,7 +28,6 @@ constexpr const char* kTrapShadowReferences = "shadow|phantom|ghost|midnight|hau
 constexpr const char* kDarkPocketSuffix = "  |  dark street pocket";
 constexpr const char* kSummarySeparator = "  |  ";
 
-constexpr std::array<const char*, 12> kNoteNames { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
 
 constexpr uint32_t kHashOffset = 0x811C9DC5u;
 constexpr uint32_t kHashPrime = 0x01000193u;
@@ -365,8 +365,7 @@ void buildStyleSummary(ParsedStyle& style)
 {
     juce::StringArray parts;
     parts.add(style.family.toUpperCase());
-    const int pitchClass = ((style.rootNote % 12) + 12) % 12;
-    parts.add(juce::String(kNoteNames[static_cast<size_t>(pitchClass)]) + (style.isMinor ? " minor" : " major"));
+    parts.add(keyName(style.rootNote, style.isMinor));
     parts.add(style.scaleName);
     parts.add(style.progressionName);
     parts.add(juce::String(static_cast<int>(style.bpm)) + " BPM");

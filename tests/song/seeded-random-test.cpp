@@ -125,3 +125,10 @@ TEST(SeededRandom, driverSeedMix)
     for (const auto& c : cases)
         EXPECT_EQ(rng::mixDriverSeed(c.seed, c.motif), c.expected) << c.seed << " " << c.motif;
 }
+
+TEST(SeededRandom, scaledSeedStateWrapsAtThirtyTwoBits)
+{
+    EXPECT_EQ(rng::stateFromScaledSeed(0), 0x9E3779B9ULL);
+    EXPECT_EQ(rng::stateFromScaledSeed(1), static_cast<uint64_t>(static_cast<uint32_t>(0x9E3779B1ULL + 0x9E3779B9ULL)));
+    EXPECT_LT(rng::stateFromScaledSeed(0xFFFFFFFFu), 1ULL << 32);
+}
