@@ -60,8 +60,6 @@ constexpr float kPenaltyStepPerPosition = 0.08f;
 constexpr float kWeightFloor = 0.05f;
 constexpr float kNoveltyBaseFloor = 0.01f;
 
-constexpr uint32_t kSeedScale = 0x9E3779B1u;
-constexpr uint32_t kSeedOffset = 0x9E3779B9u;
 
 std::span<const WeightRow> tableRowFor(const juce::String& genre)
 {
@@ -90,7 +88,7 @@ float noveltyPenalty(const juce::String& family, const std::vector<FamilyHistory
 
 float drawUnit(int seed)
 {
-    uint64_t state = rng::stateFromSeed(static_cast<uint32_t>(seed) * kSeedScale + kSeedOffset);
+    uint64_t state = rng::stateFromScaledSeed(static_cast<uint32_t>(seed));
     return rng::unitFloat(state);
 }
 } // namespace
