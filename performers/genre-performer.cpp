@@ -13,7 +13,6 @@ const BoomBapPerformer kBoomBapPerformer {};
 
 juce::String RnBPerformer::id() const { return "performer.rnb.harmony-first"; }
 juce::String UKDrillPerformer::id() const { return "performer.ukdrill.sparse-dark"; }
-juce::String TrapPerformer::id() const { return "performer.trap.hook-space"; }
 juce::String HipHopPerformer::id() const { return "performer.hiphop.role-interact"; }
 juce::String BoomBapPerformer::id() const { return "performer.boombap.chop-groove"; }
 
@@ -27,11 +26,6 @@ void RnBPerformer::perform(PerformanceResult&, int, const PatternPart&, const Pa
 
 void UKDrillPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
                                const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
-{
-}
-
-void TrapPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
-                            const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
 {
 }
 
