@@ -12,7 +12,6 @@ const BoomBapPerformer kBoomBapPerformer {};
 } // namespace
 
 juce::String RnBPerformer::id() const { return "performer.rnb.harmony-first"; }
-juce::String UKDrillPerformer::id() const { return "performer.ukdrill.sparse-dark"; }
 juce::String HipHopPerformer::id() const { return "performer.hiphop.role-interact"; }
 juce::String BoomBapPerformer::id() const { return "performer.boombap.chop-groove"; }
 
@@ -21,11 +20,6 @@ juce::String BoomBapPerformer::id() const { return "performer.boombap.chop-groov
 // another genre's playing.
 void RnBPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
                            const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
-{
-}
-
-void UKDrillPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
-                               const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
 {
 }
 
