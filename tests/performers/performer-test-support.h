@@ -18,7 +18,7 @@ inline PhrasePlan sectionsOnlyPhrase()
 }
 
 /** The sections above and one active cue of the role in every bar. */
-inline PhrasePlan phraseWithActiveCue(LayerRole role, float density, float velocityScale = 1.0f)
+inline PhrasePlan phraseWithActiveCue(LayerRole role, float density = 0.5f, float velocityScale = 1.0f)
 {
     PhrasePlan phrase = sectionsOnlyPhrase();
     for (auto& cues : phrase.barCues)
