@@ -243,16 +243,16 @@ FamilyArticulation articulationFor(const juce::String& roleName, const juce::Str
     return makeFamilyArticulation(family, genre, role);
 }
 
-int accentVelocity(const FamilyArticulation& articulation, int beat, int scale, bool accented, uint64_t& rngState)
+int rawAccentVelocity(const FamilyArticulation& articulation, int beat, int scale, bool accented, uint64_t& rngState)
 {
     const size_t i = static_cast<size_t>(std::clamp(beat, 0, 3));
     const float f = articulation.accent[i] + (accented ? articulation.accentBonus : 0.0f);
     const float u = rng::unitFloat(rngState);
     const float v = std::fma(u - 0.5f, 0.04f, f) * static_cast<float>(scale);
-    const int rounded = rounding::toIntHalfEven(v);
-    if (rounded <= 1)
-        return 1;
-    if (rounded >= 120)
-        return 120;
-    return rounded;
+    return rounding::toIntHalfEven(v);
+}
+
+int accentVelocity(const FamilyArticulation& articulation, int beat, int scale, bool accented, uint64_t& rngState)
+{
+    return std::clamp(rawAccentVelocity(articulation, beat, scale, accented, rngState), 1, 120);
 }

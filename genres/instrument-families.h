@@ -66,5 +66,8 @@ FamilyArticulation makeFamilyArticulation(InstrumentFamily family, const juce::S
 FamilyArticulation articulationFor(const juce::String& roleName, const juce::String& instrumentId, int voiceKind,
                                    const juce::String& genre, LayerRole role);
 
+/** The velocity below before its clamp; one generator step. */
+int rawAccentVelocity(const FamilyArticulation& articulation, int beat, int scale, bool accented, uint64_t& rngState);
+
 /** A velocity 1..120 for a note on the beat (clamped to 0..3); one generator step. */
 int accentVelocity(const FamilyArticulation& articulation, int beat, int scale, bool accented, uint64_t& rngState);

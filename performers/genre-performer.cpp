@@ -11,34 +11,7 @@ const HipHopPerformer kHipHopPerformer {};
 const BoomBapPerformer kBoomBapPerformer {};
 } // namespace
 
-juce::String RnBPerformer::id() const { return "performer.rnb.harmony-first"; }
-juce::String UKDrillPerformer::id() const { return "performer.ukdrill.sparse-dark"; }
-juce::String TrapPerformer::id() const { return "performer.trap.hook-space"; }
 juce::String HipHopPerformer::id() const { return "performer.hiphop.role-interact"; }
-juce::String BoomBapPerformer::id() const { return "performer.boombap.chop-groove"; }
-
-// The R&B, UK drill, trap and boom-bap playing is not written yet: those performers keep
-// their place and id and add no events, so their layers stay silent rather than borrowing
-// another genre's playing.
-void RnBPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
-                           const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
-{
-}
-
-void UKDrillPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
-                               const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
-{
-}
-
-void TrapPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
-                            const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
-{
-}
-
-void BoomBapPerformer::perform(PerformanceResult&, int, const PatternPart&, const ParsedStyle&, const FamilyArticulation&,
-                               const PhrasePlan&, const LayerWeights&, const std::vector<int>&, uint64_t&) const
-{
-}
 
 const GenrePerformer& choosePerformer(const juce::String& profileId)
 {

@@ -1,5 +1,6 @@
 #include "performers/chord-voicing.h"
 #include "performers/genre-performer.h"
+#include "performers/performer-steps.h"
 
 #include "common/rounding.h"
 #include "song/arrangement.h"
@@ -66,22 +67,7 @@ int scaledVelocityBase(int base, float velocityScale)
     return rounding::toIntHalfEven(static_cast<float>(base) * velocityScale);
 }
 
-int humanisingOffset(const FamilyArticulation& a, uint64_t& state)
-{
-    const int d = rounding::toIntHalfEven(2.0f * a.humanize * static_cast<float>(a.humanizeTicks));
-    return d >= 1 ? rng::symmetric(state, d) : 0;
-}
-
 int lowReinforcement(int root) { return std::min(std::max(root, 36) - 12, 96); }
-
-/** An event of several pitches, otherwise made as makePerformanceEvent makes one. */
-PerformanceEvent eventOf(int kind, int role, int layer, int bar, int start, int length, std::vector<int> pitches,
-                         int velocity, const char* label)
-{
-    PerformanceEvent event = makePerformanceEvent(kind, role, layer, bar, start, length, 0, velocity, label);
-    event.pitches = std::move(pitches);
-    return event;
-}
 
 void playStatement(PerformanceResult& result, int layer, LayerRole role, const ParsedStyle& style,
                    const FamilyArticulation& a, const BarContext& c, uint64_t& state)
@@ -111,7 +97,7 @@ void playStatement(PerformanceResult& result, int layer, LayerRole role, const P
 
         const int start = (kStepsPerBar * c.bar + note.step) * kStepTicks + humanisingOffset(a, state);
         appendPerformanceEvent(
-            result, eventOf(note.kind, role, layer, c.bar, start, length, { pitch }, velocity, "hh-statement"));
+            result, eventOfPitches(note.kind, role, layer, c.bar, start, length, { pitch }, velocity, "hh-statement"));
     }
 }
 
@@ -129,7 +115,7 @@ void playKeys(PerformanceResult& result, int layer, LayerRole role, const Family
     const int velocity = std::clamp(raw, 1, 120);
     const int barStart = c.bar * kTicksPerBar;
 
-    PerformanceEvent chord = eventOf(PerformanceKind::Rake, role, layer, c.bar, barStart + (c.beat == 1 ? 960 : 1920) + j, 720,
+    PerformanceEvent chord = eventOfPitches(PerformanceKind::Rake, role, layer, c.bar, barStart + (c.beat == 1 ? 960 : 1920) + j, 720,
                                      voicing.pitches, velocity, "hh-keys-ans");
     chord.rake = a.rake;
     chord.rakeUp = true;
@@ -140,12 +126,12 @@ void playKeys(PerformanceResult& result, int layer, LayerRole role, const Family
     {
         const int reinforceVelocity = raw < 15 ? 1 : std::min(raw, 104) - 14;
         appendPerformanceEvent(result,
-            eventOf(PerformanceKind::Block, role, layer, c.bar, barStart, 960, { lowReinforcement(c.root) }, reinforceVelocity,
+            eventOfPitches(PerformanceKind::Block, role, layer, c.bar, barStart, 960, { lowReinforcement(c.root) }, reinforceVelocity,
                 "hh-reinforce"));
     }
     if (c.section == PhraseSection::LayerShift && c.density > 0.4f)
     {
-        PerformanceEvent lift = eventOf(
+        PerformanceEvent lift = eventOfPitches(
             PerformanceKind::Voicing, role, layer, c.bar, barStart + 2880, 480, voicing.pitches, velocity - 10, "hh-lift");
         lift.rake = 0.22f;
         lift.rakeUp = false;
@@ -161,7 +147,7 @@ void playCounter(PerformanceResult& result, int layer, LayerRole role, const Fam
         return;
     const int anchor = c.bar < static_cast<int>(anchors.size()) ? anchors[static_cast<size_t>(c.bar)] : c.fifth;
     const int velocity = std::clamp(spreadVelocity(a.accent[static_cast<size_t>(c.beat)], kCounterVelocity, state), 1, 120);
-    appendPerformanceEvent(result, eventOf(PerformanceKind::Answer, role, layer, c.bar, c.bar * kTicksPerBar + 2520, 480,
+    appendPerformanceEvent(result, eventOfPitches(PerformanceKind::Answer, role, layer, c.bar, c.bar * kTicksPerBar + 2520, 480,
                                            { std::clamp(anchor, 19, 91) + 5 }, velocity, "hh-counter"));
 }
 
@@ -174,7 +160,7 @@ void playTexture(PerformanceResult& result, int layer, LayerRole role, const Fam
     const int velocity = std::clamp(spreadVelocity(a.accent[static_cast<size_t>(c.beat)], kTextureVelocity, state), 1, 120);
     const int start = c.bar * kTicksPerBar + (c.section == PhraseSection::LayerShift ? 0 : 480);
     PerformanceEvent roll
-        = eventOf(PerformanceKind::Roll, role, layer, c.bar, start, 2880, std::move(pitches), velocity, "hh-texture");
+        = eventOfPitches(PerformanceKind::Roll, role, layer, c.bar, start, 2880, std::move(pitches), velocity, "hh-texture");
     roll.rakeJitter = 2;
     appendPerformanceEvent(result, std::move(roll));
 }
@@ -211,7 +197,7 @@ void HipHopPerformer::perform(PerformanceResult& result, int layerIndex, const P
         else if (cue != nullptr || role != Lead)
         {
             appendPerformanceEvent(
-                result, eventOf(PerformanceKind::Gap, role, layerIndex, bar, bar * kTicksPerBar, 960, { 60 }, 0, "hh-rest"));
+                result, eventOfPitches(PerformanceKind::Gap, role, layerIndex, bar, bar * kTicksPerBar, 960, { 60 }, 0, "hh-rest"));
             continue;
         }
         else
