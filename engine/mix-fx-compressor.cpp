@@ -69,81 +69,128 @@ void MixFx::resetCompressor()
 
 void MixFx::processCompressor(float* left, float* right, int numSamples)
 {
-    float c = smooth5ms > 0.0f ? smooth5ms : 1.0f;
-    int historyStep = std::max(1, static_cast<int>(sampleRate / 400.0));
+    // Everything the loops read is copied into locals first: the output stores go through
+    // float pointers the compiler must otherwise assume could overwrite our own members.
+    const float c = smooth5ms > 0.0f ? smooth5ms : 1.0f;
+    const int historyStep = std::max(1, static_cast<int>(sampleRate / 400.0));
     float inputPeak = compHeldInput * 0.92f;
     float outputPeak = compHeldOutput * 0.92f;
-    float slope = 1.0f - 1.0f / std::max(compRatio, 1.0f);
-    float knee = std::max(compKneeDb, 0.0f);
-    bool softKnee = knee >= 0.05f;
-    bool reduces = compRatio > 1.001f;
-    // Below this envelope the curve gives no reduction, so the logarithm can be skipped.
-    float quietEnvelope = fxdsp::dbToGain(softKnee ? compThresholdDb - knee / 2.0f : compThresholdDb);
+    const float slope = 1.0f - 1.0f / std::max(compRatio, 1.0f);
+    const float knee = std::max(compKneeDb, 0.0f);
+    const bool softKnee = knee >= 0.05f;
+    const bool reduces = compRatio > 1.001f;
+    // With a hard knee the curve is the soft one with no width: the quadratic stretch is empty.
+    const float halfKnee = softKnee ? knee / 2.0f : 0.0f;
+    const float kneeScale = softKnee && reduces ? slope / (2.0f * knee) : 0.0f;
+    const float straightSlope = reduces ? slope : 0.0f;
+    const float threshold = compThresholdDb;
+    const float attack = compAttackCoeff;
+    const float releaseKeep = compReleaseCoeff;
+    const float makeupTarget = compMakeupTarget, onOffTarget = compOnOffTarget;
+    const float mixTarget = std::clamp(compMix, 0.0f, 1.0f);
     float blockMaxReduction = 0.0f;
     float env = compEnvelope;
     float makeup = compMakeup, onOff = compOnOff, mixCurrent = compMixCurrent;
-    float mixTarget = std::clamp(compMix, 0.0f, 1.0f);
     int historyNext = compHistoryNext.load(std::memory_order_relaxed);
+    int historyCounter = compHistoryCounter;
+    const bool stereo = right != nullptr;
+    float* const rightOut = stereo ? right : left;
 
-    for (int n = 0; n < numSamples; ++n)
+    bool settled = std::abs(makeup - makeupTarget) < fxdsp::settledGap && std::abs(onOff - onOffTarget) < fxdsp::settledGap
+                   && std::abs(mixCurrent - mixTarget) < fxdsp::settledGap;
+    if (settled)
     {
-        float l = left[n];
-        float r = right != nullptr ? right[n] : l;
-        float p = std::max(std::abs(l), std::abs(r));
-        // The detector sees what a running stage before it could write: a non-finite sample
-        // counts as silence and a wild one as the chain's full range, so one bad sample can
-        // neither freeze the envelope nor mute the channel for seconds.
-        p = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
-        inputPeak = std::max(inputPeak, p);
-        if (p > env)
-            env += (p - env) * compAttackCoeff;
-        else
-            env = p + compReleaseCoeff * (env - p);
+        makeup = makeupTarget;
+        onOff = onOffTarget;
+        mixCurrent = mixTarget;
+    }
 
-        float reduction = 0.0f;
-        if (reduces && env > quietEnvelope)
+    // Each chunk runs in passes: the envelope, which depends on the sample before, then the
+    // gain computer and the gain itself, which do not and so run side by side in vector lanes.
+    constexpr int chunkLength = 256;
+    alignas(16) float envelopes[chunkLength];
+    alignas(16) float reductions[chunkLength];
+    alignas(16) float gains[chunkLength];
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int count = std::min(chunkLength, numSamples - start);
+        float* const l = left + start;
+        float* const r = rightOut + start;
+
+        for (int n = 0; n < count; ++n)
         {
-            float level = std::max(dbPerLog2 * fxdsp::fastLog2(std::max(env, 1e-8f)), -100.0f);
-            float over = level - compThresholdDb;
-            if (softKnee)
+            float p = std::max(std::abs(l[n]), std::abs(r[n]));
+            // The detector sees what a running stage before it could write: a non-finite sample
+            // counts as silence and a wild one as the chain's full range, so one bad sample can
+            // neither freeze the envelope nor mute the channel for seconds.
+            p = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
+            inputPeak = std::max(inputPeak, p);
+            env = p > env ? env + (p - env) * attack : p + releaseKeep * (env - p);
+            envelopes[n] = env;
+        }
+
+        // The gain computer in dB: below the knee nothing, inside it the quadratic blend,
+        // above it the straight slope, written as selects so that the loop vectorises.
+        for (int n = 0; n < count; ++n)
+        {
+            float e = envelopes[n];
+            float level = dbPerLog2 * fxdsp::fastLog2(e > 1e-8f ? e : 1e-8f);
+            level = level > -100.0f ? level : -100.0f;
+            float over = level - threshold;
+            float intoKnee = over + halfKnee;
+            float curved = kneeScale * intoKnee * intoKnee;
+            float straight = straightSlope * over;
+            float reduction = over >= halfKnee ? straight : (intoKnee > 0.0f ? curved : 0.0f);
+            reduction = reduction > 0.0f ? reduction : 0.0f;
+            reductions[n] = reduction;
+            float exponent = reduction < 100.0f ? -reduction / dbPerLog2 : 0.0f;
+            float gain = fxdsp::fastExp2(exponent);
+            gains[n] = reduction < 100.0f ? gain : 0.0f;
+        }
+
+        if (settled)
+        {
+            const float wet = onOff * mixCurrent;
+            const float wetMakeup = makeup * wet, dry = 1.0f - wet;
+            for (int n = 0; n < count; ++n)
             {
-                if (over <= -knee / 2.0f)
-                    reduction = 0.0f;
-                else if (over < knee / 2.0f)
-                    reduction = slope * (over + knee / 2.0f) * (over + knee / 2.0f) / (2.0f * knee);
-                else
-                    reduction = slope * over;
+                float wetGain = gains[n] * wetMakeup + dry;
+                float outL = fxdsp::cleanSample(l[n] * wetGain);
+                float outR = fxdsp::cleanSample(r[n] * wetGain);
+                l[n] = outL;
+                r[n] = stereo ? outR : outL;
             }
-            else if (over > 0.0f)
-                reduction = slope * over;
         }
-        blockMaxReduction = std::max(blockMaxReduction, reduction);
-        float gain = reduction >= 100.0f ? 0.0f : (reduction > 0.0f ? fxdsp::fastExp2(-reduction / dbPerLog2) : 1.0f);
-
-        makeup += (compMakeupTarget - makeup) * c;
-        onOff += (compOnOffTarget - onOff) * c;
-        mixCurrent += (mixTarget - mixCurrent) * c;
-        float wet = onOff * mixCurrent;
-        float wetGain = gain * makeup * wet + (1.0f - wet);
-        float outL = fxdsp::cleanSample(l * wetGain);
-        left[n] = outL;
-        float outMax = std::abs(outL);
-        if (right != nullptr)
+        else
         {
-            float outR = fxdsp::cleanSample(r * wetGain);
-            right[n] = outR;
-            outMax = std::max(outMax, std::abs(outR));
+            for (int n = 0; n < count; ++n)
+            {
+                makeup += (makeupTarget - makeup) * c;
+                onOff += (onOffTarget - onOff) * c;
+                mixCurrent += (mixTarget - mixCurrent) * c;
+                float wet = onOff * mixCurrent;
+                float wetGain = gains[n] * makeup * wet + (1.0f - wet);
+                float outL = fxdsp::cleanSample(l[n] * wetGain);
+                float outR = fxdsp::cleanSample(r[n] * wetGain);
+                l[n] = outL;
+                r[n] = stereo ? outR : outL;
+            }
         }
-        outputPeak = std::max(outputPeak, outMax);
 
-        if (++compHistoryCounter >= historyStep)
+        for (int n = 0; n < count; ++n)
         {
-            compHistoryCounter = 0;
-            compHistory[static_cast<size_t>(historyNext)].store(reduction, std::memory_order_relaxed);
-            historyNext = (historyNext + 1) % fxHistoryLength;
+            outputPeak = std::max(outputPeak, std::max(std::abs(l[n]), std::abs(r[n])));
+            blockMaxReduction = std::max(blockMaxReduction, reductions[n]);
+            if (++historyCounter >= historyStep)
+            {
+                historyCounter = 0;
+                compHistory[static_cast<size_t>(historyNext)].store(reductions[n], std::memory_order_relaxed);
+                historyNext = (historyNext + 1) % fxHistoryLength;
+            }
         }
     }
 
+    compHistoryCounter = historyCounter;
     compEnvelope = std::isfinite(env) ? env : 0.0f;
     compMakeup = makeup;
     compOnOff = onOff;
