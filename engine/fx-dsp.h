@@ -97,6 +97,48 @@ inline Lanes flush(Lanes value)
     return std::bit_cast<Lanes>(bits & keep);
 }
 
+using LaneInts = int32_t __attribute__((vector_size(16)));
+
+inline Lanes splat(float value)
+{
+    return Lanes { value, value, value, value };
+}
+
+inline Lanes lanesMax(Lanes a, Lanes b)
+{
+    return a < b ? b : a;
+}
+
+inline Lanes lanesMin(Lanes a, Lanes b)
+{
+    return b < a ? b : a;
+}
+
+/** fastLog2 in four lanes, step for step the same arithmetic. */
+inline Lanes fastLog2(Lanes value)
+{
+    LaneBits bits = std::bit_cast<LaneBits>(value);
+    Lanes exponent = __builtin_convertvector(std::bit_cast<LaneInts>(bits >> 23) - 127, Lanes);
+    Lanes mantissa = std::bit_cast<Lanes>((bits & 0x007fffffu) | 0x3f800000u);
+    Lanes s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    Lanes s2 = s * s;
+    Lanes series = s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f + s2 / 11.0f)))));
+    return exponent + 2.88539008f * series;
+}
+
+/** fastExp2 in four lanes, step for step the same arithmetic. */
+inline Lanes fastExp2(Lanes x)
+{
+    LaneInts whole = __builtin_convertvector(x, LaneInts);
+    // A true comparison is all ones, that is -1.
+    whole += x < __builtin_convertvector(whole, Lanes);
+    Lanes f = (x - __builtin_convertvector(whole, Lanes)) * 0.693147181f;
+    Lanes f2 = f * f;
+    Lanes p = (1.0f + f) + f2 * ((0.5f + f * (1.0f / 6.0f)) + f2 * ((1.0f / 24.0f + f * (1.0f / 120.0f)) + f2 * (1.0f / 720.0f)));
+    LaneBits scale = std::bit_cast<LaneBits>(whole + 127) << 23;
+    return p * std::bit_cast<Lanes>(scale);
+}
+
 /** A fixed fractional read behind a moving write index, split once per block. */
 struct FixedRead
 {

@@ -12,6 +12,12 @@ bool near(float a, float b)
 }
 
 constexpr float dbPerLog2 = 20.0f / fxdsp::log2Of10;
+constexpr float log2PerDb = fxdsp::log2Of10 / 20.0f;
+
+constexpr int paddedLength(int count)
+{
+    return (count + 3) / 4 * 4;
+}
 } // namespace
 
 void MixFx::setCompressor(bool bypass, float thresholdDb, float ratio, float attackMs, float releaseMs,
@@ -111,6 +117,7 @@ void MixFx::processCompressor(float* left, float* right, int numSamples)
     alignas(16) float envelopes[chunkLength];
     alignas(16) float reductions[chunkLength];
     alignas(16) float gains[chunkLength];
+    static_assert(chunkLength % 4 == 0);
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int count = std::min(chunkLength, numSamples - start);
@@ -129,23 +136,28 @@ void MixFx::processCompressor(float* left, float* right, int numSamples)
             envelopes[n] = env;
         }
 
-        // The gain computer in dB: below the knee nothing, inside it the quadratic blend,
-        // above it the straight slope, written as selects so that the loop vectorises.
-        for (int n = 0; n < count; ++n)
+        // The gain computer in dB: the quadratic knee on the part of the overshoot inside the
+        // knee plus the straight slope on the part above it, so that the loop is only minima
+        // and maxima and vectorises. The envelope never exceeds the chain's range of +12 dB and
+        // the threshold is at least -48 dB, so the reduction stays far from the 100 dB at which
+        // a gain would count as silence.
+        // Four lanes at a time; the envelope array is padded so the last group reads whole lanes.
+        for (int n = count; n < paddedLength(count); ++n)
+            envelopes[n] = 0.0f;
+        for (int n = 0; n < count; n += 4)
         {
-            float e = envelopes[n];
-            float level = dbPerLog2 * fxdsp::fastLog2(e > 1e-8f ? e : 1e-8f);
-            level = level > -100.0f ? level : -100.0f;
-            float over = level - threshold;
-            float intoKnee = over + halfKnee;
-            float curved = kneeScale * intoKnee * intoKnee;
-            float straight = straightSlope * over;
-            float reduction = over >= halfKnee ? straight : (intoKnee > 0.0f ? curved : 0.0f);
-            reduction = reduction > 0.0f ? reduction : 0.0f;
-            reductions[n] = reduction;
-            float exponent = reduction < 100.0f ? -reduction / dbPerLog2 : 0.0f;
-            float gain = fxdsp::fastExp2(exponent);
-            gains[n] = reduction < 100.0f ? gain : 0.0f;
+            using fxdsp::Lanes;
+            Lanes e = fxdsp::lanesMax(Lanes { envelopes[n], envelopes[n + 1], envelopes[n + 2], envelopes[n + 3] }, fxdsp::splat(1e-8f));
+            Lanes level = fxdsp::lanesMax(dbPerLog2 * fxdsp::fastLog2(e), fxdsp::splat(-100.0f));
+            Lanes over = level - threshold;
+            Lanes inKnee = fxdsp::lanesMin(fxdsp::lanesMax(over, fxdsp::splat(-halfKnee)), fxdsp::splat(halfKnee)) + halfKnee;
+            Lanes reduction = kneeScale * inKnee * inKnee + straightSlope * fxdsp::lanesMax(over - halfKnee, fxdsp::splat(0.0f));
+            Lanes gain = fxdsp::fastExp2(fxdsp::lanesMax(reduction * -log2PerDb, fxdsp::splat(-126.0f)));
+            for (int i = 0; i < 4; ++i)
+            {
+                reductions[n + i] = reduction[i];
+                gains[n + i] = gain[i];
+            }
         }
 
         if (settled)

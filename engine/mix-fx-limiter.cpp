@@ -63,9 +63,13 @@ inline float envelopeStep(float envelope, float gain, float release)
 inline float softCeiling(float y, float c)
 {
     float magnitude = std::abs(y);
-    float excess = std::max(magnitude - c, 0.0f);
+    // Past the lookahead the envelope has already pulled nearly every sample under the
+    // ceiling, so this branch is almost never taken and predicts well.
+    if (!(magnitude > c))
+        return y;
+    float excess = magnitude - c;
     float limited = std::min(c + c * excess / (c + excess + 1e-12f), softCeilingLimit * c);
-    return magnitude > c ? std::copysign(limited, y) : y;
+    return y < 0.0f ? -limited : limited;
 }
 } // namespace
 
@@ -165,21 +169,22 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
         float pL = truePeak ? historyL.push(sL) : std::abs(sL);
         float pR = truePeak ? historyR.push(sR) : std::abs(sR);
         float m = std::max(pL, pR);
-        pL += (m - pL) * link;
-        pR += (m - pR) * link;
-        float gL = pL > c ? c / std::max(pL, 1e-12f) : 1.0f;
-        float gR = pR > c ? c / std::max(pR, 1e-12f) : 1.0f;
-
         float metered;
         if (linked)
         {
-            float g = std::min(gL, gR);
+            // The louder channel's linked detector value is m itself and the gain falls as the
+            // level rises, so the smaller of the two channel gains is the ceiling over m.
+            float g = m > c ? c / std::max(m, 1e-12f) : 1.0f;
             float r = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - g, 0.0f, 1.0f) : release;
             envLinked = envelopeStep(envLinked, g, r);
             envL = envR = metered = envLinked;
         }
         else
         {
+            pL += (m - pL) * link;
+            pR += (m - pR) * link;
+            float gL = pL > c ? c / std::max(pL, 1e-12f) : 1.0f;
+            float gR = pR > c ? c / std::max(pR, 1e-12f) : 1.0f;
             float rL = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - gL, 0.0f, 1.0f) : release;
             float rR = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - gR, 0.0f, 1.0f) : release;
             envL = envelopeStep(envL, gL, rL);

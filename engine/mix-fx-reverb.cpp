@@ -375,35 +375,24 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         {
         if (!settled)
         {
-            mixCurrent += (mixTarget - mixCurrent) * c12;
-            width += (widthTarget - width) * c12;
-            outputGain += (outputTarget - outputGain) * c12;
             early += (earlyTarget - early) * c12;
             damping += (dampingTarget - damping) * c12;
-            onOff += (reverbOnOffTarget - onOff) * c5;
-            angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
-            dryGain = std::cos(angle);
-            wetGain = std::sin(angle);
         }
 
-        float xL = left[n];
-        float xR = right != nullptr ? right[n] : xL;
         const float p = preOut[n - chunkStart];
-        const float erL = earlyOutL[n - chunkStart], erR = earlyOutR[n - chunkStart];
 
-        float diffused[2];
-        for (int side = 0; side < 2; ++side)
+        // The two sides' allpass chains run side by side in the first two lanes.
+        fxdsp::Lanes diffused = { p, p, 0.0f, 0.0f };
+        for (int j = 0; j < reverbAllpassCount; ++j)
         {
-            float in = p;
-            for (int j = 0; j < reverbAllpassCount; ++j)
-            {
-                float* cell = allpassAt[side][j] + k;
-                float v = *cell;
-                float out = fxdsp::flush(v - allpassGain * in);
-                *cell = fxdsp::flush(in + allpassGain * v);
-                in = out;
-            }
-            diffused[side] = in;
+            float* cellL = allpassAt[0][j] + k;
+            float* cellR = allpassAt[1][j] + k;
+            const fxdsp::Lanes v = { *cellL, *cellR, 0.0f, 0.0f };
+            const fxdsp::Lanes out = fxdsp::flush(v - allpassGain * diffused);
+            const fxdsp::Lanes stored = fxdsp::flush(diffused + allpassGain * v);
+            *cellL = stored[0];
+            *cellR = stored[1];
+            diffused = out;
         }
 
         const float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
@@ -430,35 +419,10 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             }
         }
 
+        // The tank's output replaces the early reflections it includes.
         float earlyGain = early * earlyLevel;
-        float wetL = sums[0] * combScale + earlyGain * erL;
-        float wetR = sums[1] * combScale + earlyGain * erR;
-        if (lowCutOn)
-        {
-            lowL += (wetL - lowL) * lowK;
-            wetL -= lowL;
-            lowR += (wetR - lowR) * lowK;
-            wetR -= lowR;
-        }
-        if (highCutOn)
-        {
-            wetL = highL + (wetL - highL) * highK;
-            wetR = highR + (wetR - highR) * highK;
-        }
-        highL = wetL;
-        highR = wetR;
-        wetL = fxdsp::flush(wetL * outputGain);
-        wetR = fxdsp::flush(wetR * outputGain);
-        float mid = (wetL + wetR) * 0.5f;
-        float side = width * (wetL - wetR) * 0.5f;
-        wetL = mid + side;
-        wetR = mid - side;
-
-        left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
-        if (right != nullptr)
-            right[n] = fxdsp::cleanSample(xR * dryGain + wetR * wetGain);
-        followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
-        followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+        earlyOutL[n - chunkStart] = sums[0] * combScale + earlyGain * earlyOutL[n - chunkStart];
+        earlyOutR[n - chunkStart] = sums[1] * combScale + earlyGain * earlyOutR[n - chunkStart];
         }
         for (int side = 0; side < 2; ++side)
         {
@@ -476,6 +440,52 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             }
         }
     }
+
+        // The output filters and the dry/wet blend run over the chunk in a loop of their own,
+        // which keeps the tank loop's working set in registers.
+        for (int n = chunkStart; n < chunkEnd; ++n)
+        {
+            if (!settled)
+            {
+                mixCurrent += (mixTarget - mixCurrent) * c12;
+                width += (widthTarget - width) * c12;
+                outputGain += (outputTarget - outputGain) * c12;
+                onOff += (reverbOnOffTarget - onOff) * c5;
+                angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
+                dryGain = std::cos(angle);
+                wetGain = std::sin(angle);
+            }
+            float xL = left[n];
+            float xR = right != nullptr ? right[n] : xL;
+            float wetL = earlyOutL[n - chunkStart];
+            float wetR = earlyOutR[n - chunkStart];
+            if (lowCutOn)
+            {
+                lowL += (wetL - lowL) * lowK;
+                wetL -= lowL;
+                lowR += (wetR - lowR) * lowK;
+                wetR -= lowR;
+            }
+            if (highCutOn)
+            {
+                wetL = highL + (wetL - highL) * highK;
+                wetR = highR + (wetR - highR) * highK;
+            }
+            highL = wetL;
+            highR = wetR;
+            wetL = fxdsp::flush(wetL * outputGain);
+            wetR = fxdsp::flush(wetR * outputGain);
+            float mid = (wetL + wetR) * 0.5f;
+            float side = width * (wetL - wetR) * 0.5f;
+            wetL = mid + side;
+            wetR = mid - side;
+
+            left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
+            if (right != nullptr)
+                right[n] = fxdsp::cleanSample(xR * dryGain + wetR * wetGain);
+            followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
+            followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+        }
         chunkStart = chunkEnd;
     }
 
