@@ -145,7 +145,6 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
     const float onOffTarget = limOnOffTarget, onOffStep = smooth5ms;
     float peakInL = 0.0f, peakInR = 0.0f, peakOutL = 0.0f, peakOutR = 0.0f;
     float lowestEnvelope = 1.0f;
-    bool over = false;
     float onOff = limOnOff;
     float envLinked = limEnvLinked, envL = limEnvLeft, envR = limEnvRight;
     int w = lookaheadWrite;
@@ -155,6 +154,14 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
     TruePeakHistory historyR { truePeakRight[0], truePeakRight[1], truePeakRight[2], truePeakRight[3] };
     const bool stereo = right != nullptr;
     float* const rightOut = stereo ? right : left;
+
+    // The input meters read the block before it is overwritten, in a loop of their own.
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float magnitudeL = std::abs(left[n] * inputGain), magnitudeR = std::abs(rightOut[n] * inputGain);
+        peakInL = std::max(peakInL, magnitudeL <= 3.4028235e38f ? magnitudeL : 0.0f);
+        peakInR = std::max(peakInR, magnitudeR <= 3.4028235e38f ? magnitudeR : 0.0f);
+    }
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -210,13 +217,14 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
                                                                    std::memory_order_relaxed);
             historyNext = (historyNext + 1) % fxHistoryLength;
         }
-        float magnitudeL = std::abs(sL), magnitudeR = std::abs(sR);
-        peakInL = std::max(peakInL, magnitudeL <= 3.4028235e38f ? magnitudeL : 0.0f);
-        peakInR = std::max(peakInR, magnitudeR <= 3.4028235e38f ? magnitudeR : 0.0f);
-        peakOutL = std::max(peakOutL, std::abs(outL));
-        peakOutR = std::max(peakOutR, std::abs(outR));
-        over = over | (std::max(std::abs(outL), std::abs(outR)) > overLevel);
     }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        peakOutL = std::max(peakOutL, std::abs(left[n]));
+        peakOutR = std::max(peakOutR, std::abs(rightOut[n]));
+    }
+    const bool over = std::max(peakOutL, peakOutR) > overLevel;
 
     limHistoryCounter = historyCounter;
     const float keptLeft[4] = { historyL.p0, historyL.p1, historyL.p2, historyL.p3 };
