@@ -73,20 +73,25 @@ struct ReferenceChain
     }
 };
 
-/** Real-time ratio of one processor over several passes: best and worst pass. */
+/** One processor with its own test signal: it warms up once, then times one pass at a time. */
 template <typename Processor>
-std::pair<double, double> measure(Processor& processor, juce::AudioBuffer<float>& buffer, int blocks, float& checksum)
+struct Timed
 {
+    Processor& processor;
     uint32_t seed = 1;
     int64_t position = 0;
-    for (int warmUp = 0; warmUp < 200; ++warmUp)
-    {
-        fillSignal(buffer, seed, position);
-        processor.process(buffer);
-    }
-    double audioSeconds = static_cast<double>(blocks) * blockSize / sampleRate;
     double fastest = 0.0, slowest = 1e30;
-    for (int pass = 0; pass < passes; ++pass)
+
+    void warmUp(juce::AudioBuffer<float>& buffer)
+    {
+        for (int block = 0; block < 200; ++block)
+        {
+            fillSignal(buffer, seed, position);
+            processor.process(buffer);
+        }
+    }
+
+    void timePass(juce::AudioBuffer<float>& buffer, int blocks, float& checksum)
     {
         double processSeconds = 0.0;
         for (int b = 0; b < blocks; ++b)
@@ -97,11 +102,11 @@ std::pair<double, double> measure(Processor& processor, juce::AudioBuffer<float>
             processSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             checksum += buffer.getSample(0, 0);
         }
+        double audioSeconds = static_cast<double>(blocks) * blockSize / sampleRate;
         fastest = std::max(fastest, audioSeconds / processSeconds);
         slowest = std::min(slowest, audioSeconds / processSeconds);
     }
-    return { fastest, slowest };
-}
+};
 } // namespace
 
 int main()
@@ -114,8 +119,19 @@ int main()
     juce::AudioBuffer<float> buffer(2, blockSize);
     int blocks = static_cast<int>(secondsPerPass * sampleRate / blockSize);
     float checksum = 0.0f;
-    auto [ourBest, ourWorst] = measure(fx, buffer, blocks, checksum);
-    auto [referenceBest, referenceWorst] = measure(reference, buffer, blocks, checksum);
+    // The two chains take turns pass by pass, so that a machine busy with other work slows
+    // both alike and their ratio stays meaningful.
+    Timed<MixFx> ours { fx };
+    Timed<ReferenceChain> theirs { reference };
+    ours.warmUp(buffer);
+    theirs.warmUp(buffer);
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        ours.timePass(buffer, blocks, checksum);
+        theirs.timePass(buffer, blocks, checksum);
+    }
+    double ourBest = ours.fastest, ourWorst = ours.slowest;
+    double referenceBest = theirs.fastest, referenceWorst = theirs.slowest;
 
     std::printf("MixFx full chain (EQ, compressor, delay, reverb, limiter; stereo, 44.1 kHz, %d-sample blocks), %d passes of %.0f s\n",
                 blockSize, passes, secondsPerPass);

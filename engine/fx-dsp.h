@@ -59,33 +59,8 @@ inline float flush(float value)
     return std::bit_cast<float>(bits & (0u - keep));
 }
 
-/** log2 of a positive normal number, within 1e-6: the exponent from the bits and the mantissa
-    from the atanh series, cheaper than the library call on the compressor's per-sample path. */
-inline float fastLog2(float value)
-{
-    uint32_t bits = std::bit_cast<uint32_t>(value);
-    float exponent = static_cast<float>(static_cast<int>(bits >> 23) - 127);
-    float mantissa = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
-    float s = (mantissa - 1.0f) / (mantissa + 1.0f);
-    float s2 = s * s;
-    float series = s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f + s2 / 11.0f)))));
-    return exponent + 2.88539008f * series;
-}
-
-/** 2^x for -126 <= x <= 126, within 2e-6 relative. */
-inline float fastExp2(float x)
-{
-    int whole = static_cast<int>(x);
-    whole -= x < static_cast<float>(whole) ? 1 : 0;
-    float f = (x - static_cast<float>(whole)) * 0.693147181f;
-    float f2 = f * f;
-    // Taylor terms of e^f paired so that the two halves evaluate side by side.
-    float p = (1.0f + f) + f2 * ((0.5f + f * (1.0f / 6.0f)) + f2 * ((1.0f / 24.0f + f * (1.0f / 120.0f)) + f2 * (1.0f / 720.0f)));
-    uint32_t scale = static_cast<uint32_t>(whole + 127) << 23;
-    return p * std::bit_cast<float>(scale);
-}
-
-/** Four lanes of floats, for the comb bank that runs its eight combs side by side. */
+/** Four lanes of floats, for loops that run side by side: the comb bank, the two allpass chains
+    and the compressor's gain computer. */
 using Lanes = float __attribute__((vector_size(16)));
 using LaneBits = uint32_t __attribute__((vector_size(16)));
 
@@ -95,6 +70,49 @@ inline Lanes flush(Lanes value)
     LaneBits magnitude = bits & 0x7fffffffu;
     LaneBits keep = reinterpret_cast<LaneBits>((magnitude >= flushFloorBits) & (magnitude < infinityBits));
     return std::bit_cast<Lanes>(bits & keep);
+}
+
+using LaneInts = int32_t __attribute__((vector_size(16)));
+
+inline Lanes splat(float value)
+{
+    return Lanes { value, value, value, value };
+}
+
+inline Lanes lanesMax(Lanes a, Lanes b)
+{
+    return a < b ? b : a;
+}
+
+inline Lanes lanesMin(Lanes a, Lanes b)
+{
+    return b < a ? b : a;
+}
+
+/** log2 of positive normal numbers, within 1e-6: the exponent from the bits and the mantissa
+    from the atanh series, cheaper than the library call on the compressor's per-sample path. */
+inline Lanes fastLog2(Lanes value)
+{
+    LaneBits bits = std::bit_cast<LaneBits>(value);
+    Lanes exponent = __builtin_convertvector(std::bit_cast<LaneInts>(bits >> 23) - 127, Lanes);
+    Lanes mantissa = std::bit_cast<Lanes>((bits & 0x007fffffu) | 0x3f800000u);
+    Lanes s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    Lanes s2 = s * s;
+    Lanes series = s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f + s2 / 11.0f)))));
+    return exponent + 2.88539008f * series;
+}
+
+/** 2^x for -126 <= x <= 126, within 2e-6 relative. */
+inline Lanes fastExp2(Lanes x)
+{
+    LaneInts whole = __builtin_convertvector(x, LaneInts);
+    // A true comparison is all ones, that is -1.
+    whole += x < __builtin_convertvector(whole, Lanes);
+    Lanes f = (x - __builtin_convertvector(whole, Lanes)) * 0.693147181f;
+    Lanes f2 = f * f;
+    Lanes p = (1.0f + f) + f2 * ((0.5f + f * (1.0f / 6.0f)) + f2 * ((1.0f / 24.0f + f * (1.0f / 120.0f)) + f2 * (1.0f / 720.0f)));
+    LaneBits scale = std::bit_cast<LaneBits>(whole + 127) << 23;
+    return p * std::bit_cast<Lanes>(scale);
 }
 
 /** A fixed fractional read behind a moving write index, split once per block. */

@@ -12,6 +12,12 @@ bool near(float a, float b)
 }
 
 constexpr float dbPerLog2 = 20.0f / fxdsp::log2Of10;
+constexpr float log2PerDb = fxdsp::log2Of10 / 20.0f;
+
+constexpr int paddedLength(int count)
+{
+    return (count + 3) / 4 * 4;
+}
 } // namespace
 
 void MixFx::setCompressor(bool bypass, float thresholdDb, float ratio, float attackMs, float releaseMs,
@@ -69,81 +75,134 @@ void MixFx::resetCompressor()
 
 void MixFx::processCompressor(float* left, float* right, int numSamples)
 {
-    float c = smooth5ms > 0.0f ? smooth5ms : 1.0f;
-    int historyStep = std::max(1, static_cast<int>(sampleRate / 400.0));
+    // Everything the loops read is copied into locals first: the output stores go through
+    // float pointers the compiler must otherwise assume could overwrite our own members.
+    const float c = smooth5ms > 0.0f ? smooth5ms : 1.0f;
+    const int historyStep = std::max(1, static_cast<int>(sampleRate / 400.0));
     float inputPeak = compHeldInput * 0.92f;
     float outputPeak = compHeldOutput * 0.92f;
-    float slope = 1.0f - 1.0f / std::max(compRatio, 1.0f);
-    float knee = std::max(compKneeDb, 0.0f);
-    bool softKnee = knee >= 0.05f;
-    bool reduces = compRatio > 1.001f;
-    // Below this envelope the curve gives no reduction, so the logarithm can be skipped.
-    float quietEnvelope = fxdsp::dbToGain(softKnee ? compThresholdDb - knee / 2.0f : compThresholdDb);
+    const float slope = 1.0f - 1.0f / std::max(compRatio, 1.0f);
+    const float knee = std::max(compKneeDb, 0.0f);
+    const bool softKnee = knee >= 0.05f;
+    const bool reduces = compRatio > 1.001f;
+    // With a hard knee the curve is the soft one with no width: the quadratic stretch is empty.
+    const float halfKnee = softKnee ? knee / 2.0f : 0.0f;
+    const float kneeScale = softKnee && reduces ? slope / (2.0f * knee) : 0.0f;
+    const float straightSlope = reduces ? slope : 0.0f;
+    const float threshold = compThresholdDb;
+    const float attack = compAttackCoeff;
+    const float releaseKeep = compReleaseCoeff;
+    const float makeupTarget = compMakeupTarget, onOffTarget = compOnOffTarget;
+    const float mixTarget = std::clamp(compMix, 0.0f, 1.0f);
     float blockMaxReduction = 0.0f;
     float env = compEnvelope;
     float makeup = compMakeup, onOff = compOnOff, mixCurrent = compMixCurrent;
-    float mixTarget = std::clamp(compMix, 0.0f, 1.0f);
     int historyNext = compHistoryNext.load(std::memory_order_relaxed);
+    int historyCounter = compHistoryCounter;
+    const bool stereo = right != nullptr;
+    float* const rightOut = stereo ? right : left;
 
-    for (int n = 0; n < numSamples; ++n)
+    bool settled = std::abs(makeup - makeupTarget) < fxdsp::settledGap && std::abs(onOff - onOffTarget) < fxdsp::settledGap
+                   && std::abs(mixCurrent - mixTarget) < fxdsp::settledGap;
+    if (settled)
     {
-        float l = left[n];
-        float r = right != nullptr ? right[n] : l;
-        float p = std::max(std::abs(l), std::abs(r));
-        // The detector sees what a running stage before it could write: a non-finite sample
-        // counts as silence and a wild one as the chain's full range, so one bad sample can
-        // neither freeze the envelope nor mute the channel for seconds.
-        p = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
-        inputPeak = std::max(inputPeak, p);
-        if (p > env)
-            env += (p - env) * compAttackCoeff;
-        else
-            env = p + compReleaseCoeff * (env - p);
+        makeup = makeupTarget;
+        onOff = onOffTarget;
+        mixCurrent = mixTarget;
+    }
 
-        float reduction = 0.0f;
-        if (reduces && env > quietEnvelope)
+    // Each chunk runs in passes: the envelope, which depends on the sample before, then the
+    // gain computer and the gain itself, which do not and so run side by side in vector lanes.
+    constexpr int chunkLength = 256;
+    alignas(16) float envelopes[chunkLength];
+    alignas(16) float reductions[chunkLength];
+    alignas(16) float gains[chunkLength];
+    static_assert(chunkLength % 4 == 0);
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int count = std::min(chunkLength, numSamples - start);
+        float* const l = left + start;
+        float* const r = rightOut + start;
+
+        for (int n = 0; n < count; ++n)
         {
-            float level = std::max(dbPerLog2 * fxdsp::fastLog2(std::max(env, 1e-8f)), -100.0f);
-            float over = level - compThresholdDb;
-            if (softKnee)
+            float p = std::max(std::abs(l[n]), std::abs(r[n]));
+            // The detector sees what a running stage before it could write: a non-finite sample
+            // counts as silence and a wild one as the chain's full range, so one bad sample can
+            // neither freeze the envelope nor mute the channel for seconds.
+            p = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
+            inputPeak = std::max(inputPeak, p);
+            env = p > env ? env + (p - env) * attack : p + releaseKeep * (env - p);
+            envelopes[n] = env;
+        }
+
+        // The gain computer in dB: the quadratic knee on the part of the overshoot inside the
+        // knee plus the straight slope on the part above it, so that the loop is only minima
+        // and maxima and vectorises. The envelope never exceeds the chain's range of +12 dB and
+        // the threshold is at least -48 dB, so the reduction stays far from the 100 dB at which
+        // a gain would count as silence.
+        // Four lanes at a time; the envelope array is padded so the last group reads whole lanes.
+        for (int n = count; n < paddedLength(count); ++n)
+            envelopes[n] = 0.0f;
+        for (int n = 0; n < count; n += 4)
+        {
+            using fxdsp::Lanes;
+            Lanes e = fxdsp::lanesMax(Lanes { envelopes[n], envelopes[n + 1], envelopes[n + 2], envelopes[n + 3] }, fxdsp::splat(1e-8f));
+            Lanes level = fxdsp::lanesMax(dbPerLog2 * fxdsp::fastLog2(e), fxdsp::splat(-100.0f));
+            Lanes over = level - threshold;
+            Lanes inKnee = fxdsp::lanesMin(fxdsp::lanesMax(over, fxdsp::splat(-halfKnee)), fxdsp::splat(halfKnee)) + halfKnee;
+            Lanes reduction = kneeScale * inKnee * inKnee + straightSlope * fxdsp::lanesMax(over - halfKnee, fxdsp::splat(0.0f));
+            Lanes gain = fxdsp::fastExp2(fxdsp::lanesMax(reduction * -log2PerDb, fxdsp::splat(-126.0f)));
+            for (int i = 0; i < 4; ++i)
             {
-                if (over <= -knee / 2.0f)
-                    reduction = 0.0f;
-                else if (over < knee / 2.0f)
-                    reduction = slope * (over + knee / 2.0f) * (over + knee / 2.0f) / (2.0f * knee);
-                else
-                    reduction = slope * over;
+                reductions[n + i] = reduction[i];
+                gains[n + i] = gain[i];
             }
-            else if (over > 0.0f)
-                reduction = slope * over;
         }
-        blockMaxReduction = std::max(blockMaxReduction, reduction);
-        float gain = reduction >= 100.0f ? 0.0f : (reduction > 0.0f ? fxdsp::fastExp2(-reduction / dbPerLog2) : 1.0f);
 
-        makeup += (compMakeupTarget - makeup) * c;
-        onOff += (compOnOffTarget - onOff) * c;
-        mixCurrent += (mixTarget - mixCurrent) * c;
-        float wet = onOff * mixCurrent;
-        float wetGain = gain * makeup * wet + (1.0f - wet);
-        float outL = fxdsp::cleanSample(l * wetGain);
-        left[n] = outL;
-        float outMax = std::abs(outL);
-        if (right != nullptr)
+        if (settled)
         {
-            float outR = fxdsp::cleanSample(r * wetGain);
-            right[n] = outR;
-            outMax = std::max(outMax, std::abs(outR));
+            const float wet = onOff * mixCurrent;
+            const float wetMakeup = makeup * wet, dry = 1.0f - wet;
+            for (int n = 0; n < count; ++n)
+            {
+                float wetGain = gains[n] * wetMakeup + dry;
+                float outL = fxdsp::cleanSample(l[n] * wetGain);
+                float outR = fxdsp::cleanSample(r[n] * wetGain);
+                l[n] = outL;
+                r[n] = stereo ? outR : outL;
+            }
         }
-        outputPeak = std::max(outputPeak, outMax);
-
-        if (++compHistoryCounter >= historyStep)
+        else
         {
-            compHistoryCounter = 0;
-            compHistory[static_cast<size_t>(historyNext)].store(reduction, std::memory_order_relaxed);
-            historyNext = (historyNext + 1) % fxHistoryLength;
+            for (int n = 0; n < count; ++n)
+            {
+                makeup += (makeupTarget - makeup) * c;
+                onOff += (onOffTarget - onOff) * c;
+                mixCurrent += (mixTarget - mixCurrent) * c;
+                float wet = onOff * mixCurrent;
+                float wetGain = gains[n] * makeup * wet + (1.0f - wet);
+                float outL = fxdsp::cleanSample(l[n] * wetGain);
+                float outR = fxdsp::cleanSample(r[n] * wetGain);
+                l[n] = outL;
+                r[n] = stereo ? outR : outL;
+            }
+        }
+
+        for (int n = 0; n < count; ++n)
+        {
+            outputPeak = std::max(outputPeak, std::max(std::abs(l[n]), std::abs(r[n])));
+            blockMaxReduction = std::max(blockMaxReduction, reductions[n]);
+            if (++historyCounter >= historyStep)
+            {
+                historyCounter = 0;
+                compHistory[static_cast<size_t>(historyNext)].store(reductions[n], std::memory_order_relaxed);
+                historyNext = (historyNext + 1) % fxHistoryLength;
+            }
         }
     }
 
+    compHistoryCounter = historyCounter;
     compEnvelope = std::isfinite(env) ? env : 0.0f;
     compMakeup = makeup;
     compOnOff = onOff;

@@ -27,38 +27,44 @@ constexpr CatmullRomWeights quarter = catmullRom(0.25f);
 constexpr CatmullRomWeights half = catmullRom(0.5f);
 constexpr CatmullRomWeights threeQuarters = catmullRom(0.75f);
 
-inline float interpolate(const CatmullRomWeights& c, const float* p)
+/** True-peak detector of one channel: the four newest samples and three points on the
+    Catmull-Rom curve between the middle two. The quarter and three-quarter weights are
+    mirror images and the half-way weights are symmetric, so the three points share sums
+    and differences of the outer and inner pairs. */
+struct TruePeakHistory
 {
-    return c.w0 * p[0] + c.w1 * p[1] + c.w2 * p[2] + c.w3 * p[3];
-}
+    float p0 = 0.0f, p1 = 0.0f, p2 = 0.0f, p3 = 0.0f;
 
-/** Detector peak of one channel: the newest sample, and with true peak also the sample before
-    it and three points on the curve between the two before that. */
-inline float detectorPeak(float sample, float* history, bool truePeak)
-{
-    float peak = std::abs(sample);
-    if (!truePeak)
-        return peak;
-    history[0] = history[1];
-    history[1] = history[2];
-    history[2] = history[3];
-    history[3] = sample;
-    peak = std::max(peak, std::abs(history[2]));
-    peak = std::max(peak, std::abs(interpolate(quarter, history)));
-    peak = std::max(peak, std::abs(interpolate(half, history)));
-    peak = std::max(peak, std::abs(interpolate(threeQuarters, history)));
-    return peak;
-}
+    float push(float sample)
+    {
+        p0 = p1;
+        p1 = p2;
+        p2 = p3;
+        p3 = sample;
+        float outerSum = p0 + p3, innerSum = p1 + p2;
+        float outerDiff = p0 - p3, innerDiff = p1 - p2;
+        float even = 0.5f * ((quarter.w0 + quarter.w3) * outerSum + (quarter.w1 + quarter.w2) * innerSum);
+        float odd = 0.5f * ((quarter.w0 - quarter.w3) * outerDiff + (quarter.w1 - quarter.w2) * innerDiff);
+        float middle = half.w0 * outerSum + half.w1 * innerSum;
+        float peak = std::max(std::abs(sample), std::abs(p2));
+        peak = std::max(peak, std::max(std::abs(even + odd), std::abs(even - odd)));
+        return std::max(peak, std::abs(middle));
+    }
+};
 
+static_assert(quarter.w0 == threeQuarters.w3 && quarter.w1 == threeQuarters.w2 && half.w0 == half.w3 && half.w1 == half.w2);
+
+/** A release step that also zeroes anything not finite or too small to matter. */
 inline float envelopeStep(float envelope, float gain, float release)
 {
-    float next = gain < envelope ? gain : gain + release * (envelope - gain);
-    return (std::abs(next) >= 1e-20f && std::isfinite(next)) ? next : 0.0f;
+    return fxdsp::flush(gain < envelope ? gain : gain + release * (envelope - gain));
 }
 
 inline float softCeiling(float y, float c)
 {
     float magnitude = std::abs(y);
+    // Past the lookahead the envelope has already pulled nearly every sample under the
+    // ceiling, so this branch is almost never taken and predicts well.
     if (!(magnitude > c))
         return y;
     float excess = magnitude - c;
@@ -134,42 +140,58 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
     const fxdsp::FixedRead lookaheadRead = fxdsp::FixedRead::of(std::clamp(static_cast<double>(limLookahead), 0.0, static_cast<double>(length - 2)));
     const int historyStep = std::max(1, numSamples / 8);
 
+    // Everything the loop reads lives in locals: the output stores go through float pointers
+    // the compiler must otherwise assume could overwrite our own members.
+    const float onOffTarget = limOnOffTarget, onOffStep = smooth5ms;
     float peakInL = 0.0f, peakInR = 0.0f, peakOutL = 0.0f, peakOutR = 0.0f;
     float lowestEnvelope = 1.0f;
-    bool over = false;
     float onOff = limOnOff;
     float envLinked = limEnvLinked, envL = limEnvLeft, envR = limEnvRight;
     int w = lookaheadWrite;
     int historyNext = limiterHistoryNext.load(std::memory_order_relaxed);
+    int historyCounter = limHistoryCounter;
+    TruePeakHistory historyL { truePeakLeft[0], truePeakLeft[1], truePeakLeft[2], truePeakLeft[3] };
+    TruePeakHistory historyR { truePeakRight[0], truePeakRight[1], truePeakRight[2], truePeakRight[3] };
+    const bool stereo = right != nullptr;
+    float* const rightOut = stereo ? right : left;
+
+    // The input meters read the block before it is overwritten, in a loop of their own.
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float magnitudeL = std::abs(left[n] * inputGain), magnitudeR = std::abs(rightOut[n] * inputGain);
+        peakInL = std::max(peakInL, magnitudeL <= 3.4028235e38f ? magnitudeL : 0.0f);
+        peakInR = std::max(peakInR, magnitudeR <= 3.4028235e38f ? magnitudeR : 0.0f);
+    }
 
     for (int n = 0; n < numSamples; ++n)
     {
-        onOff += (limOnOffTarget - onOff) * smooth5ms;
+        onOff += (onOffTarget - onOff) * onOffStep;
         float xL = left[n];
-        float xR = right != nullptr ? right[n] : xL;
+        float xR = rightOut[n];
         float sL = xL * inputGain;
         float sR = xR * inputGain;
         lineL[w] = sL;
         lineR[w] = sR;
 
-        float pL = detectorPeak(sL, truePeakLeft, truePeak);
-        float pR = detectorPeak(sR, truePeakRight, truePeak);
+        float pL = truePeak ? historyL.push(sL) : std::abs(sL);
+        float pR = truePeak ? historyR.push(sR) : std::abs(sR);
         float m = std::max(pL, pR);
-        pL += (m - pL) * link;
-        pR += (m - pR) * link;
-        float gL = pL > c ? c / std::max(pL, 1e-12f) : 1.0f;
-        float gR = pR > c ? c / std::max(pR, 1e-12f) : 1.0f;
-
         float metered;
         if (linked)
         {
-            float g = std::min(gL, gR);
+            // The louder channel's linked detector value is m itself and the gain falls as the
+            // level rises, so the smaller of the two channel gains is the ceiling over m.
+            float g = m > c ? c / std::max(m, 1e-12f) : 1.0f;
             float r = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - g, 0.0f, 1.0f) : release;
             envLinked = envelopeStep(envLinked, g, r);
             envL = envR = metered = envLinked;
         }
         else
         {
+            pL += (m - pL) * link;
+            pR += (m - pR) * link;
+            float gL = pL > c ? c / std::max(pL, 1e-12f) : 1.0f;
+            float gR = pR > c ? c / std::max(pR, 1e-12f) : 1.0f;
             float rL = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - gL, 0.0f, 1.0f) : release;
             float rR = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - gR, 0.0f, 1.0f) : release;
             envL = envelopeStep(envL, gL, rL);
@@ -182,33 +204,33 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
         yL = softCeiling(yL, c);
         yR = softCeiling(yR, c);
         float outL = fxdsp::cleanSample(yL * onOff + xL * (1.0f - onOff));
+        float outR = stereo ? fxdsp::cleanSample(yR * onOff + xR * (1.0f - onOff)) : outL;
         left[n] = outL;
-        float outR = outL;
-        if (right != nullptr)
-        {
-            outR = fxdsp::cleanSample(yR * onOff + xR * (1.0f - onOff));
-            right[n] = outR;
-        }
-        if (++w >= length)
-            w = 0;
+        rightOut[n] = outR;
+        w = w + 1 >= length ? 0 : w + 1;
 
         lowestEnvelope = std::min(lowestEnvelope, metered);
-        if (++limHistoryCounter >= historyStep)
+        if (++historyCounter >= historyStep)
         {
-            limHistoryCounter = 0;
+            historyCounter = 0;
             limiterHistory[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(metered, 1e-8f)),
                                                                    std::memory_order_relaxed);
             historyNext = (historyNext + 1) % fxHistoryLength;
         }
-        if (std::isfinite(sL))
-            peakInL = std::max(peakInL, std::abs(sL));
-        if (std::isfinite(sR))
-            peakInR = std::max(peakInR, std::abs(sR));
-        peakOutL = std::max(peakOutL, std::abs(outL));
-        peakOutR = std::max(peakOutR, std::abs(outR));
-        over = over || std::max(std::abs(outL), std::abs(outR)) > overLevel;
     }
 
+    for (int n = 0; n < numSamples; ++n)
+    {
+        peakOutL = std::max(peakOutL, std::abs(left[n]));
+        peakOutR = std::max(peakOutR, std::abs(rightOut[n]));
+    }
+    const bool over = std::max(peakOutL, peakOutR) > overLevel;
+
+    limHistoryCounter = historyCounter;
+    const float keptLeft[4] = { historyL.p0, historyL.p1, historyL.p2, historyL.p3 };
+    const float keptRight[4] = { historyR.p0, historyR.p1, historyR.p2, historyR.p3 };
+    std::copy(std::begin(keptLeft), std::end(keptLeft), truePeakLeft);
+    std::copy(std::begin(keptRight), std::end(keptRight), truePeakRight);
     lookaheadWrite = w;
     limOnOff = onOff;
     limEnvLinked = envLinked;

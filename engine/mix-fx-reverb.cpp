@@ -46,6 +46,39 @@ constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 
 constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
 constexpr float maxCombFeedback = 0.98f;
 
+/** Reads a circular line at a fixed fractional delay for count consecutive samples and hands
+    each value to sink(n, value); newer is the index of the newer point for the first sample.
+    The line is walked in runs in which neither point wraps, so the inner loop vectorises. */
+template <typename Sink>
+void forFixedRead(const float* line, int length, int newer, const fxdsp::FixedRead& r, int count, Sink&& sink)
+{
+    const float newerWeight = r.newerWeight, olderWeight = r.olderWeight;
+    int n = 0;
+    while (n < count)
+    {
+        if (newer == 0)
+        {
+            sink(n, line[0] * newerWeight + line[length - 1] * olderWeight);
+            ++n;
+            newer = 1;
+            continue;
+        }
+        const int run = std::min(count - n, length - newer);
+        const float* at = line + newer;
+        for (int k = 0; k < run; ++k)
+            sink(n + k, at[k] * newerWeight + at[k - 1] * olderWeight);
+        n += run;
+        newer += run;
+        if (newer >= length)
+            newer = 0;
+    }
+}
+
+int wrapped(int index, int length)
+{
+    return index < 0 ? index + length : (index >= length ? index - length : index);
+}
+
 int roundedLength(double samples, int low, int high)
 {
     return std::clamp(static_cast<int>(std::round(samples)), low, high);
@@ -252,13 +285,79 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     float followL = reverbFollower[0], followR = reverbFollower[1];
     int w = preDelayWrite;
 
-    // The tank runs in stretches in which no comb or allpass line wraps, so the inner loop
-    // needs no per-line index checks.
+    // The block runs in chunks. Each chunk first writes its input to the pre-delay line and
+    // reads the pre-delay and early reflections for all of its samples at once; a chunk is
+    // never longer than the shortest distance between those reads and the write, so no read
+    // can see a sample written later in the same chunk. The tank then runs in stretches in
+    // which no comb or allpass line wraps, so its inner loop needs no per-line index checks.
+    constexpr int chunkLength = 256;
+    alignas(16) float preOut[chunkLength];
+    alignas(16) float earlyOutL[chunkLength];
+    alignas(16) float earlyOutR[chunkLength];
+    float longestEarly = 0.0f;
+    for (int k = 0; k < taps; ++k)
+        longestEarly = std::max(longestEarly, earlyTime[k]);
+    const float furthestRead = std::min(std::max(preDelay, preDelayTarget) + longestEarly, static_cast<float>(preLength));
+    const int chunkCap = std::clamp(preLength - static_cast<int>(std::ceil(furthestRead)) - 3, 1, chunkLength);
     float* combAt[2][reverbCombCount];
     float* allpassAt[2][reverbAllpassCount];
-    for (int n = 0; n < numSamples;)
+    for (int chunkStart = 0; chunkStart < numSamples;)
     {
-        int stretch = numSamples - n;
+        const int count = std::min(chunkCap, numSamples - chunkStart);
+        const int chunkEnd = chunkStart + count;
+        const int chunkWrite = w;
+        for (int n = chunkStart; n < chunkEnd; ++n)
+        {
+            float xL = left[n];
+            float xR = right != nullptr ? right[n] : xL;
+            // The pre-delay takes the same clean range as every other line, so a non-finite or wild
+            // input cannot poison the early reflections' filter states or ring in the tank for seconds.
+            preLine[w] = fxdsp::cleanSample((xL + xR) * 0.5f);
+            if (++w >= preLength)
+                w = 0;
+        }
+        std::fill(earlyOutL, earlyOutL + count, 0.0f);
+        std::fill(earlyOutR, earlyOutR + count, 0.0f);
+        if (settled)
+        {
+            forFixedRead(preLine, preLength, wrapped(chunkWrite - preDelayRead.whole, preLength), preDelayRead, count,
+                         [&](int n, float value) { preOut[n] = value; });
+            const int tapBase = chunkWrite + 1 >= preLength ? 0 : chunkWrite + 1;
+            for (int k = 0; k < taps; ++k)
+            {
+                const float gainL = tapLeft[k], gainR = tapRight[k];
+                forFixedRead(preLine, preLength, wrapped(tapBase - tapRead[k].whole, preLength), tapRead[k], count,
+                             [&](int n, float value)
+                             {
+                                 earlyOutL[n] += gainL * value;
+                                 earlyOutR[n] += gainR * value;
+                             });
+            }
+        }
+        else
+        {
+            int wn = chunkWrite;
+            for (int n = 0; n < count; ++n)
+            {
+                preDelay += (preDelayTarget - preDelay) * c12;
+                preOut[n] = fxdsp::readLine(preLine, preLength, wn, preDelay);
+                if (++wn >= preLength)
+                    wn = 0;
+                float erL = 0.0f, erR = 0.0f;
+                for (int k = 0; k < taps; ++k)
+                {
+                    float value = fxdsp::readLine(preLine, preLength, wn, std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+                    erL += tapLeft[k] * value;
+                    erR += tapRight[k] * value;
+                }
+                earlyOutL[n] = erL;
+                earlyOutR[n] = erR;
+            }
+        }
+
+    for (int n = chunkStart; n < chunkEnd;)
+    {
+        int stretch = chunkEnd - n;
         for (int side = 0; side < 2; ++side)
         {
             for (int i = 0; i < reverbCombCount; ++i)
@@ -276,49 +375,24 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         {
         if (!settled)
         {
-            preDelay += (preDelayTarget - preDelay) * c12;
-            mixCurrent += (mixTarget - mixCurrent) * c12;
-            width += (widthTarget - width) * c12;
-            outputGain += (outputTarget - outputGain) * c12;
             early += (earlyTarget - early) * c12;
             damping += (dampingTarget - damping) * c12;
-            onOff += (reverbOnOffTarget - onOff) * c5;
-            angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
-            dryGain = std::cos(angle);
-            wetGain = std::sin(angle);
         }
 
-        float xL = left[n];
-        float xR = right != nullptr ? right[n] : xL;
-        // The pre-delay takes the same clean range as every other line, so a non-finite or wild
-        // input cannot poison the early reflections' filter states or ring in the tank for seconds.
-        preLine[w] = fxdsp::cleanSample((xL + xR) * 0.5f);
-        float p = settled ? preDelayRead.read(preLine, preLength, w) : fxdsp::readLine(preLine, preLength, w, preDelay);
-        if (++w >= preLength)
-            w = 0;
+        const float p = preOut[n - chunkStart];
 
-        float erL = 0.0f, erR = 0.0f;
-        for (int k = 0; k < taps; ++k)
+        // The two sides' allpass chains run side by side in the first two lanes.
+        fxdsp::Lanes diffused = { p, p, 0.0f, 0.0f };
+        for (int j = 0; j < reverbAllpassCount; ++j)
         {
-            float value = settled ? tapRead[k].read(preLine, preLength, w)
-                                  : fxdsp::readLine(preLine, preLength, w, std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
-            erL += tapLeft[k] * value;
-            erR += tapRight[k] * value;
-        }
-
-        float diffused[2];
-        for (int side = 0; side < 2; ++side)
-        {
-            float in = p;
-            for (int j = 0; j < reverbAllpassCount; ++j)
-            {
-                float* cell = allpassAt[side][j] + k;
-                float v = *cell;
-                float out = fxdsp::flush(v - allpassGain * in);
-                *cell = fxdsp::flush(in + allpassGain * v);
-                in = out;
-            }
-            diffused[side] = in;
+            float* cellL = allpassAt[0][j] + k;
+            float* cellR = allpassAt[1][j] + k;
+            const fxdsp::Lanes v = { *cellL, *cellR, 0.0f, 0.0f };
+            const fxdsp::Lanes out = fxdsp::flush(v - allpassGain * diffused);
+            const fxdsp::Lanes stored = fxdsp::flush(diffused + allpassGain * v);
+            *cellL = stored[0];
+            *cellR = stored[1];
+            diffused = out;
         }
 
         const float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
@@ -345,35 +419,10 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             }
         }
 
+        // The tank's output replaces the early reflections it includes.
         float earlyGain = early * earlyLevel;
-        float wetL = sums[0] * combScale + earlyGain * erL;
-        float wetR = sums[1] * combScale + earlyGain * erR;
-        if (lowCutOn)
-        {
-            lowL += (wetL - lowL) * lowK;
-            wetL -= lowL;
-            lowR += (wetR - lowR) * lowK;
-            wetR -= lowR;
-        }
-        if (highCutOn)
-        {
-            wetL = highL + (wetL - highL) * highK;
-            wetR = highR + (wetR - highR) * highK;
-        }
-        highL = wetL;
-        highR = wetR;
-        wetL = fxdsp::flush(wetL * outputGain);
-        wetR = fxdsp::flush(wetR * outputGain);
-        float mid = (wetL + wetR) * 0.5f;
-        float side = width * (wetL - wetR) * 0.5f;
-        wetL = mid + side;
-        wetR = mid - side;
-
-        left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
-        if (right != nullptr)
-            right[n] = fxdsp::cleanSample(xR * dryGain + wetR * wetGain);
-        followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
-        followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+        earlyOutL[n - chunkStart] = sums[0] * combScale + earlyGain * earlyOutL[n - chunkStart];
+        earlyOutR[n - chunkStart] = sums[1] * combScale + earlyGain * earlyOutR[n - chunkStart];
         }
         for (int side = 0; side < 2; ++side)
         {
@@ -390,6 +439,54 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
                     allpassPos[side][j] = 0;
             }
         }
+    }
+
+        // The output filters and the dry/wet blend run over the chunk in a loop of their own,
+        // which keeps the tank loop's working set in registers.
+        for (int n = chunkStart; n < chunkEnd; ++n)
+        {
+            if (!settled)
+            {
+                mixCurrent += (mixTarget - mixCurrent) * c12;
+                width += (widthTarget - width) * c12;
+                outputGain += (outputTarget - outputGain) * c12;
+                onOff += (reverbOnOffTarget - onOff) * c5;
+                angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
+                dryGain = std::cos(angle);
+                wetGain = std::sin(angle);
+            }
+            float xL = left[n];
+            float xR = right != nullptr ? right[n] : xL;
+            float wetL = earlyOutL[n - chunkStart];
+            float wetR = earlyOutR[n - chunkStart];
+            if (lowCutOn)
+            {
+                lowL += (wetL - lowL) * lowK;
+                wetL -= lowL;
+                lowR += (wetR - lowR) * lowK;
+                wetR -= lowR;
+            }
+            if (highCutOn)
+            {
+                wetL = highL + (wetL - highL) * highK;
+                wetR = highR + (wetR - highR) * highK;
+            }
+            highL = wetL;
+            highR = wetR;
+            wetL = fxdsp::flush(wetL * outputGain);
+            wetR = fxdsp::flush(wetR * outputGain);
+            float mid = (wetL + wetR) * 0.5f;
+            float side = width * (wetL - wetR) * 0.5f;
+            wetL = mid + side;
+            wetR = mid - side;
+
+            left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
+            if (right != nullptr)
+                right[n] = fxdsp::cleanSample(xR * dryGain + wetR * wetGain);
+            followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
+            followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+        }
+        chunkStart = chunkEnd;
     }
 
     for (int side = 0; side < 2; ++side)
