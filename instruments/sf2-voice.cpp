@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sf2
 {
@@ -170,6 +171,68 @@ void Lfo::advance(double seconds)
     }
     phase += seconds * phaseIncrement;
     phase -= std::floor(phase);
+}
+
+void LowPass::processBlock(const float* input, float* output, int count)
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr int kLanes = 4;
+    const int whole = count - count % kLanes;
+    if (whole > 0)
+    {
+        // Locals, so that stores to the output cannot force the coefficients back to memory.
+        const auto b0 = this->b0, b1 = this->b1, b2 = this->b2, a1 = this->a1, a2 = this->a2;
+        // Four outputs as the response to their four feed-forward sums plus the response to
+        // the two outputs before them.
+        const float impulse[kLanes] = { 1.0f, -a1, a1 * a1 - a2, -a1 * (a1 * a1 - a2) + a2 * a1 };
+        Lanes fromInput[kLanes] {};
+        for (int column = 0; column < kLanes; ++column)
+            for (int lane = column; lane < kLanes; ++lane)
+                fromInput[column][lane] = impulse[lane - column];
+        Lanes fromLast {}, fromBeforeLast {};
+        float last[2] = { 1.0f, 0.0f }, beforeLast[2] = { 0.0f, 1.0f }; // responses at frames -1 and -2
+        for (int lane = 0; lane < kLanes; ++lane)
+        {
+            const float responses[2] = { -a1 * last[0] - a2 * beforeLast[0], -a1 * last[1] - a2 * beforeLast[1] };
+            fromLast[lane] = responses[0];
+            fromBeforeLast[lane] = responses[1];
+            beforeLast[0] = last[0];
+            beforeLast[1] = last[1];
+            last[0] = responses[0];
+            last[1] = responses[1];
+        }
+
+        auto previousOutput = y1, outputBefore = y2;
+        for (int frame = 0; frame < whole; frame += kLanes)
+        {
+            Lanes current, previous, before;
+            std::memcpy(&current, input + frame, sizeof(current));
+            if (frame == 0)
+            {
+                previous = Lanes { x1, input[0], input[1], input[2] };
+                before = Lanes { x2, x1, input[0], input[1] };
+            }
+            else
+            {
+                std::memcpy(&previous, input + frame - 1, sizeof(previous));
+                std::memcpy(&before, input + frame - 2, sizeof(before));
+            }
+            const Lanes feedForward = b0 * current + b1 * previous + b2 * before;
+            const Lanes fromInputs = (fromInput[0] * feedForward[0] + fromInput[1] * feedForward[1])
+                                     + (fromInput[2] * feedForward[2] + fromInput[3] * feedForward[3]);
+            const Lanes outputs = fromInputs + (fromLast * previousOutput + fromBeforeLast * outputBefore);
+            std::memcpy(output + frame, &outputs, sizeof(outputs));
+            outputBefore = outputs[2];
+            previousOutput = outputs[3];
+        }
+        const auto previousInput = input[whole - 1], inputBefore = input[whole - 2];
+        x1 = previousInput;
+        x2 = inputBefore;
+        y1 = previousOutput;
+        y2 = outputBefore;
+    }
+    for (int frame = whole; frame < count; ++frame)
+        output[frame] = process(input[frame]);
 }
 
 void LowPass::setup(double cutoffOverRate)

@@ -72,6 +72,10 @@ struct LowPass
         y1 = output;
         return output;
     }
+    /** The same filter over a run of frames (output apart from input).
+        Four outputs at a time come straight from the last two, so the run is not one long
+        chain of dependent multiplies. */
+    void processBlock(const float* input, float* output, int count);
 };
 
 struct Voice
