@@ -246,13 +246,24 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         const auto modulationLfo = voice.modulationLfo.value();
         const auto pitchCents = modulationLfo * region.modLfoToPitch + voice.vibratoLfo.value() * region.vibLfoToPitch
                                 + modulationLevel * region.modEnvToPitch;
-        const auto step = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
-                                                                   : voice.baseStep);
+        // A held note with its modulators at rest keeps its pitch and cutoff from block to
+        // block; only a change costs the exponentials and the filter design.
+        if (pitchCents != voice.appliedPitchCents)
+        {
+            voice.appliedPitchCents = pitchCents;
+            voice.modulatedStep = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
+                                                                           : voice.baseStep);
+        }
+        const auto step = voice.modulatedStep;
         if (voice.filterFollowsModulation)
         {
             const auto cutoffCents = region.filterCutoffCents + modulationLevel * region.modEnvToFilterCutoff
                                      + modulationLfo * region.modLfoToFilterCutoff;
-            voice.filter.setup(8.176 * std::exp2(cutoffCents / 1200.0) / outputRate);
+            if (cutoffCents != voice.appliedCutoffCents)
+            {
+                voice.appliedCutoffCents = cutoffCents;
+                voice.filter.setup(8.176 * std::exp2(cutoffCents / 1200.0) / outputRate);
+            }
         }
 
         voice.volume.advance(seconds);
