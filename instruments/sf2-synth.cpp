@@ -11,6 +11,7 @@ constexpr int kControlBlock = 64;          // frames between envelope, LFO and f
 constexpr double kHighestStep = 64.0;      // sample frames per output frame (six octaves up at equal rates)
 constexpr double kExclusiveCutSeconds = 0.005;
 constexpr float kSampleScale = 1.0f / 32768.0f;
+constexpr size_t kFramesPerCacheLine = 32;
 constexpr float kSmallestVelocity = 0.001f;
 constexpr double kHalfPi = 1.57079632679489661923;
 
@@ -19,48 +20,32 @@ constexpr double kPhaseOne = 4294967296.0;
 constexpr uint64_t kPhaseOneFixed = uint64_t { 1 } << kPhaseBits;
 constexpr float kPhaseScale = 1.0f / 4294967296.0f;
 
-struct Mix
+// Interpolated frames of a stretch without loop or end points.
+void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, float* into)
 {
-    uint64_t phase;
-    float gainLeft, gainRight;
-};
-
-// The inner loop for a stretch without loop or end points. Filter state and gains live in
-// locals so that stores to the output cannot force them back to memory.
-template <bool Filtered>
-void mixRun(const int16_t* samples, Mix& mix, uint64_t step, int count, float* out, float stepLeft, float stepRight,
-            LowPass& filter)
-{
-    auto phase = mix.phase;
-    auto gainLeft = mix.gainLeft, gainRight = mix.gainRight;
-    const auto b0 = filter.b0, b1 = filter.b1, b2 = filter.b2, a1 = filter.a1, a2 = filter.a2;
-    auto x1 = filter.x1, x2 = filter.x2, y1 = filter.y1, y2 = filter.y2;
+    auto position = phase;
     for (int i = 0; i < count; ++i)
     {
-        const auto index = (size_t) (phase >> kPhaseBits);
-        const auto fraction = (float) (uint32_t) phase * kPhaseScale;
+        const auto index = (size_t) (position >> kPhaseBits);
+        const auto fraction = (float) (uint32_t) position * kPhaseScale;
         const float first = samples[index];
-        auto sample = first + ((float) samples[index + 1] - first) * fraction;
-        if constexpr (Filtered)
-        {
-            const auto filtered = (b0 * sample + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-            x2 = x1;
-            x1 = sample;
-            y2 = y1;
-            y1 = filtered;
-            sample = filtered;
-        }
-        gainLeft += stepLeft;
-        gainRight += stepRight;
-        out[2 * i] += sample * gainLeft;
-        out[2 * i + 1] += sample * gainRight;
-        phase += step;
+        into[i] = first + ((float) samples[index + 1] - first) * fraction;
+        position += step;
     }
-    mix = { phase, gainLeft, gainRight };
-    filter.x1 = x1;
-    filter.x2 = x2;
-    filter.y1 = y1;
-    filter.y2 = y2;
+    phase = position;
+}
+
+// Adds a mono run to interleaved stereo under gains that move in equal steps per frame
+// from where the last run left them.
+void mixRamp(const float* mono, int count, float* out, float startLeft, float startRight, float stepLeft,
+             float stepRight)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto steps = (float) (i + 1);
+        out[2 * i] += mono[i] * (startLeft + steps * stepLeft);
+        out[2 * i + 1] += mono[i] * (startRight + steps * stepRight);
+    }
 }
 
 float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : std::exp2((float) decibels * 0.16609640474f); }
@@ -261,13 +246,24 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         const auto modulationLfo = voice.modulationLfo.value();
         const auto pitchCents = modulationLfo * region.modLfoToPitch + voice.vibratoLfo.value() * region.vibLfoToPitch
                                 + modulationLevel * region.modEnvToPitch;
-        const auto step = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
-                                                                   : voice.baseStep);
+        // A held note with its modulators at rest keeps its pitch and cutoff from block to
+        // block; only a change costs the exponentials and the filter design.
+        if (pitchCents != voice.appliedPitchCents)
+        {
+            voice.appliedPitchCents = pitchCents;
+            voice.modulatedStep = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
+                                                                           : voice.baseStep);
+        }
+        const auto step = voice.modulatedStep;
         if (voice.filterFollowsModulation)
         {
             const auto cutoffCents = region.filterCutoffCents + modulationLevel * region.modEnvToFilterCutoff
                                      + modulationLfo * region.modLfoToFilterCutoff;
-            voice.filter.setup(8.176 * std::exp2(cutoffCents / 1200.0) / outputRate);
+            if (cutoffCents != voice.appliedCutoffCents)
+            {
+                voice.appliedCutoffCents = cutoffCents;
+                voice.filter.setup(8.176 * std::exp2(cutoffCents / 1200.0) / outputRate);
+            }
         }
 
         voice.volume.advance(seconds);
@@ -278,10 +274,6 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         const auto targetGain = decibelsToGain(voice.noteGainDb + tremoloDb) * (float) voice.volume.output() * kSampleScale;
 
         const auto stepFixed = (uint64_t) (step * kPhaseOne);
-        Mix mix { voice.phase, voice.lastGain * voice.panLeft, voice.lastGain * voice.panRight };
-        const auto stepLeft = (targetGain * voice.panLeft - mix.gainLeft) / (float) count;
-        const auto stepRight = (targetGain * voice.panRight - mix.gainRight) / (float) count;
-        auto* out = output + 2 * done;
         const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
 
         // Stretches that stay clear of the loop or end point run through the tight loop; only
@@ -289,41 +281,52 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
         const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
         const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
-        for (int i = 0; i < count;)
+        auto phase = voice.phase;
         {
-            if (looping && mix.phase >= loopEnd)
-                mix.phase = loopStart + (mix.phase - loopStart) % (loopEnd - loopStart);
-            if (mix.phase < clearBelow)
+            // Many voices read far-apart parts of a large font: ask for the frames of the next
+            // control block now, so that they are in cache when it comes.
+            const auto ahead = (phase + (uint64_t) (2 * count) * stepFixed) >> kPhaseBits;
+            const auto end = (size_t) std::min<uint64_t>(ahead, (uint64_t) fontData->sampleData.size() - 1);
+            const auto from = (size_t) std::min<uint64_t>((phase + (uint64_t) count * stepFixed) >> kPhaseBits, end);
+            for (auto index = from; index <= end; index += kFramesPerCacheLine)
+                __builtin_prefetch(samples + index);
+            __builtin_prefetch(samples + end);
+        }
+        float frames[kControlBlock];
+        int produced = 0;
+        while (produced < count)
+        {
+            if (looping && phase >= loopEnd)
+                phase = loopStart + (phase - loopStart) % (loopEnd - loopStart);
+            if (phase < clearBelow)
             {
-                const auto clearFrames = (clearBelow - mix.phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
-                const auto frames = (int) std::min<uint64_t>((uint64_t) (count - i), clearFrames);
-                if (voice.filter.active)
-                    mixRun<true>(samples, mix, stepFixed, frames, out + 2 * i, stepLeft, stepRight, voice.filter);
-                else
-                    mixRun<false>(samples, mix, stepFixed, frames, out + 2 * i, stepLeft, stepRight, voice.filter);
-                i += frames;
+                const auto clearFrames = (clearBelow - phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
+                const auto run = (int) std::min<uint64_t>((uint64_t) (count - produced), clearFrames);
+                readRun(samples, phase, stepFixed, run, frames + produced);
+                produced += run;
                 continue;
             }
-            const auto index = (size_t) (mix.phase >> kPhaseBits);
+            const auto index = (size_t) (phase >> kPhaseBits);
             if (! looping)
             {
                 voice.playing = false;
                 break;
             }
             const auto next = index + 1 < region.loopEnd ? index + 1 : (size_t) region.loopStart;
-            const auto fraction = (float) (uint32_t) mix.phase * kPhaseScale;
+            const auto fraction = (float) (uint32_t) phase * kPhaseScale;
             const float first = samples[index];
-            auto sample = first + ((float) samples[next] - first) * fraction;
-            if (voice.filter.active)
-                sample = voice.filter.process(sample);
-            mix.gainLeft += stepLeft;
-            mix.gainRight += stepRight;
-            out[2 * i] += sample * mix.gainLeft;
-            out[2 * i + 1] += sample * mix.gainRight;
-            mix.phase += stepFixed;
-            ++i;
+            frames[produced++] = first + ((float) samples[next] - first) * fraction;
+            phase += stepFixed;
         }
-        voice.phase = mix.phase;
+        float filtered[kControlBlock];
+        const float* mono = frames;
+        if (voice.filter.active)
+            mono = (voice.filter.processBlock(frames, filtered, produced), filtered);
+        const auto startLeft = voice.lastGain * voice.panLeft, startRight = voice.lastGain * voice.panRight;
+        mixRamp(mono, produced, output + 2 * done, startLeft, startRight,
+                (targetGain * voice.panLeft - startLeft) / (float) count,
+                (targetGain * voice.panRight - startRight) / (float) count);
+        voice.phase = phase;
         voice.lastGain = targetGain;
         if (voice.volume.isFinished())
             voice.playing = false;

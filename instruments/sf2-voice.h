@@ -2,6 +2,8 @@
 
 #include "instruments/sf2-font.h"
 
+#include <limits>
+
 // The parts of one sounding SoundFont note: envelopes, LFOs, the resonant low-pass and
 // the voice record that the synthesiser renders. All state is plain values, so a voice
 // pool is allocated once and reused without touching the heap.
@@ -72,6 +74,10 @@ struct LowPass
         y1 = output;
         return output;
     }
+    /** The same filter over a run of frames (output apart from input).
+        Four outputs at a time come straight from the last two, so the run is not one long
+        chain of dependent multiplies. */
+    void processBlock(const float* input, float* output, int count);
 };
 
 struct Voice
@@ -89,6 +95,9 @@ struct Voice
     float noteGainDb = 0; // global gain, velocity, attenuation and caller adjustments
     float panLeft = 0.70710678f, panRight = 0.70710678f;
     bool filterFollowsModulation = false;
+    double appliedPitchCents = std::numeric_limits<double>::quiet_NaN(); // NaN: not yet worked out
+    double modulatedStep = 1;
+    double appliedCutoffCents = std::numeric_limits<double>::quiet_NaN();
     float lastGain = 0;
 
     Envelope volume, modulation;
