@@ -84,7 +84,7 @@ void applyGroove(Arrangement& song, const DrumGroove& groove)
     const int grooveBars = groove.highestTick / (4 * ppq) + 1;
     for (const ClassTarget& target : kClassTargets)
     {
-        TrackPattern* track = findTrack(song, target.track);
+        TrackPattern* track = findTrackById(song, target.track);
         const NoteEvent templateNote = track->notes.front();
         const std::vector<NoteEvent> old = std::move(track->notes);
         track->notes.clear();
@@ -178,7 +178,7 @@ void applyDrumGrooveMidi(Arrangement& song, const juce::File& folder)
         // An accepted file ends the search even when the song cannot take it.
         for (const ClassTarget& target : kClassTargets)
         {
-            const TrackPattern* track = findTrack(song, target.track);
+            const TrackPattern* track = findTrackById(song, target.track);
             if (track == nullptr || track->notes.empty() || song.parts(target.track).empty())
                 return;
         }

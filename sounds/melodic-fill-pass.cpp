@@ -57,8 +57,8 @@ int barOf(const NoteEvent& note, int barTicks)
 
 void thin808(Arrangement& song, int barTicks)
 {
-    TrackPattern* kick = findTrack(song, TrackId::Kick);
-    TrackPattern* low = findTrack(song, TrackId::Eight08s);
+    TrackPattern* kick = findTrackById(song, TrackId::Kick);
+    TrackPattern* low = findTrackById(song, TrackId::Eight08s);
     if (kick == nullptr || !song.uses808 || low == nullptr || low->notes.empty())
         return;
     const int ppq = song.ppq;
@@ -98,7 +98,7 @@ void thin808(Arrangement& song, int barTicks)
 
 void snareBackbeat(Arrangement& song, int barTicks)
 {
-    TrackPattern* snare = findTrack(song, TrackId::Snare);
+    TrackPattern* snare = findTrackById(song, TrackId::Snare);
     if (snare == nullptr || snare->notes.empty())
         return;
     const NoteEvent loudest = *std::max_element(snare->notes.begin(), snare->notes.end(),
@@ -117,7 +117,7 @@ void snareBackbeat(Arrangement& song, int barTicks)
 
 void hatGrid(Arrangement& song, int barTicks)
 {
-    TrackPattern* hats = findTrack(song, TrackId::Hats);
+    TrackPattern* hats = findTrackById(song, TrackId::Hats);
     if (hats == nullptr)
         return;
     const auto closedIt = std::find_if(hats->notes.begin(), hats->notes.end(), [](const NoteEvent& n) { return n.pitch != kOpenHatPitch; });
@@ -159,7 +159,7 @@ void hatGrid(Arrangement& song, int barTicks)
 
 void sparsePercussion(Arrangement& song, int barTicks)
 {
-    TrackPattern* perc = findTrack(song, TrackId::Perc);
+    TrackPattern* perc = findTrackById(song, TrackId::Perc);
     if (perc == nullptr)
         return;
     std::vector<NoteEvent> kept;
@@ -179,8 +179,8 @@ void sparsePercussion(Arrangement& song, int barTicks)
 void tidyLowEndAndKick(Arrangement& song)
 {
     const TrackId lowId = song.uses808 ? TrackId::Eight08s : TrackId::Bass;
-    TrackPattern* low = findTrack(song, lowId);
-    TrackPattern* kick = findTrack(song, TrackId::Kick);
+    TrackPattern* low = findTrackById(song, lowId);
+    TrackPattern* kick = findTrackById(song, TrackId::Kick);
     if (!(song.uses808 || song.family == "jersey") || low == nullptr || kick == nullptr || low->notes.empty())
         return;
     std::vector<NoteEvent> notes = low->notes;
@@ -282,7 +282,7 @@ void addAnswerParts(Arrangement& song)
 
 } // namespace
 
-TrackPattern* findTrack(Arrangement& song, TrackId id)
+TrackPattern* findTrackById(Arrangement& song, TrackId id)
 {
     for (TrackPattern& track : song.tracks)
         if (track.id == id)
@@ -292,7 +292,7 @@ TrackPattern* findTrack(Arrangement& song, TrackId id)
 
 void rebuildTrackParts(Arrangement& song, TrackId track)
 {
-    TrackPattern* pattern = findTrack(song, track);
+    TrackPattern* pattern = findTrackById(song, track);
     if (pattern == nullptr)
         return;
     noteStartOrder(pattern->notes);

@@ -10,4 +10,4 @@ void fillMelodicParts(Arrangement& song);
 void rebuildTrackParts(Arrangement& song, TrackId track);
 
 /** The first track with the id, or null. */
-TrackPattern* findTrack(Arrangement& song, TrackId id);
+TrackPattern* findTrackById(Arrangement& song, TrackId id);
