@@ -4,6 +4,7 @@
 #include "genres/genre-folders.h"
 #include "sounds/melodic-fill-pass.h"
 #include "sounds/midi-file-reading.h"
+#include "sounds/seed-hash.h"
 
 #include <algorithm>
 #include <array>
@@ -66,15 +67,6 @@ const GrooveNoteRow* grooveNoteRow(int note)
 bool hasClass(const DrumGroove& groove, DrumClass drumClass)
 {
     return std::any_of(groove.hits.begin(), groove.hits.end(), [&](const DrumGrooveHit& hit) { return grooveNoteRow(hit.note)->drumClass == drumClass; });
-}
-
-uint32_t trialOffset(int32_t seed)
-{
-    uint32_t h = static_cast<uint32_t>(seed) ^ 0x8913AC7Du;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    return h;
 }
 
 void applyGroove(Arrangement& song, const DrumGroove& groove)
@@ -165,7 +157,7 @@ void applyDrumGrooveMidi(Arrangement& song, const juce::File& folder)
     if (files.empty())
         return;
 
-    const uint32_t h = trialOffset(song.seed);
+    const uint32_t h = scrambleSeed(song.seed, 0x8913AC7Du);
     const uint32_t count = static_cast<uint32_t>(files.size());
     for (uint32_t k = 0; k < count; ++k)
     {

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/rounding.h"
+#include "sounds/seed-hash.h"
 
 #include <algorithm>
 #include <array>
@@ -41,15 +42,6 @@ template <size_t N>
 bool familyIn(const juce::String& family, const std::array<const char*, N>& families)
 {
     return std::any_of(families.begin(), families.end(), [&](const char* name) { return family == name; });
-}
-
-uint32_t formHash(int32_t seed)
-{
-    uint32_t h = static_cast<uint32_t>(seed);
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    return h;
 }
 
 Order chooseOrder(const juce::String& family, uint32_t h)
@@ -103,7 +95,7 @@ std::vector<SongSection> buildSongForm(const Arrangement& song)
     if (song.songFormVersion < 1)
         return legacySongForm(song.bars);
 
-    const uint32_t h = formHash(song.seed);
+    const uint32_t h = scrambleSeed(song.seed);
     const Order order = chooseOrder(song.family, h);
     std::vector<int> units(order.size(), 1);
 

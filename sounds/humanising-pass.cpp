@@ -33,16 +33,6 @@ constexpr int kElectricPianoVoice = 5;
 constexpr int kGuitarVoice = 10;
 constexpr int kAcousticPianoVoice = 12;
 
-int positiveModulo(int value, int divisor)
-{
-    return ((value % divisor) + divisor) % divisor;
-}
-
-int floorDivide(int value, int divisor)
-{
-    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
-
 void stableSortByStart(std::vector<NoteEvent>& notes)
 {
     noteStartOrder(notes);
@@ -109,30 +99,6 @@ std::vector<int> poolIndices(const std::vector<NoteEvent>& motif, const std::vec
     return indices;
 }
 
-int nearestChordTone(const Arrangement& song, const ScaleIntervals& scale, int degree, int pitch, int lo, int hi)
-{
-    int best = pitch;
-    int bestDistance = kNoCandidate;
-    for (int q : { degree, degree + 2, degree + 4 })
-    {
-        const int base = scale.offsets[static_cast<size_t>(positiveModulo(q, scale.degreeCount))] + song.rootNote
-            + 12 * floorDivide(q, scale.degreeCount);
-        for (int octave = 36; octave <= 84; octave += 12)
-        {
-            const int candidate = base + octave;
-            if (candidate < lo || candidate > hi)
-                continue;
-            const int distance = std::abs(candidate - pitch);
-            if (distance < bestDistance)
-            {
-                bestDistance = distance;
-                best = candidate;
-            }
-        }
-    }
-    return best;
-}
-
 void rewriteLeadMotif(Arrangement& song)
 {
     if (!(song.family == "trap" || song.family == "hiphop") || song.melodicParts.empty() || song.ppq < 1)
@@ -173,7 +139,7 @@ void rewriteLeadMotif(Arrangement& song)
             if (first || last)
             {
                 const int degree = song.degrees[static_cast<size_t>(positiveModulo(source.start / (4 * ppq) + b, 4))];
-                pitch = nearestChordTone(song, scale, degree, pitch, lo, hi);
+                pitch = nearestChordTone(song, scale, degree, pitch, { 36, lo, hi, kNoCandidate });
             }
             const int start = source.start + b * 4 * ppq;
             if (start >= songEnd)

@@ -7,6 +7,7 @@
 #include "sounds/midi-file-reading.h"
 #include "sounds/preset-catalogue.h"
 #include "sounds/scale-tables.h"
+#include "sounds/seed-hash.h"
 #include "sounds/studio-instruments.h"
 
 #include <algorithm>
@@ -28,16 +29,6 @@ constexpr int kDrumChannel = 10;
 constexpr int kLowestPhraseNote = 48;
 constexpr int kNoCandidate = 99;
 
-int positiveModulo(int value, int divisor)
-{
-    return ((value % divisor) + divisor) % divisor;
-}
-
-int floorDivide(int value, int divisor)
-{
-    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
-
 std::optional<int> keyNameRoot(juce::String name)
 {
     for (const auto& [flat, sharp] : kFlatSpellings)
@@ -47,15 +38,6 @@ std::optional<int> keyNameRoot(juce::String name)
         if (name == kKeyNames[i])
             return static_cast<int>(i);
     return std::nullopt;
-}
-
-uint32_t shuffleHash(int32_t seed)
-{
-    uint32_t h = static_cast<uint32_t>(seed) ^ 0x293D716Bu;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    return h;
 }
 
 struct PhraseFile
@@ -121,27 +103,6 @@ std::optional<PhraseFile> readPhraseFile(const juce::File& file, const Arrangeme
     return phrase;
 }
 
-int nearestChordTone(const Arrangement& song, const ScaleIntervals& scale, int degree, int pitch)
-{
-    int best = pitch;
-    int bestDistance = kNoCandidate;
-    for (int q : { degree, degree + 2, degree + 4 })
-    {
-        const int base = scale.offsets[static_cast<size_t>(positiveModulo(q, scale.degreeCount))] + song.rootNote
-            + 12 * floorDivide(q, scale.degreeCount);
-        for (int octave = 24; octave <= 84; octave += 12)
-        {
-            const int distance = std::abs(base + octave - pitch);
-            if (distance < bestDistance)
-            {
-                bestDistance = distance;
-                best = base + octave;
-            }
-        }
-    }
-    return best;
-}
-
 void mapIntoSong(std::vector<NoteEvent>& line, const PhraseKey& source, const Arrangement& song)
 {
     const std::array<int, 7>& sourceOffsets = source.minor ? kMinorOffsets : kMajorOffsets;
@@ -160,7 +121,7 @@ void mapIntoSong(std::vector<NoteEvent>& line, const PhraseKey& source, const Ar
         note.pitch = song.rootNote + 12 * floorDivide(rel, 12) + scale.offsets[static_cast<size_t>(k)];
         const int barTicks = 4 * song.ppq;
         if (note.start % barTicks == 0)
-            note.pitch = nearestChordTone(song, scale, song.degrees[static_cast<size_t>((note.start / barTicks) % 4)], note.pitch);
+            note.pitch = nearestChordTone(song, scale, song.degrees[static_cast<size_t>((note.start / barTicks) % 4)], note.pitch, { 24, 0, 127, kNoCandidate });
     }
 }
 
@@ -296,7 +257,7 @@ void applyPhraseMidi(Arrangement& song, const juce::String& folderPath)
     std::vector<size_t> order(files.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    uint64_t state = shuffleHash(song.seed);
+    uint64_t state = scrambleSeed(song.seed, 0x293D716Bu);
     for (size_t i = order.size() - 1; i >= 1; --i)
     {
         const uint64_t r = rng::bits32(state);

@@ -25,6 +25,40 @@ int songScaleIndex(const Arrangement& song)
     return song.isMinor ? 1 : 0;
 }
 
+int positiveModulo(int value, int divisor)
+{
+    return ((value % divisor) + divisor) % divisor;
+}
+
+int floorDivide(int value, int divisor)
+{
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+int nearestChordTone(const Arrangement& song, const ScaleIntervals& scale, int degree, int pitch, const ChordToneSearch& search)
+{
+    int best = pitch;
+    int bestDistance = search.limit;
+    for (int q : { degree, degree + 2, degree + 4 })
+    {
+        const int base = scale.offsets[static_cast<size_t>(positiveModulo(q, scale.degreeCount))] + song.rootNote
+            + 12 * floorDivide(q, scale.degreeCount);
+        for (int octave = search.lowestOctave; octave <= 84; octave += 12)
+        {
+            const int candidate = base + octave;
+            if (candidate < search.lowest || candidate > search.highest)
+                continue;
+            const int distance = std::abs(candidate - pitch);
+            if (distance < bestDistance)
+            {
+                bestDistance = distance;
+                best = candidate;
+            }
+        }
+    }
+    return best;
+}
+
 namespace
 {
 

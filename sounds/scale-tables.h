@@ -26,6 +26,24 @@ ScaleIntervals scaleIntervals(int scaleIndex);
 /** The index whose name equals the song's scale name exactly; else 1 for minor songs, 0 for major. */
 int songScaleIndex(const Arrangement& song);
 
+/** value mod divisor in 0..divisor-1 (divisor > 0). */
+int positiveModulo(int value, int divisor);
+
+/** value / divisor rounded towards minus infinity (divisor > 0). */
+int floorDivide(int value, int divisor);
+
+struct ChordToneSearch
+{
+    int lowestOctave = 24; // base + lowestOctave .. base + 84 in octaves
+    int lowest = 0;        // candidates outside lowest..highest are ignored
+    int highest = 127;
+    int limit = 99;        // a candidate must be strictly nearer than this
+};
+
+/** The tone of the chord on the scale degree (degrees d, d + 2, d + 4) nearest to the pitch;
+    the pitch itself when no candidate qualifies. Earlier candidates win ties. */
+int nearestChordTone(const Arrangement& song, const ScaleIntervals& scale, int degree, int pitch, const ChordToneSearch& search);
+
 struct NoteGroup
 {
     juce::String name;

@@ -1,5 +1,6 @@
 #include "sounds/drum-groove-pass.h"
 
+#include "midi-fixtures.h"
 #include "support/sandbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,14 +22,7 @@ void writeGroove(const juce::File& file, const std::vector<Hit>& hits, int numer
     track.addEvent(juce::MidiMessage::timeSignatureMetaEvent(numerator, 4), 0.0);
     for (const Hit& hit : hits)
         track.addEvent(juce::MidiMessage::noteOn(10, hit.note, static_cast<juce::uint8>(hit.velocity)), hit.beat * 480.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(480);
-    midi.addTrack(track);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    ASSERT_TRUE(midi.writeTo(out));
+    midifixture::writeTrack(file, track);
 }
 
 const std::vector<Hit> kOneBar { { 0, 36, 127 }, { 1, 38, 90 }, { 2, 42, 10 }, { 3, 37, 80 }, { 3.5, 44, 70 } };

@@ -1,5 +1,6 @@
 #include "sounds/phrase-midi-pass.h"
 
+#include "midi-fixtures.h"
 #include "support/sandbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -20,14 +21,7 @@ void writePhrase(const juce::File& file, const std::vector<int>& pitches, int ke
         track.addEvent(juce::MidiMessage::noteOff(channel, pitches[i]), i * 480.0 + 240.0);
     }
     track.updateMatchedPairs();
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(480);
-    midi.addTrack(track);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    ASSERT_TRUE(midi.writeTo(out));
+    midifixture::writeTrack(file, track);
 }
 
 Arrangement leadSong(const char* family, int seed)
