@@ -2,6 +2,7 @@
 
 #include "common/rounding.h"
 #include "song/composer/track-builder.h"
+#include "sounds/midi-file-reading.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,9 +16,6 @@ namespace
 constexpr const char* kMidiFileExtensions = ".mid;.midi";
 // Files in drum-groove collections are full loops for another purpose, never single-instrument rhythms.
 constexpr const char* kExcludedPathWord = "groove";
-constexpr int kTimeSignatureMetaType = 0x58;
-constexpr juce::uint8 kGrooveNumerator = 4;
-constexpr juce::uint8 kGrooveDenominatorExponent = 2;
 constexpr double kGrooveBeatLimit = 32.0;
 constexpr int kBeatsPerGrooveBar = 4;
 constexpr int kMaxGrooveBars = 8;
@@ -54,19 +52,10 @@ bool isAcceptable(const MidiGroove& groove, int hitsPerBar)
 
 MidiGroove readMidiGroove(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > kMaxGrooveFileBytes)
-        return {};
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes) || bytes.getSize() > static_cast<size_t>(kMaxGrooveFileBytes))
-        return {};
-
-    juce::MemoryInputStream stream(bytes, false);
     juce::MidiFile midi;
-    if (!midi.readFrom(stream, false))
+    if (!readTickMidiFile(file, midi, kMaxGrooveFileBytes))
         return {};
     const int ticksPerQuarter = midi.getTimeFormat();
-    if (ticksPerQuarter <= 0)
-        return {};
 
     MidiGroove groove;
     std::set<long long> takenPositions;
@@ -78,15 +67,8 @@ MidiGroove readMidiGroove(const juce::File& file)
         for (const auto* event : *sequence)
         {
             const auto& message = event->message;
-            if (message.isMetaEvent() && message.getMetaEventType() == kTimeSignatureMetaType)
-            {
-                // Read the raw bytes: the denominator is a power-of-two exponent that a broken
-                // file may set to anything.
-                const auto* data = message.getMetaEventData();
-                if (message.getMetaEventLength() < 2 || data[0] != kGrooveNumerator || data[1] != kGrooveDenominatorExponent)
-                    return {};
-                continue;
-            }
+            if (isOtherThanFourFour(message))
+                return {};
             if (!message.isNoteOn(false))
                 continue;
             const double beat = message.getTimeStamp() / ticksPerQuarter;

@@ -1,0 +1,31 @@
+#include "sounds/midi-file-reading.h"
+
+namespace
+{
+constexpr int kTimeSignatureMetaType = 0x58;
+constexpr juce::uint8 kFourBeats = 4;
+constexpr juce::uint8 kQuarterNoteExponent = 2;
+} // namespace
+
+bool readTickMidiFile(const juce::File& file, juce::MidiFile& out, juce::int64 maxBytes)
+{
+    if (!file.existsAsFile() || file.getSize() > maxBytes)
+        return false;
+    juce::MemoryBlock bytes;
+    // The file may have grown since its size was read.
+    if (!file.loadFileAsData(bytes) || bytes.getSize() > static_cast<size_t>(maxBytes))
+        return false;
+    juce::MemoryInputStream stream(bytes, false);
+    if (!out.readFrom(stream, false))
+        return false;
+    return out.getTimeFormat() > 0;
+}
+
+bool isOtherThanFourFour(const juce::MidiMessage& message)
+{
+    if (!message.isMetaEvent() || message.getMetaEventType() != kTimeSignatureMetaType)
+        return false;
+    // Read the raw bytes: the denominator is a power-of-two exponent that a broken file may set to anything.
+    const auto* data = message.getMetaEventData();
+    return message.getMetaEventLength() < 2 || data[0] != kFourBeats || data[1] != kQuarterNoteExponent;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+// Reading the producer's MIDI files (grooves, phrases) the same careful way everywhere.
+
+/** Files larger than this are never read. */
+inline constexpr juce::int64 kMaxUserMidiFileBytes = 1048576;
+
+/** Reads a tick-based Standard MIDI file; false when it is missing, larger than the limit,
+    unreadable or timed in SMPTE frames. */
+bool readTickMidiFile(const juce::File& file, juce::MidiFile& out, juce::int64 maxBytes = kMaxUserMidiFileBytes);
+
+/** True for a time-signature meta event that does not state 4/4 (a short one counts as not 4/4). */
+bool isOtherThanFourFour(const juce::MidiMessage& message);

@@ -1,0 +1,128 @@
+#include "composer-test-songs.h"
+#include "song/composer/drum-pattern-generator.h"
+#include "song/composer/low-end-generator.h"
+#include "sounds/drum-groove-pass.h"
+#include "sounds/drum-kit-library.h"
+#include "sounds/full-song-form.h"
+#include "sounds/humanising-pass.h"
+#include "sounds/kit-sample-choice.h"
+#include "sounds/melodic-fill-pass.h"
+#include "sounds/melodic-part-fx.h"
+#include "sounds/phrase-midi-pass.h"
+#include "sounds/studio-instruments.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using composertest::emptySong;
+using composertest::styleFor;
+
+namespace
+{
+// A loop as the composer leaves it: generated drums and low end plus a lead, a pad and a response.
+Arrangement composedLoop(const char* family, int seed)
+{
+    ParsedStyle style = styleFor(family);
+    style.uses808 = juce::String(family) == "trap";
+    Arrangement song = emptySong(8);
+    song.family = family;
+    song.uses808 = style.uses808;
+    song.seed = seed;
+    song.bpm = 140;
+    song.eight08PatchId = "808-long";
+    song.bassPatchId = "bass-sub";
+    uint64_t state = static_cast<uint64_t>(static_cast<uint32_t>(seed));
+    generateDrumPattern(song, style, state);
+    generateLowEnd(song, style, state);
+
+    const char* presets[] = { "pno-grand", "ref-warm-pad", "gtr-nylon" };
+    const char* roles[] = { "lead", "pad", "response" };
+    for (int p = 0; p < 3; ++p)
+    {
+        PatternPart part;
+        part.instId = presets[p];
+        part.role = roles[p];
+        for (int bar = 0; bar < song.bars; ++bar)
+            for (int beat = 0; beat < 4; beat += 1 + p)
+            {
+                NoteEvent note;
+                note.start = bar * 3840 + beat * 960;
+                note.dur = 600;
+                note.pitch = 60 + ((bar + beat + p * 3) % 12);
+                note.vel = 90;
+                note.ch = p + 1;
+                note.patchId = presets[p];
+                part.notes.push_back(note);
+            }
+        song.melodicParts.push_back(part);
+    }
+    song.parts(TrackId::Melody) = song.melodicParts;
+    for (const PatternPart& part : song.melodicParts)
+        for (const NoteEvent& note : part.notes)
+            song.tracks[static_cast<size_t>(trackIndex(TrackId::Melody))].notes.push_back(note);
+    noteStartOrder(song.tracks[static_cast<size_t>(trackIndex(TrackId::Melody))].notes);
+    return song;
+}
+
+// The processor's order of the content passes after composing.
+Arrangement runContentPasses(Arrangement loop, DrumKitLibrary& library)
+{
+    applyDrumGrooveMidi(loop, juce::File());
+    fillMelodicParts(loop);
+    assignStudioInstruments(loop);
+    applyPhraseMidi(loop, {});
+    humaniseMelodicParts(loop);
+    const std::vector<MelodicPartFx> partFx = melodicPartFxPlan(loop);
+    EXPECT_EQ(partFx.size(), std::min<size_t>(loop.melodicParts.size(), 8));
+    Arrangement full;
+    expandToFullSong(full, loop);
+    chooseSongKit(full, library);
+    return full;
+}
+
+bool inStartOrder(const std::vector<NoteEvent>& notes)
+{
+    return std::is_sorted(notes.begin(), notes.end(), [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; });
+}
+
+void expectSongModelHolds(const Arrangement& song)
+{
+    for (int t = 0; t < kTrackCount; ++t)
+    {
+        const TrackPattern& track = song.tracks[static_cast<size_t>(t)];
+        EXPECT_EQ(trackIndex(track.id), t);
+        EXPECT_EQ(track.name, juce::String(trackLabel(t)));
+        for (const NoteEvent& note : track.notes)
+        {
+            EXPECT_GE(note.start, 0);
+            EXPECT_GE(note.dur, 1);
+            EXPECT_LE(note.start + note.dur, song.endTick()) << t;
+            EXPECT_GE(note.pitch, 0);
+            EXPECT_LE(note.pitch, 127);
+            EXPECT_GE(note.vel, 1);
+            EXPECT_LE(note.vel, 127);
+        }
+        for (const PatternPart& part : song.trackParts[static_cast<size_t>(t)])
+            for (const NoteEvent& note : part.notes)
+                EXPECT_NE(std::find(track.notes.begin(), track.notes.end(), note), track.notes.end()) << t;
+    }
+    for (TrackId sorted : { TrackId::Melody, TrackId::FxSamples })
+        EXPECT_TRUE(inStartOrder(song.tracks[static_cast<size_t>(trackIndex(sorted))].notes));
+}
+} // namespace
+
+TEST(ContentPasses, aComposedLoopBecomesAWellFormedFullSong)
+{
+    DrumKitLibrary library;
+    for (const char* family : { "trap", "house", "funk", "hiphop" })
+        for (int seed : { 4, 9, 12 })
+        {
+            SCOPED_TRACE(std::string(family) + " " + std::to_string(seed));
+            const Arrangement full = runContentPasses(composedLoop(family, seed), library);
+            EXPECT_TRUE(full.fullSong);
+            EXPECT_EQ(full.bars, 104);
+            EXPECT_EQ(full.melodicParts.size(), 4u);
+            expectSongModelHolds(full);
+        }
+}
