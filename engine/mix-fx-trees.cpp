@@ -148,125 +148,123 @@ int bandsToWrite(const ParametricEqState& state)
     return std::clamp(state.numBands, 0, maxEqBands);
 }
 
+// One stored setting: exactly one of the three member pointers is set.
+struct StemField
+{
+    const char* key;
+    float StemFxParams::* number = nullptr;
+    bool StemFxParams::* flag = nullptr;
+    int StemFxParams::* whole = nullptr;
+};
+
+constexpr StemField number(const char* key, float StemFxParams::* member) { return { key, member, nullptr, nullptr }; }
+constexpr StemField flag(const char* key, bool StemFxParams::* member) { return { key, nullptr, member, nullptr }; }
+constexpr StemField whole(const char* key, int StemFxParams::* member) { return { key, nullptr, nullptr, member }; }
+
+using P = StemFxParams;
+
+constexpr std::array<StemField, 8> knobFields { {
+    flag("enabled", &P::enabled),
+    number("eqLow", &P::eqLow),
+    number("eqMid", &P::eqMid),
+    number("eqHigh", &P::eqHigh),
+    number("comp", &P::comp),
+    number("delay", &P::delay),
+    number("reverb", &P::reverb),
+    number("limit", &P::limit),
+} };
+
+// The detailed settings in their stored order.
+constexpr std::array<StemField, 43> detailFields { {
+    number("compThresh", &P::compThresh),
+    number("compRatio", &P::compRatio),
+    number("compAttack", &P::compAttack),
+    number("compRelease", &P::compRelease),
+    number("compMakeup", &P::compMakeup),
+    number("compKnee", &P::compKnee),
+    number("compMix", &P::compMix),
+    flag("compBypass", &P::compBypass),
+    number("delayTime", &P::delayTime),
+    number("delayFeedback", &P::delayFeedback),
+    number("delayMix", &P::delayMix),
+    flag("delaySync", &P::delaySync),
+    whole("delayDivision", &P::delayDivision),
+    number("delayWidth", &P::delayWidth),
+    flag("delayPingPong", &P::delayPingPong),
+    number("delayLowCut", &P::delayLowCut),
+    number("delayHighCut", &P::delayHighCut),
+    number("delayOutputDb", &P::delayOutputDb),
+    flag("delayBypass", &P::delayBypass),
+    number("reverbRoom", &P::reverbRoom),
+    number("reverbDamp", &P::reverbDamp),
+    number("reverbWet", &P::reverbWet),
+    whole("reverbType", &P::reverbType),
+    number("reverbPreDelayMs", &P::reverbPreDelayMs),
+    flag("reverbSync", &P::reverbSync),
+    whole("reverbDivision", &P::reverbDivision),
+    number("reverbDecaySec", &P::reverbDecaySec),
+    number("reverbLowCut", &P::reverbLowCut),
+    number("reverbHighCut", &P::reverbHighCut),
+    number("reverbWidth", &P::reverbWidth),
+    number("reverbEarly", &P::reverbEarly),
+    number("reverbOutputDb", &P::reverbOutputDb),
+    flag("reverbBypass", &P::reverbBypass),
+    number("limitThresh", &P::limitThresh),
+    number("limitCeil", &P::limitCeil),
+    number("limitInput", &P::limitInput),
+    number("limitRelease", &P::limitRelease),
+    number("limitLookahead", &P::limitLookahead),
+    number("limitStereoLink", &P::limitStereoLink),
+    flag("limitTruePeak", &P::limitTruePeak),
+    number("limitOutputDb", &P::limitOutputDb),
+    flag("limitBypass", &P::limitBypass),
+    flag("limitAutoRelease", &P::limitAutoRelease),
+} };
+
+void writeField(juce::ValueTree& tree, const StemField& field, const StemFxParams& p)
+{
+    if (field.number != nullptr)
+        tree.setProperty(field.key, static_cast<double>(p.*field.number), nullptr);
+    else if (field.flag != nullptr)
+        tree.setProperty(field.key, p.*field.flag, nullptr);
+    else if (field.whole != nullptr)
+        tree.setProperty(field.key, p.*field.whole, nullptr);
+}
+
+void readField(const juce::ValueTree& tree, const StemField& field, StemFxParams& p)
+{
+    if (field.number != nullptr)
+        p.*field.number = readFloat(tree, field.key, p.*field.number);
+    else if (field.flag != nullptr)
+        p.*field.flag = readBool(tree, field.key, p.*field.flag);
+    else if (field.whole != nullptr)
+        p.*field.whole = readInt(tree, field.key, p.*field.whole);
+}
+
 juce::ValueTree stemTree(const StemFxParams& p, int channel)
 {
     juce::ValueTree t(stemType);
-    auto number = [&t](const char* name, float value) { t.setProperty(name, static_cast<double>(value), nullptr); };
-    auto flag = [&t](const char* name, bool value) { t.setProperty(name, value, nullptr); };
-    auto whole = [&t](const char* name, int value) { t.setProperty(name, value, nullptr); };
-
-    whole("id", channel);
+    t.setProperty("id", channel, nullptr);
     t.setProperty("name", stemName(channel), nullptr);
-    flag("enabled", p.enabled);
-    number("eqLow", p.eqLow);
-    number("eqMid", p.eqMid);
-    number("eqHigh", p.eqHigh);
-    number("comp", p.comp);
-    number("delay", p.delay);
-    number("reverb", p.reverb);
-    number("limit", p.limit);
-    number("compThresh", p.compThresh);
-    number("compRatio", p.compRatio);
-    number("compAttack", p.compAttack);
-    number("compRelease", p.compRelease);
-    number("compMakeup", p.compMakeup);
-    number("compKnee", p.compKnee);
-    number("compMix", p.compMix);
-    flag("compBypass", p.compBypass);
-    number("delayTime", p.delayTime);
-    number("delayFeedback", p.delayFeedback);
-    number("delayMix", p.delayMix);
-    flag("delaySync", p.delaySync);
-    whole("delayDivision", p.delayDivision);
-    number("delayWidth", p.delayWidth);
-    flag("delayPingPong", p.delayPingPong);
-    number("delayLowCut", p.delayLowCut);
-    number("delayHighCut", p.delayHighCut);
-    number("delayOutputDb", p.delayOutputDb);
-    flag("delayBypass", p.delayBypass);
-    number("reverbRoom", p.reverbRoom);
-    number("reverbDamp", p.reverbDamp);
-    number("reverbWet", p.reverbWet);
-    whole("reverbType", p.reverbType);
-    number("reverbPreDelayMs", p.reverbPreDelayMs);
-    flag("reverbSync", p.reverbSync);
-    whole("reverbDivision", p.reverbDivision);
-    number("reverbDecaySec", p.reverbDecaySec);
-    number("reverbLowCut", p.reverbLowCut);
-    number("reverbHighCut", p.reverbHighCut);
-    number("reverbWidth", p.reverbWidth);
-    number("reverbEarly", p.reverbEarly);
-    number("reverbOutputDb", p.reverbOutputDb);
-    flag("reverbBypass", p.reverbBypass);
-    number("limitThresh", p.limitThresh);
-    number("limitCeil", p.limitCeil);
-    number("limitInput", p.limitInput);
-    number("limitRelease", p.limitRelease);
-    number("limitLookahead", p.limitLookahead);
-    number("limitStereoLink", p.limitStereoLink);
-    flag("limitTruePeak", p.limitTruePeak);
-    number("limitOutputDb", p.limitOutputDb);
-    flag("limitBypass", p.limitBypass);
-    flag("limitAutoRelease", p.limitAutoRelease);
+    for (const auto& field : knobFields)
+        writeField(t, field, p);
+    for (const auto& field : detailFields)
+        writeField(t, field, p);
     int count = bandsToWrite(p.eq);
-    whole("numEqBands", count);
-    flag("eqBypass", p.eq.bypass);
+    t.setProperty("numEqBands", count, nullptr);
+    t.setProperty("eqBypass", p.eq.bypass, nullptr);
     addBands(t, p.eq, count);
     return t;
 }
 
 void readDetails(StemFxParams& p, const juce::ValueTree& t)
 {
-    auto number = [&t](const char* name, float& field) { field = readFloat(t, name, field); };
-    auto flag = [&t](const char* name, bool& field) { field = readBool(t, name, field); };
-    auto whole = [&t](const char* name, int& field) { field = readInt(t, name, field); };
-
-    number("compThresh", p.compThresh);
-    number("compRatio", p.compRatio);
-    number("compAttack", p.compAttack);
-    number("compRelease", p.compRelease);
-    number("compMakeup", p.compMakeup);
-    number("compKnee", p.compKnee);
-    number("compMix", p.compMix);
-    flag("compBypass", p.compBypass);
-    number("delayTime", p.delayTime);
-    number("delayFeedback", p.delayFeedback);
-    number("delayMix", p.delayMix);
-    flag("delaySync", p.delaySync);
-    whole("delayDivision", p.delayDivision);
-    number("delayWidth", p.delayWidth);
-    flag("delayPingPong", p.delayPingPong);
-    number("delayLowCut", p.delayLowCut);
-    number("delayHighCut", p.delayHighCut);
-    number("delayOutputDb", p.delayOutputDb);
-    flag("delayBypass", p.delayBypass);
-    number("reverbRoom", p.reverbRoom);
-    number("reverbDamp", p.reverbDamp);
-    number("reverbWet", p.reverbWet);
-    whole("reverbType", p.reverbType);
-    number("reverbPreDelayMs", p.reverbPreDelayMs);
-    flag("reverbSync", p.reverbSync);
-    whole("reverbDivision", p.reverbDivision);
-    number("reverbDecaySec", p.reverbDecaySec);
-    number("reverbLowCut", p.reverbLowCut);
-    number("reverbHighCut", p.reverbHighCut);
-    number("reverbWidth", p.reverbWidth);
-    number("reverbEarly", p.reverbEarly);
-    number("reverbOutputDb", p.reverbOutputDb);
-    flag("reverbBypass", p.reverbBypass);
-    number("limitThresh", p.limitThresh);
-    number("limitCeil", p.limitCeil);
+    for (const auto& field : detailFields)
+        readField(t, field, p);
     // Trees from before the input gain stored only a threshold; its depth becomes the drive.
-    float inputFromThreshold = clampSetting((-0.5f - p.limitThresh) * 1.5f, -12.0f, 18.0f);
-    p.limitInput = readFloat(t, "limitInput", inputFromThreshold);
-    number("limitRelease", p.limitRelease);
-    number("limitLookahead", p.limitLookahead);
-    number("limitStereoLink", p.limitStereoLink);
-    flag("limitTruePeak", p.limitTruePeak);
-    number("limitOutputDb", p.limitOutputDb);
-    flag("limitBypass", p.limitBypass);
-    flag("limitAutoRelease", p.limitAutoRelease);
-    flag("eqBypass", p.eq.bypass);
+    if (!t.hasProperty("limitInput"))
+        p.limitInput = clampSetting((-0.5f - p.limitThresh) * 1.5f, -12.0f, 18.0f);
+    p.eq.bypass = readBool(t, "eqBypass", false);
     p.eq.numBands = readBands(p.eq.bands, t);
 }
 
@@ -278,14 +276,8 @@ bool hasBandChild(const juce::ValueTree& tree)
 StemFxParams readStem(const juce::ValueTree& t)
 {
     StemFxParams p;
-    p.enabled = readBool(t, "enabled", true);
-    p.eqLow = readFloat(t, "eqLow", 0.5f);
-    p.eqMid = readFloat(t, "eqMid", 0.5f);
-    p.eqHigh = readFloat(t, "eqHigh", 0.5f);
-    p.comp = readFloat(t, "comp", 0.0f);
-    p.delay = readFloat(t, "delay", 0.0f);
-    p.reverb = readFloat(t, "reverb", 0.0f);
-    p.limit = readFloat(t, "limit", 0.0f);
+    for (const auto& field : knobFields)
+        readField(t, field, p);
 
     if (!t.hasProperty("compThresh") && !hasBandChild(t))
     {
