@@ -41,3 +41,16 @@ int fxBypassMaskFromEnvironment()
         return 0;
     return fxBypassMaskFromText(juce::String::fromUTF8(value));
 }
+
+bool devSwitchFromText(const juce::String& text)
+{
+    return text.isNotEmpty() && juce::String("1TtYy").containsChar(text[0]);
+}
+
+bool devSwitchFromEnvironment(const char* variable, bool current)
+{
+    const char* value = std::getenv(variable);
+    if (value == nullptr)
+        return current;
+    return devSwitchFromText(juce::String::fromUTF8(value));
+}

@@ -11,3 +11,12 @@ int fxBypassMaskFromText(const juce::String& text);
 
 /** The mask the environment asks for, 0 when the variable is unset, empty or names no stage. */
 int fxBypassMaskFromEnvironment();
+
+/** The environment variable through which a developer switches every stem and part chain off. */
+constexpr const char* bypassStemFxVariable = "VELTOR_DEV_BYPASS_STEM_FX";
+
+/** A developer switch: on when the text starts with 1, T, t, Y or y. */
+bool devSwitchFromText(const juce::String& text);
+
+/** The switch a variable asks for; current when the variable is not set at all. */
+bool devSwitchFromEnvironment(const char* variable, bool current);
