@@ -92,6 +92,8 @@ RunResult runService(const juce::StringArray& arguments, ChildLeakCheck leakChec
     result.output = process.readAllProcessOutput();
     if (process.waitForProcessToFinish(kRunTimeoutMs))
         result.exitCode = (int) process.getExitCode();
+    else
+        process.kill(); // a hung service must not outlive its test
     return result;
 }
 
