@@ -309,3 +309,21 @@ TEST_F(MelodicPartAssignment, performerGenresTakeThePlannedLayers)
         }
     }
 }
+
+TEST_F(MelodicPartAssignment, genreLayerPlanGivesTheTrapAndCountryParts)
+{
+    ParsedStyle trap = styleOf("trap", 1);
+    assignSongParts(trap);
+    ASSERT_EQ(trap.melodicParts.size(), 1u);
+    EXPECT_EQ(trap.melodicParts[0].instId, "keys-dark-uk");
+    EXPECT_EQ(trap.melodicParts[0].role, "lead");
+    EXPECT_EQ(trap.melodicParts[0].layerRole, "Lead");
+    EXPECT_FLOAT_EQ(trap.melodicParts[0].gain, 0.92f);
+
+    ParsedStyle country = styleOf("country", 1);
+    assignSongParts(country);
+    ASSERT_GE(country.melodicParts.size(), 2u);
+    EXPECT_EQ(country.melodicParts[0].instId, "gtr-nylon");
+    EXPECT_EQ(country.melodicParts[0].layerRole, "Lead");
+    EXPECT_EQ(country.melodicParts[1].layerRole, "Bed");
+}
