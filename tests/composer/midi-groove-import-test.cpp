@@ -1,5 +1,6 @@
 #include "composer-test-songs.h"
 #include "song/composer/midi-groove-import.h"
+#include "sounds/midi-fixtures.h"
 #include "support/sandbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -28,18 +29,7 @@ void writeMidi(const juce::File& file, std::initializer_list<Hit> hits, int nume
         track.addEvent(juce::MidiMessage::noteOff(1, 36), tick + 10.0);
     }
     track.updateMatchedPairs();
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(kFilePpq);
-    midi.addTrack(track);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    {
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(midi.writeTo(out));
-        for (int i = 0; i < padBytes; ++i)
-            out.writeByte(0);
-    }
+    midifixture::writeTrack(file, track, kFilePpq, padBytes);
 }
 
 void writeEveryBeat(const juce::File& file, int bars, int hitsPerBar)
@@ -49,11 +39,7 @@ void writeEveryBeat(const juce::File& file, int bars, int hitsPerBar)
         for (int k = 0; k < hitsPerBar; ++k)
             track.addEvent(juce::MidiMessage::noteOn(1, 36, (juce::uint8) 90),
                            (bar * 4.0 + k * 4.0 / hitsPerBar) * kFilePpq);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(kFilePpq);
-    midi.addTrack(track);
-    juce::FileOutputStream out(file);
-    midi.writeTo(out);
+    midifixture::writeTrack(file, track, kFilePpq);
 }
 } // namespace
 

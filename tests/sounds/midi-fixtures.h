@@ -6,16 +6,20 @@
 
 namespace midifixture
 {
-/** Writes a one-track MIDI file at 480 ticks per quarter note, replacing any old file. */
-inline void writeTrack(const juce::File& file, const juce::MidiMessageSequence& track)
+/** Writes a one-track MIDI file, replacing any old file; padBytes zero bytes follow the
+    MIDI data (to make a file larger than its contents). */
+inline void writeTrack(const juce::File& file, const juce::MidiMessageSequence& track, int ticksPerQuarter = 480,
+                       int padBytes = 0)
 {
     juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(480);
+    midi.setTicksPerQuarterNote(ticksPerQuarter);
     midi.addTrack(track);
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out(file);
     ASSERT_TRUE(out.openedOk());
     ASSERT_TRUE(midi.writeTo(out));
+    for (int i = 0; i < padBytes; ++i)
+        out.writeByte(0);
 }
 } // namespace midifixture
