@@ -133,18 +133,6 @@ MelodicLayer planLayer(const PatternPart& part, int index, const ParsedStyle& st
     return layer;
 }
 
-MelodicBar barOf(const ParsedStyle& style, const MelodicSongPlan& plan, const MelodicLayer& layer, int b)
-{
-    MelodicBar bar;
-    bar.index = b;
-    bar.phrasePosition = b % 4;
-    bar.degree = style.degrees[static_cast<size_t>(bar.phrasePosition)];
-    for (size_t t = 0; t < bar.tones.size(); ++t)
-        bar.tones[t] = scaleStepPitch(layer.registerBase, plan.scaleIndex, bar.degree + 2 * static_cast<int>(t));
-    bar.rhythm = bar.phrasePosition == 1 ? plan.answer : plan.motif;
-    return bar;
-}
-
 void humanise(Arrangement& song, TrackPattern& track, std::vector<PatternPart>& parts, uint64_t& state)
 {
     for (auto& note : track.notes)
@@ -187,7 +175,7 @@ void writeLayerRecipes(Arrangement& song, const ParsedStyle& style, uint64_t& st
         const BarRecipe recipe = recipeFor(parts[i].role);
         for (int b = 0; b < song.bars; ++b)
         {
-            const MelodicBar bar = barOf(style, plan, layer, b);
+            const MelodicBar bar = melodicBarOf(style, plan, layer.registerBase, b);
             if (comps)
                 playChordCompingBar(writer, style, plan, layer, bar);
             else

@@ -1,6 +1,7 @@
 #include "song/composer/melodic-motif.h"
 
 #include "common/rounding.h"
+#include "performers/chord-voicing.h"
 #include "song/composer/family-words.h"
 #include "song/seeded-random.h"
 
@@ -94,4 +95,16 @@ MelodicLayer layerForDensity(float partDensity, float fallbackDensity)
     layer.brokenCount = std::clamp(rounding::toIntHalfEven(3.0f * d), 0, 4) + 2;
     layer.complexityFactor = 0.7f + 0.6f * d;
     return layer;
+}
+
+MelodicBar melodicBarOf(const ParsedStyle& style, const MelodicSongPlan& plan, int registerBase, int b)
+{
+    MelodicBar bar;
+    bar.index = b;
+    bar.phrasePosition = b % 4;
+    bar.degree = style.degrees[static_cast<size_t>(bar.phrasePosition)];
+    for (size_t t = 0; t < bar.tones.size(); ++t)
+        bar.tones[t] = scaleStepPitch(registerBase, plan.scaleIndex, bar.degree + 2 * static_cast<int>(t));
+    bar.rhythm = bar.phrasePosition == 1 ? plan.answer : plan.motif;
+    return bar;
 }

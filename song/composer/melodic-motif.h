@@ -96,5 +96,9 @@ int motifContourIndex(const ParsedStyle& style, uint64_t& rngState);
 /** The lead's octave: 4, or 5 for bright energetic songs. */
 int motifBaseOctave(const ParsedStyle& style);
 
+/** Bar b of a layer whose register starts at registerBase: the style's chord degree of its
+    place in the phrase, the four chord tones and the motif or answer rhythm. */
+MelodicBar melodicBarOf(const ParsedStyle& style, const MelodicSongPlan& plan, int registerBase, int b);
+
 /** The counts a layer derives from its density (the fallback density when its own is unset). */
 MelodicLayer layerForDensity(float partDensity, float fallbackDensity);
