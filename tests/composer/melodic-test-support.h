@@ -64,6 +64,18 @@ inline std::vector<NoteEvent> notesInBar(const std::vector<NoteEvent>& notes, in
     return inBar;
 }
 
+/** The notes that start between two steps of a bar, for strums whose first string may lean
+    a few ticks into the bar before. */
+inline std::vector<NoteEvent> notesBetweenSteps(const std::vector<NoteEvent>& notes, int bar, int fromStep, int toStep)
+{
+    const int from = (16 * bar + fromStep) * kTicksPerSixteenth;
+    const int to = (16 * bar + toStep) * kTicksPerSixteenth;
+    std::vector<NoteEvent> inside;
+    std::copy_if(notes.begin(), notes.end(), std::back_inserter(inside),
+                 [from, to](const NoteEvent& n) { return n.start >= from && n.start < to; });
+    return inside;
+}
+
 using BarRecipe = void (*)(MelodicWriter&, const ParsedStyle&, const MelodicSongPlan&, const MelodicLayer&,
                            const MelodicBar&);
 
