@@ -71,8 +71,9 @@ int motifContourIndex(const ParsedStyle& style, uint64_t& rngState)
     else if (isOneOf(style.family, { "rnb", "lofi" }))
         c = kSmoothContour;
     else
-        c = std::clamp((style.styleVariant + rng::below(rngState, 3)) % kMotifContourCount, 0,
-                       kMotifContourCount - 1);
+        c = std::clamp(static_cast<int>((static_cast<int64_t>(style.styleVariant) + rng::below(rngState, 3))
+                                        % kMotifContourCount),
+                       0, kMotifContourCount - 1);
     if (style.darkPocket && (c == 1 || c == 5 || c == 6))
         c = kDarkContour;
     return c;
