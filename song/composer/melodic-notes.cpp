@@ -79,20 +79,26 @@ int swungStepOnset(int absoluteStep, int stepTicks, double swingShare)
     return absoluteStep % 2 != 0 ? onset + swingDelayTicks(swingShare, stepTicks) : onset;
 }
 
+NoteEvent melodicPartNote(const PatternPart& part, int partIndex, int start, int duration, int pitch, int velocity)
+{
+    NoteEvent note;
+    note.start = start;
+    note.dur = std::max(duration, 1);
+    note.pitch = std::clamp(pitch, 0, 127);
+    note.vel = std::clamp(velocity, 1, 127);
+    note.ch = partIndex + 1;
+    note.slide = -1.0f;
+    note.patchId = part.instId;
+    note.gain = part.gain;
+    return note;
+}
+
 void addMelodicNote(std::vector<PatternPart>& parts, TrackPattern& track, int partIndex, int start, int duration,
                     int pitch, int velocity)
 {
     PatternPart& part = parts[static_cast<size_t>(partIndex)];
     const float scaled = part.gain * static_cast<float>(velocity);
-    NoteEvent note;
-    note.start = std::max(start, 0);
-    note.dur = std::max(duration, 1);
-    note.pitch = std::clamp(pitch, 0, 127);
-    note.vel = std::clamp(rounding::toIntHalfEven(scaled), 1, 127);
-    note.ch = partIndex + 1;
-    note.slide = -1.0f;
-    note.patchId = part.instId;
-    note.gain = part.gain;
+    NoteEvent note = melodicPartNote(part, partIndex, std::max(start, 0), duration, pitch, rounding::toIntHalfEven(scaled));
     track.notes.push_back(note);
     part.notes.push_back(std::move(note));
 }
@@ -104,15 +110,7 @@ void addMelodicNoteBounded(Arrangement& song, TrackPattern& track, int partIndex
     if (start < 0 || start >= songEnd)
         return;
     PatternPart& part = song.melodicParts[static_cast<size_t>(partIndex)];
-    NoteEvent note;
-    note.start = start;
-    note.dur = duration >= 1 ? std::min(duration, songEnd - start) : 1;
-    note.pitch = std::clamp(pitch, 0, 127);
-    note.vel = std::clamp(velocity, 1, 127);
-    note.ch = partIndex + 1;
-    note.slide = -1.0f;
-    note.patchId = part.instId;
-    note.gain = part.gain;
+    NoteEvent note = melodicPartNote(part, partIndex, start, std::min(duration, songEnd - start), pitch, velocity);
     part.notes.push_back(note);
     track.notes.push_back(std::move(note));
 }

@@ -29,6 +29,10 @@ struct MelodicWriter
     round(swingShare * 0.46 * step), halves away from zero. */
 int swungStepOnset(int absoluteStep, int stepTicks, double swingShare);
 
+/** A note of the part: its channel, patch and gain, no glide; duration at least 1, pitch and
+    velocity clamped to MIDI values. */
+NoteEvent melodicPartNote(const PatternPart& part, int partIndex, int start, int duration, int pitch, int velocity);
+
 /** Appends the note to the track and to the part; the velocity is scaled by the part's gain. */
 void addMelodicNote(std::vector<PatternPart>& parts, TrackPattern& track, int partIndex, int start, int duration,
                     int pitch, int velocity);

@@ -38,23 +38,6 @@ TrackPattern* clearMelody(Arrangement& song)
     return song.melodicParts.empty() ? nullptr : &track;
 }
 
-void appendHookNote(Arrangement& song, TrackPattern& track, int partIndex, int start, int duration, int pitch,
-                    int velocity)
-{
-    const PatternPart& part = song.melodicParts[static_cast<size_t>(partIndex)];
-    NoteEvent note;
-    note.start = start;
-    note.dur = std::max(duration, 1);
-    note.pitch = std::clamp(pitch, 0, 127);
-    note.vel = std::clamp(velocity, 1, 127);
-    note.ch = partIndex + 1;
-    note.slide = -1.0f;
-    note.patchId = part.instId;
-    note.gain = part.gain;
-    song.melodicParts[static_cast<size_t>(partIndex)].notes.push_back(note);
-    track.notes.push_back(std::move(note));
-}
-
 int lowerBelow(int pitch, int highest)
 {
     while (pitch > highest)
@@ -75,7 +58,6 @@ void writeTrapHook(Arrangement& song, const ParsedStyle& style)
         return;
     const TrapHookRow& row = trapHookRowFor(style.seed);
     const int S = song.ppq / 4;
-    const int songEnd = song.endTick();
 
     for (int k = 0; 2 * k < song.bars; ++k)
         for (size_t i = 0; i < row.steps.size(); ++i)
@@ -84,23 +66,19 @@ void writeTrapHook(Arrangement& song, const ParsedStyle& style)
             const int pitch = lowerBelow(scaleStepPitch(song.rootNote, style.scaleIndex, degree) + kHookPitchOffset,
                                          kHookHighest);
             const int onset = (kBlockSteps * k + row.steps[i]) * S;
-            if (onset >= songEnd)
-                continue;
             const int next = i + 1 < row.steps.size() ? row.steps[i + 1] : kBlockSteps;
             const int lengthSteps = std::max(std::min(next - row.steps[i] - 1, 4), 1);
             const int velocity = i == 0 ? 91 : 76 + 4 * static_cast<int>(i % 3);
-            appendHookNote(song, *track, 0, onset, std::min(lengthSteps * S, songEnd - onset), pitch, velocity);
+            addMelodicNoteBounded(song, *track, 0, onset, lengthSteps * S, pitch, velocity);
         }
 
     if (song.melodicParts.size() >= 2)
         for (int k = 0; 2 * k < song.bars; ++k)
         {
             const int onset = kBlockSteps * k * S;
-            if (onset >= songEnd)
-                continue;
             const int chordDegree = song.degrees[k % 2 == 0 ? 0 : 2];
             for (int degree : { chordDegree, chordDegree + 4 })
-                appendHookNote(song, *track, 1, onset, std::min(kHookChordSteps * S, songEnd - onset),
+                addMelodicNoteBounded(song, *track, 1, onset, kHookChordSteps * S,
                                lowerBelow(scaleStepPitch(song.rootNote, style.scaleIndex, degree) + kHookChordOffset,
                                           kHookChordHighest),
                                kHookChordVelocity);
