@@ -24,7 +24,12 @@ juce::String slotName(int slot)
 
 int captureCapacity(double deviceSampleRate, double startSeconds, double songLengthSeconds)
 {
-    const double seconds = std::max(songLengthSeconds - startSeconds, minimumCaptureSeconds);
+    double seconds = songLengthSeconds - startSeconds;
+
+    // A song length that is not a number still records the minimum rather than nothing.
+    if (! std::isfinite(seconds) || seconds < minimumCaptureSeconds)
+        seconds = minimumCaptureSeconds;
+
     const double samples = std::ceil(deviceSampleRate * seconds);
     return static_cast<int>(std::clamp(samples, 1.0, static_cast<double>(std::numeric_limits<int>::max())));
 }
@@ -111,7 +116,7 @@ bool VocalBank::startCapture(int slot, double deviceSampleRate, double startSeco
 
 bool VocalBank::beginCapture(int slot, double deviceSampleRate, double startSeconds, double songLengthSeconds)
 {
-    if (! isAddedSlot(slot) || ! (deviceSampleRate > 0.0))
+    if (! isAddedSlot(slot) || ! std::isfinite(deviceSampleRate) || deviceSampleRate <= 0.0)
         return false;
 
     const int capacity = captureCapacity(deviceSampleRate, startSeconds, songLengthSeconds);

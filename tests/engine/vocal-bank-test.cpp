@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -332,6 +333,7 @@ TEST(VocalBank, CaptureEndsByItselfWhenItsBufferIsFull)
         { 1000.0, 5.0, 2.0, 64, 100 },     // started past the song's end: 0.1 s
         { 44100.0, 1.0, 1.05, 512, 4410 }, // less than 0.1 s left
         { 3.0, 0.0, 0.1, 1, 1 },           // rounds up
+        { 1000.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 64, 100 },
     };
     const auto folder = sandbox::freshFolder("capture-full");
 
