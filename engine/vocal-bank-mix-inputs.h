@@ -1,19 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/fx-processor.h"
 
 #include <array>
-
-/** The plug-in effect rack as the engine and the vocal bank reach it. */
-class FxProcessor
-{
-public:
-    virtual ~FxProcessor() = default;
-
-    /** Processes the stereo buffer of effect channel (track, part) in place; part -1 is the
-        whole track. Called on the audio thread, so it must not wait on a lock. */
-    virtual void process(int track, int part, juce::AudioBuffer<float>& buffer) = 0;
-};
 
 /** The solo flags the editor sets: eight track solos, eight parts of each track, and one
     solo per vocal slot, in that order. */
