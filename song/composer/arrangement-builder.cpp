@@ -7,6 +7,7 @@
 #include "song/composer/melodic-layer-generator.h"
 #include "song/composer/midi-groove-import.h"
 #include "song/seeded-random.h"
+#include "sounds/scale-tables.h"
 
 #include <algorithm>
 
@@ -42,17 +43,6 @@ constexpr const char* kTrapTagPrefix = "trap-";
 
 constexpr std::array<TrackId, 6> kStreetTracks { TrackId::Kick, TrackId::Snare, TrackId::Hats,
                                                  TrackId::Perc, TrackId::Eight08s, TrackId::Bass };
-
-int floorDiv(int value, int divisor)
-{
-    const int quotient = value / divisor;
-    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-}
-
-int floorMod(int value, int divisor)
-{
-    return value - divisor * floorDiv(value, divisor);
-}
 
 TrackPattern& trackOf(Arrangement& song, TrackId track)
 {
@@ -120,7 +110,7 @@ struct StreetWriter
     int quarter;
     int sixteenth;
 
-    int barOf(int tick) const { return floorDiv(tick, kBeatsPerBar * quarter); }
+    int barOf(int tick) const { return floorDivide(tick, kBeatsPerBar * quarter); }
     int pitchAt(int tick) const { return eight08Pitch(style, barOf(tick)); }
 
     void kick(int tick, int velocity) { addNote(song, TrackId::Kick, 0, tick, quarter / 8, kKickPitch, velocity, -1.0f); }
@@ -246,13 +236,13 @@ int eight08Pitch(const ParsedStyle& style, int bar)
 {
     const auto& mode = modeInfo(style.scaleIndex);
     const int steps = std::max(mode.count, 1);
-    const int degree = style.degrees[static_cast<size_t>(floorMod(bar, 4))];
-    int pitch = style.rootNote + mode.steps[static_cast<size_t>(floorMod(degree, steps))]
-                + 12 * floorDiv(degree, steps) + kEight08Octaves;
+    const int degree = style.degrees[static_cast<size_t>(positiveModulo(bar, 4))];
+    int pitch = style.rootNote + mode.steps[static_cast<size_t>(positiveModulo(degree, steps))]
+                + 12 * floorDivide(degree, steps) + kEight08Octaves;
     if (pitch < kLowest808Pitch)
         pitch += 12 * ((kLowest808Pitch - pitch + 11) / 12);
     if (pitch > kHighest808Pitch)
-        pitch = kFoldedRegisterBase + floorMod(pitch - kFoldedRegisterBase, 12);
+        pitch = kFoldedRegisterBase + positiveModulo(pitch - kFoldedRegisterBase, 12);
     return pitch;
 }
 

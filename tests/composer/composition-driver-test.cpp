@@ -6,6 +6,7 @@
 #include "song/listening-switches.h"
 #include "song/seeded-random.h"
 #include "style/style-parser.h"
+#include "switches-guard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@ Arrangement compose(const juce::String& genre, const juce::String& emotion, cons
 {
     return composeArrangement(genre, emotion, reference, seed, climate, plan, UserTaste {});
 }
-
-// Restores the listening switches that a test changes, so tests stay independent.
-struct SwitchesGuard
-{
-    int mode = listening::performanceEngineMode;
-    bool newEngine = listening::newEngineEnabled;
-    bool slotB = listening::listenSlotB;
-    bool phaseA = listening::hipHopPhaseA;
-
-    ~SwitchesGuard()
-    {
-        listening::performanceEngineMode = mode;
-        listening::newEngineEnabled = newEngine;
-        listening::listenSlotB = slotB;
-        listening::hipHopPhaseA = phaseA;
-    }
-};
 
 juce::StringArray traceLines()
 {
@@ -210,7 +194,7 @@ TEST(CompositionDriver, aDarkPocketSettlesItsRhythmAndContour)
 
 TEST(CompositionDriver, withoutTheNewEngineOnlyTheRouteLineIsWritten)
 {
-    SwitchesGuard guard;
+    ListeningSwitchesGuard guard;
     listening::newEngineEnabled = false;
     currentTakeRequest().lastTakeId = "KEEP-ME";
     const int before = traceLines().size();
@@ -223,7 +207,7 @@ TEST(CompositionDriver, withoutTheNewEngineOnlyTheRouteLineIsWritten)
 
 TEST(CompositionDriver, theNewEngineWritesTheTraceLineAndTheTakeFields)
 {
-    SwitchesGuard guard;
+    ListeningSwitchesGuard guard;
     listening::newEngineEnabled = true;
     listening::listenSlotB = true;
     auto& request = currentTakeRequest();
