@@ -107,6 +107,25 @@ TEST(CompositionDriver, theOfflinePlanIsAlwaysBlendedIn)
     EXPECT_EQ(song.family, "country");
 }
 
+TEST(CompositionDriver, theTasteMovesOnlyACallersPlanThatHasNotTakenItYet)
+{
+    AiPlan plan;
+    plan.valid = true;
+    plan.energy = 0.5f;
+    UserTaste taste;
+    taste.samples = 20;
+    taste.energy = 1.0f;
+    const auto energyWith = [&](const AiPlan& given, const UserTaste& userTaste)
+    { return composeStyle("Pop", "happy", "", 4, {}, given, userTaste).energy; };
+
+    const float untouched = energyWith(plan, UserTaste {});
+    // 0.55 * style + 0.45 * plan, with the plan's energy moved 0.18 of the way to 1.
+    EXPECT_NEAR(energyWith(plan, taste) - untouched, 0.45f * 0.18f * 0.5f, 1e-6f);
+    auto blended = plan;
+    blended.tasteApplied = true;
+    EXPECT_EQ(energyWith(blended, taste), untouched);
+}
+
 TEST(CompositionDriver, aPlanScaleHintTakesTheSongToPhrygianOnlyWhenItsKeyedDrawAllows)
 {
     AiPlan plan;
