@@ -175,37 +175,11 @@ void Lfo::advance(double seconds)
 
 void LowPass::processBlock(const float* input, float* output, int count)
 {
-    using Lanes = float __attribute__((vector_size(16)));
-    constexpr int kLanes = 4;
-    constexpr int kVectors = 2;
-    constexpr int kStep = kLanes * kVectors; // frames worked out from the same two earlier outputs
     const int whole = count - count % kStep;
     if (whole > 0)
     {
         // Locals, so that stores to the output cannot force the coefficients back to memory.
-        const auto b0 = this->b0, b1 = this->b1, b2 = this->b2, a1 = this->a1, a2 = this->a2;
-        // Each output of a step is its response to the step's feed-forward sums plus the
-        // response to the two outputs before the step.
-        float impulse[kStep] = { 1.0f, -a1 };
-        for (int frame = 2; frame < kStep; ++frame)
-            impulse[frame] = -a1 * impulse[frame - 1] - a2 * impulse[frame - 2];
-        Lanes fromInput[kStep][kVectors] {};
-        for (int column = 0; column < kStep; ++column)
-            for (int frame = column; frame < kStep; ++frame)
-                fromInput[column][frame / kLanes][frame % kLanes] = impulse[frame - column];
-        Lanes fromLast[kVectors] {}, fromBeforeLast[kVectors] {};
-        float last[2] = { 1.0f, 0.0f }, beforeLast[2] = { 0.0f, 1.0f }; // responses at frames -1 and -2
-        for (int frame = 0; frame < kStep; ++frame)
-        {
-            const float responses[2] = { -a1 * last[0] - a2 * beforeLast[0], -a1 * last[1] - a2 * beforeLast[1] };
-            fromLast[frame / kLanes][frame % kLanes] = responses[0];
-            fromBeforeLast[frame / kLanes][frame % kLanes] = responses[1];
-            beforeLast[0] = last[0];
-            beforeLast[1] = last[1];
-            last[0] = responses[0];
-            last[1] = responses[1];
-        }
-
+        const auto b0 = this->b0, b1 = this->b1, b2 = this->b2;
         auto previousOutput = y1, outputBefore = y2;
         for (int frame = 0; frame < whole; frame += kStep)
         {
@@ -260,5 +234,25 @@ void LowPass::setup(double cutoffOverRate)
     b2 = b0;
     a1 = (float) (-2.0 * cosine / a0);
     a2 = (float) ((1.0 - alpha) / a0);
+
+    // Each output of a step is its response to the step's feed-forward sums plus the
+    // response to the two outputs before the step.
+    float impulse[kStep] = { 1.0f, -a1 };
+    for (int frame = 2; frame < kStep; ++frame)
+        impulse[frame] = -a1 * impulse[frame - 1] - a2 * impulse[frame - 2];
+    for (int column = 0; column < kStep; ++column)
+        for (int frame = 0; frame < kStep; ++frame)
+            fromInput[column][frame / kLanes][frame % kLanes] = frame >= column ? impulse[frame - column] : 0.0f;
+    float last[2] = { 1.0f, 0.0f }, beforeLast[2] = { 0.0f, 1.0f }; // responses at frames -1 and -2
+    for (int frame = 0; frame < kStep; ++frame)
+    {
+        const float responses[2] = { -a1 * last[0] - a2 * beforeLast[0], -a1 * last[1] - a2 * beforeLast[1] };
+        fromLast[frame / kLanes][frame % kLanes] = responses[0];
+        fromBeforeLast[frame / kLanes][frame % kLanes] = responses[1];
+        beforeLast[0] = last[0];
+        beforeLast[1] = last[1];
+        last[0] = responses[0];
+        last[1] = responses[1];
+    }
 }
 } // namespace sf2

@@ -56,11 +56,20 @@ struct Lfo
 
 struct LowPass
 {
+    using Lanes = float __attribute__((vector_size(16)));
+    static constexpr int kLanes = 4;
+    static constexpr int kVectors = 2;
+    static constexpr int kStep = kLanes * kVectors; // frames worked out from the same two earlier outputs
+
     bool active = false;
     double inverseQ = 1.41421356237;
     double cutoff = 0.5; // as a fraction of the output rate
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    // The responses of a step's outputs to its feed-forward sums and to the two outputs
+    // before it. They change only with the coefficients, so setup works them out once.
+    Lanes fromInput[kStep][kVectors] {};
+    Lanes fromLast[kVectors] {}, fromBeforeLast[kVectors] {};
 
     void setup(double cutoffOverRate);
     // Direct form I, with the feedback of the last output added last: the shortest chain of
