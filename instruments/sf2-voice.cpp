@@ -8,7 +8,6 @@ namespace sf2
 {
 namespace
 {
-constexpr double kSilenceDb = -100.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHighestCutoff = 0.49; // of the output rate; above it the filter's poles are unstable
 } // namespace
@@ -124,53 +123,12 @@ void Envelope::advance(double seconds)
     }
 }
 
-double Envelope::output() const
-{
-    switch (stage)
-    {
-        case Stage::delay:
-            return 0.0;
-        case Stage::attack:
-            return settings.attack > 0 ? elapsed / settings.attack : 1.0;
-        case Stage::hold:
-            return 1.0;
-        case Stage::finished:
-            return 0.0;
-        default:
-            return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
-    }
-}
-
 void Lfo::start(int delayTimecents, int frequencyCents)
 {
     delay = delayTimecents <= -12000 ? 0.0 : timecentsToSeconds(delayTimecents);
     phaseIncrement = 8.176 * std::exp2(frequencyCents / 1200.0);
     phase = 0;
     elapsed = 0;
-}
-
-double Lfo::value() const
-{
-    if (elapsed < delay)
-        return 0.0;
-    if (phase < 0.25)
-        return phase * 4.0;
-    if (phase < 0.75)
-        return 2.0 - phase * 4.0;
-    return phase * 4.0 - 4.0;
-}
-
-void Lfo::advance(double seconds)
-{
-    if (elapsed < delay)
-    {
-        elapsed += seconds;
-        if (elapsed <= delay)
-            return;
-        seconds = elapsed - delay;
-    }
-    phase += seconds * phaseIncrement;
-    phase -= std::floor(phase);
 }
 
 void LowPass::processBlock(const float* input, float* output, int count)

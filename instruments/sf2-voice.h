@@ -2,6 +2,7 @@
 
 #include "instruments/sf2-font.h"
 
+#include <cmath>
 #include <limits>
 
 // The parts of one sounding SoundFont note: envelopes, LFOs, the resonant low-pass and
@@ -40,6 +41,8 @@ struct Envelope
     void advance(double seconds);
     double output() const; // linear gain (volume) or level 0..1 (modulation)
     bool isFinished() const { return stage == Stage::finished; }
+
+    static constexpr double kSilenceDb = -100.0;
 };
 
 struct Lfo
@@ -88,6 +91,48 @@ struct LowPass
         chain of dependent multiplies. */
     void processBlock(const float* input, float* output, int count);
 };
+
+// Called for every voice on every control block, hence here where the render loop can inline them.
+inline double Envelope::output() const
+{
+    switch (stage)
+    {
+        case Stage::delay:
+            return 0.0;
+        case Stage::attack:
+            return settings.attack > 0 ? elapsed / settings.attack : 1.0;
+        case Stage::hold:
+            return 1.0;
+        case Stage::finished:
+            return 0.0;
+        default:
+            return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
+    }
+}
+
+inline double Lfo::value() const
+{
+    if (elapsed < delay)
+        return 0.0;
+    if (phase < 0.25)
+        return phase * 4.0;
+    if (phase < 0.75)
+        return 2.0 - phase * 4.0;
+    return phase * 4.0 - 4.0;
+}
+
+inline void Lfo::advance(double seconds)
+{
+    if (elapsed < delay)
+    {
+        elapsed += seconds;
+        if (elapsed <= delay)
+            return;
+        seconds = elapsed - delay;
+    }
+    phase += seconds * phaseIncrement;
+    phase -= std::floor(phase);
+}
 
 struct Voice
 {
