@@ -70,7 +70,8 @@ struct LowPass
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     // The responses of a step's outputs to its feed-forward sums and to the two outputs
-    // before it. They change only with the coefficients, so setup works them out once.
+    // before it. They change only with the coefficients, so setup works them out once (and
+    // processBlock needs a setup first).
     Lanes fromInput[kStep][kVectors] {};
     Lanes fromLast[kVectors] {}, fromBeforeLast[kVectors] {};
 
