@@ -1,7 +1,9 @@
 #include "instruments/sf2-synth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace sf2
 {
@@ -18,18 +20,65 @@ constexpr double kHalfPi = 1.57079632679489661923;
 constexpr int kPhaseBits = 32; // sample positions are fixed point with a 32-bit fraction
 constexpr double kPhaseOne = 4294967296.0;
 constexpr uint64_t kPhaseOneFixed = uint64_t { 1 } << kPhaseBits;
-constexpr float kPhaseScale = 1.0f / 4294967296.0f;
 
-// Interpolated frames of a stretch without loop or end points.
+constexpr float kHalfPhaseScale = 1.0f / 2147483648.0f;
+
+using FloatLanes = float __attribute__((vector_size(16)));
+using IntLanes = int32_t __attribute__((vector_size(16)));
+using WordLanes = uint32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+// The two neighbouring sample frames at a position, as one word: the first in the low half.
+int32_t framePair(const int16_t* samples, uint64_t position)
+{
+    const auto index = (size_t) (position >> kPhaseBits);
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        int32_t pair;
+        std::memcpy(&pair, samples + index, sizeof(pair));
+        return pair;
+    }
+    else
+        return (int32_t) ((uint32_t) (uint16_t) samples[index] | (uint32_t) (uint16_t) samples[index + 1] << 16);
+}
+
+// The position's fraction of a frame; the top 31 bits are all that a float can use anyway.
+float phaseFraction(uint32_t fraction) { return (float) (int32_t) (fraction >> 1) * kHalfPhaseScale; }
+
+// Interpolated frames of a stretch without loop or end points. Four frames at a time: their
+// sample pairs are read one by one, everything else works on all four at once.
 void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, float* into)
 {
     auto position = phase;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    if (count >= kLanes)
     {
-        const auto index = (size_t) (position >> kPhaseBits);
-        const auto fraction = (float) (uint32_t) position * kPhaseScale;
-        const float first = samples[index];
-        into[i] = first + ((float) samples[index + 1] - first) * fraction;
+        WordLanes fractions;
+        for (int lane = 0; lane < kLanes; ++lane)
+            fractions[lane] = (uint32_t) (position + (uint64_t) lane * step);
+        const auto fractionStep = (uint32_t) ((uint64_t) kLanes * step); // the low words carry on their own
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            const auto p0 = framePair(samples, position);
+            const auto p1 = framePair(samples, position + step);
+            const auto p2 = framePair(samples, position + 2 * step);
+            const auto p3 = framePair(samples, position + 3 * step);
+            position += kLanes * step;
+            const auto pairs = WordLanes { (uint32_t) p0, (uint32_t) p1, (uint32_t) p2, (uint32_t) p3 };
+            const auto first = __builtin_convertvector((IntLanes) (pairs << 16) >> 16, FloatLanes);
+            const auto second = __builtin_convertvector((IntLanes) pairs >> 16, FloatLanes);
+            const auto fraction = __builtin_convertvector((IntLanes) (fractions >> 1), FloatLanes) * kHalfPhaseScale;
+            const FloatLanes frames = first + (second - first) * fraction;
+            std::memcpy(into + i, &frames, sizeof(frames));
+            fractions += fractionStep;
+        }
+    }
+    for (; i < count; ++i)
+    {
+        const auto pair = framePair(samples, position);
+        const auto first = (float) (int16_t) (uint16_t) pair;
+        const auto second = (float) (pair >> 16);
+        into[i] = first + (second - first) * phaseFraction((uint32_t) position);
         position += step;
     }
     phase = position;
@@ -313,7 +362,7 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
                 break;
             }
             const auto next = index + 1 < region.loopEnd ? index + 1 : (size_t) region.loopStart;
-            const auto fraction = (float) (uint32_t) phase * kPhaseScale;
+            const auto fraction = phaseFraction((uint32_t) phase);
             const float first = samples[index];
             frames[produced++] = first + ((float) samples[next] - first) * fraction;
             phase += stepFixed;

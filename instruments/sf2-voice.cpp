@@ -8,7 +8,6 @@ namespace sf2
 {
 namespace
 {
-constexpr double kSilenceDb = -100.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHighestCutoff = 0.49; // of the output rate; above it the filter's poles are unstable
 } // namespace
@@ -124,23 +123,6 @@ void Envelope::advance(double seconds)
     }
 }
 
-double Envelope::output() const
-{
-    switch (stage)
-    {
-        case Stage::delay:
-            return 0.0;
-        case Stage::attack:
-            return settings.attack > 0 ? elapsed / settings.attack : 1.0;
-        case Stage::hold:
-            return 1.0;
-        case Stage::finished:
-            return 0.0;
-        default:
-            return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
-    }
-}
-
 void Lfo::start(int delayTimecents, int frequencyCents)
 {
     delay = delayTimecents <= -12000 ? 0.0 : timecentsToSeconds(delayTimecents);
@@ -149,63 +131,13 @@ void Lfo::start(int delayTimecents, int frequencyCents)
     elapsed = 0;
 }
 
-double Lfo::value() const
-{
-    if (elapsed < delay)
-        return 0.0;
-    if (phase < 0.25)
-        return phase * 4.0;
-    if (phase < 0.75)
-        return 2.0 - phase * 4.0;
-    return phase * 4.0 - 4.0;
-}
-
-void Lfo::advance(double seconds)
-{
-    if (elapsed < delay)
-    {
-        elapsed += seconds;
-        if (elapsed <= delay)
-            return;
-        seconds = elapsed - delay;
-    }
-    phase += seconds * phaseIncrement;
-    phase -= std::floor(phase);
-}
-
 void LowPass::processBlock(const float* input, float* output, int count)
 {
-    using Lanes = float __attribute__((vector_size(16)));
-    constexpr int kLanes = 4;
-    constexpr int kVectors = 2;
-    constexpr int kStep = kLanes * kVectors; // frames worked out from the same two earlier outputs
     const int whole = count - count % kStep;
     if (whole > 0)
     {
         // Locals, so that stores to the output cannot force the coefficients back to memory.
-        const auto b0 = this->b0, b1 = this->b1, b2 = this->b2, a1 = this->a1, a2 = this->a2;
-        // Each output of a step is its response to the step's feed-forward sums plus the
-        // response to the two outputs before the step.
-        float impulse[kStep] = { 1.0f, -a1 };
-        for (int frame = 2; frame < kStep; ++frame)
-            impulse[frame] = -a1 * impulse[frame - 1] - a2 * impulse[frame - 2];
-        Lanes fromInput[kStep][kVectors] {};
-        for (int column = 0; column < kStep; ++column)
-            for (int frame = column; frame < kStep; ++frame)
-                fromInput[column][frame / kLanes][frame % kLanes] = impulse[frame - column];
-        Lanes fromLast[kVectors] {}, fromBeforeLast[kVectors] {};
-        float last[2] = { 1.0f, 0.0f }, beforeLast[2] = { 0.0f, 1.0f }; // responses at frames -1 and -2
-        for (int frame = 0; frame < kStep; ++frame)
-        {
-            const float responses[2] = { -a1 * last[0] - a2 * beforeLast[0], -a1 * last[1] - a2 * beforeLast[1] };
-            fromLast[frame / kLanes][frame % kLanes] = responses[0];
-            fromBeforeLast[frame / kLanes][frame % kLanes] = responses[1];
-            beforeLast[0] = last[0];
-            beforeLast[1] = last[1];
-            last[0] = responses[0];
-            last[1] = responses[1];
-        }
-
+        const auto b0 = this->b0, b1 = this->b1, b2 = this->b2;
         auto previousOutput = y1, outputBefore = y2;
         for (int frame = 0; frame < whole; frame += kStep)
         {
@@ -260,5 +192,25 @@ void LowPass::setup(double cutoffOverRate)
     b2 = b0;
     a1 = (float) (-2.0 * cosine / a0);
     a2 = (float) ((1.0 - alpha) / a0);
+
+    // Each output of a step is its response to the step's feed-forward sums plus the
+    // response to the two outputs before the step.
+    float impulse[kStep] = { 1.0f, -a1 };
+    for (int frame = 2; frame < kStep; ++frame)
+        impulse[frame] = -a1 * impulse[frame - 1] - a2 * impulse[frame - 2];
+    for (int column = 0; column < kStep; ++column)
+        for (int frame = 0; frame < kStep; ++frame)
+            fromInput[column][frame / kLanes][frame % kLanes] = frame >= column ? impulse[frame - column] : 0.0f;
+    float last[2] = { 1.0f, 0.0f }, beforeLast[2] = { 0.0f, 1.0f }; // responses at frames -1 and -2
+    for (int frame = 0; frame < kStep; ++frame)
+    {
+        const float responses[2] = { -a1 * last[0] - a2 * beforeLast[0], -a1 * last[1] - a2 * beforeLast[1] };
+        fromLast[frame / kLanes][frame % kLanes] = responses[0];
+        fromBeforeLast[frame / kLanes][frame % kLanes] = responses[1];
+        beforeLast[0] = last[0];
+        beforeLast[1] = last[1];
+        last[0] = responses[0];
+        last[1] = responses[1];
+    }
 }
 } // namespace sf2

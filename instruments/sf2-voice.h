@@ -2,6 +2,7 @@
 
 #include "instruments/sf2-font.h"
 
+#include <cmath>
 #include <limits>
 
 // The parts of one sounding SoundFont note: envelopes, LFOs, the resonant low-pass and
@@ -40,6 +41,8 @@ struct Envelope
     void advance(double seconds);
     double output() const; // linear gain (volume) or level 0..1 (modulation)
     bool isFinished() const { return stage == Stage::finished; }
+
+    static constexpr double kSilenceDb = -100.0;
 };
 
 struct Lfo
@@ -56,11 +59,21 @@ struct Lfo
 
 struct LowPass
 {
+    using Lanes = float __attribute__((vector_size(16)));
+    static constexpr int kLanes = 4;
+    static constexpr int kVectors = 2;
+    static constexpr int kStep = kLanes * kVectors; // frames worked out from the same two earlier outputs
+
     bool active = false;
     double inverseQ = 1.41421356237;
     double cutoff = 0.5; // as a fraction of the output rate
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    // The responses of a step's outputs to its feed-forward sums and to the two outputs
+    // before it. They change only with the coefficients, so setup works them out once (and
+    // processBlock needs a setup first).
+    Lanes fromInput[kStep][kVectors] {};
+    Lanes fromLast[kVectors] {}, fromBeforeLast[kVectors] {};
 
     void setup(double cutoffOverRate);
     // Direct form I, with the feedback of the last output added last: the shortest chain of
@@ -79,6 +92,48 @@ struct LowPass
         chain of dependent multiplies. */
     void processBlock(const float* input, float* output, int count);
 };
+
+// Called for every voice on every control block, hence here where the render loop can inline them.
+inline double Envelope::output() const
+{
+    switch (stage)
+    {
+        case Stage::delay:
+            return 0.0;
+        case Stage::attack:
+            return settings.attack > 0 ? elapsed / settings.attack : 1.0;
+        case Stage::hold:
+            return 1.0;
+        case Stage::finished:
+            return 0.0;
+        default:
+            return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
+    }
+}
+
+inline double Lfo::value() const
+{
+    if (elapsed < delay)
+        return 0.0;
+    if (phase < 0.25)
+        return phase * 4.0;
+    if (phase < 0.75)
+        return 2.0 - phase * 4.0;
+    return phase * 4.0 - 4.0;
+}
+
+inline void Lfo::advance(double seconds)
+{
+    if (elapsed < delay)
+    {
+        elapsed += seconds;
+        if (elapsed <= delay)
+            return;
+        seconds = elapsed - delay;
+    }
+    phase += seconds * phaseIncrement;
+    phase -= std::floor(phase);
+}
 
 struct Voice
 {

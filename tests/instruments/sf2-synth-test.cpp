@@ -176,3 +176,69 @@ TEST(Sf2Synthesiser, lowPassDampsHighNotes)
     const auto filteredLevel = leftRms(renderFrames(*filtered, 8192), 4096, 4096);
     EXPECT_LT(20.0 * std::log10(filteredLevel / openLevel), -30.0);
 }
+
+TEST(Sf2Synthesiser, playbackInterpolatesBetweenFramesAndWrapsAtTheLoop)
+{
+    test_fonts::Options options;
+    options.lengthFrames = 4400; // loops every 4,300 frames of the sample
+    const auto font = test_fonts::sineFont(options);
+    const auto& sample = font.samples.front();
+    const auto sampleAt = [&](double position) {
+        const auto loopLength = (double) (sample.loopEnd - sample.loopStart);
+        if (position >= sample.loopEnd)
+            position = sample.loopStart + std::fmod(position - sample.loopStart, loopLength);
+        const auto index = (size_t) position;
+        const auto next = index + 1 < sample.loopEnd ? index + 1 : (size_t) sample.loopStart;
+        const double first = font.sampleData[index];
+        return first + (font.sampleData[next] - first) * (position - (double) index);
+    };
+
+    for (int key : { 62, 70, 81, 90 })
+    {
+        auto synth = sineSynth(options);
+        synth->noteOn(0, key, 1.0f);
+        constexpr int kFrames = 12000, kSettled = 128; // after the attack and the first gain ramp
+        const auto out = renderFrames(*synth, kFrames);
+        const auto step = std::exp2((key - test_fonts::kRootKey) / 12.0);
+        double product = 0, power = 0, peak = 0;
+        for (int n = kSettled; n < kFrames; ++n)
+        {
+            const auto expected = sampleAt(n * step);
+            product += out[2 * (size_t) n] * expected;
+            power += expected * expected;
+            peak = std::max(peak, std::abs((double) out[2 * (size_t) n]));
+        }
+        const auto gain = product / power;
+        double worst = 0;
+        for (int n = kSettled; n < kFrames; ++n)
+            worst = std::max(worst, std::abs(out[2 * (size_t) n] - gain * sampleAt(n * step)));
+        EXPECT_LT(worst, 1e-4 * peak) << key;
+    }
+}
+
+TEST(Sf2Synthesiser, lowPassRunsMatchTheFrameByFrameFilter)
+{
+    std::vector<float> input(203);
+    uint32_t state = 1;
+    for (auto& value : input)
+        value = (float) ((state = state * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f;
+
+    for (double cutoff : { 0.01, 0.1, 0.4 })
+    {
+        sf2::LowPass byFrame, byRun;
+        byFrame.inverseQ = byRun.inverseQ = sf2::inverseQForCentibels(60);
+        byFrame.setup(0.2);
+        byRun.setup(0.2);
+        byFrame.setup(cutoff); // a second design must replace the first
+        byRun.setup(cutoff);
+        std::vector<float> output(input.size());
+        size_t done = 0;
+        for (size_t length : { 64, 3, 17, 8, 111 })
+        {
+            byRun.processBlock(input.data() + done, output.data() + done, (int) length);
+            done += length;
+        }
+        for (size_t i = 0; i < input.size(); ++i)
+            EXPECT_NEAR(output[i], byFrame.process(input[i]), 1e-4f) << cutoff << " frame " << i;
+    }
+}
