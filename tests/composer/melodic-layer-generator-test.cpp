@@ -3,6 +3,7 @@
 #include "melodic-test-support.h"
 #include "song/composer/melodic-layer-generator.h"
 #include "song/listening-switches.h"
+#include "switches-guard.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@ using namespace melodictest;
 
 namespace
 {
-// Restores the process-wide performer switch that a test changes.
-struct PerformerSwitch
-{
-    explicit PerformerSwitch(int mode) : saved(listening::performanceEngineMode) { listening::performanceEngineMode = mode; }
-    ~PerformerSwitch() { listening::performanceEngineMode = saved; }
-    int saved;
-};
-
 Arrangement songWithRoles(std::initializer_list<const char*> roles, int bars = 8)
 {
     Arrangement song = composertest::emptySong(bars);
@@ -62,7 +55,8 @@ void expectTrackHoldsThePartNotes(const Arrangement& song, bool velocitiesToo)
 
 TEST(MelodicLayerGenerator, taggedStylesUseTheirOwnMelodiesAndLeaveTheSharedGeneratorAlone)
 {
-    PerformerSwitch performers(0);
+    ListeningSwitchesGuard guard;
+    listening::performanceEngineMode = 0;
     struct Case
     {
         const char* family;
@@ -93,7 +87,8 @@ TEST(MelodicLayerGenerator, taggedStylesUseTheirOwnMelodiesAndLeaveTheSharedGene
 
 TEST(MelodicLayerGenerator, songWithoutPartsGetsTheDefaultLead)
 {
-    PerformerSwitch performers(0);
+    ListeningSwitchesGuard guard;
+    listening::performanceEngineMode = 0;
     Arrangement song = composertest::emptySong(4);
     auto style = plainStyle("pop");
     style.melodyPatchId = "lead-glass";
@@ -120,7 +115,8 @@ TEST(MelodicLayerGenerator, songWithoutPartsGetsTheDefaultLead)
 
 TEST(MelodicLayerGenerator, humanisedGuitarKeepsItsStartInTheTrack)
 {
-    PerformerSwitch performers(0);
+    ListeningSwitchesGuard guard;
+    listening::performanceEngineMode = 0;
     Arrangement song = songWithRoles({ "lead", "guitar", "strings", "choir" });
     auto style = plainStyle("pop");
     style.density = 0.8f;
@@ -147,7 +143,8 @@ TEST(MelodicLayerGenerator, humanisedGuitarKeepsItsStartInTheTrack)
 
 TEST(MelodicLayerGenerator, performerGenresCompTheirBedsWithoutThePerformers)
 {
-    PerformerSwitch performers(0);
+    ListeningSwitchesGuard guard;
+    listening::performanceEngineMode = 0;
     Arrangement song = songWithRoles({ "lead", "pad", "bells" });
     auto style = plainStyle("hiphop");
     uint64_t state = 77;
@@ -161,7 +158,8 @@ TEST(MelodicLayerGenerator, performerGenresCompTheirBedsWithoutThePerformers)
 
 TEST(MelodicLayerGenerator, sameInputsGiveTheSameSong)
 {
-    PerformerSwitch performers(0);
+    ListeningSwitchesGuard guard;
+    listening::performanceEngineMode = 0;
     for (const char* family : { "pop", "boombap", "country", "rnb", "trap" })
     {
         Arrangement first = songWithRoles({ "lead", "counter", "arp", "piano", "guitar" });
@@ -180,7 +178,8 @@ TEST(MelodicLayerGenerator, sameInputsGiveTheSameSong)
 
 TEST(MelodicLayerGenerator, performerGenresHandTheirLayersToThePerformers)
 {
-    PerformerSwitch performers(3);
+    ListeningSwitchesGuard guard;
+    listening::performanceEngineMode = 3;
     Arrangement song = songWithRoles({ "lead", "pad" });
     song.melodicParts[0].notes.push_back(NoteEvent {});
     auto style = plainStyle("hiphop");
@@ -196,7 +195,8 @@ TEST(MelodicLayerGenerator, performerGenresHandTheirLayersToThePerformers)
 
 TEST(MelodicLayerGenerator, countryNeverGoesToThePerformers)
 {
-    PerformerSwitch performers(3);
+    ListeningSwitchesGuard guard;
+    listening::performanceEngineMode = 3;
     Arrangement song = songWithRoles({ "guitar" });
     auto style = plainStyle("country");
     uint64_t state = 12;
