@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace oscillator
 {
@@ -16,9 +17,13 @@ inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kPhaseWrapLimit = 201.06192982974676; // 64 pi
 inline constexpr double kSmallestStep = 0.000001;
 
+/** x - floor(x), inline for the phases the voices reach. */
 inline double fraction(double x)
 {
-    return x - std::floor(x);
+    if (!(std::abs(x) < 1e15))
+        return x - std::floor(x);
+    double f = x - (double) (int64_t) x;
+    return f < 0.0 ? f + 1.0 : f;
 }
 
 /** Polynomial correction of a unit step at t = 0 for a cycle position t and step d (both in cycles). */

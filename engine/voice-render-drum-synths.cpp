@@ -1,4 +1,5 @@
 #include "engine/drum-synths.h"
+#include "engine/fast-sine.h"
 #include "engine/oscillator-voice.h"
 #include "engine/voice-renderers.h"
 
@@ -18,7 +19,7 @@ double drumSample(EngineVoice& voice, const KitStyle& style, double dt, uint64_t
         case voicekind::kick:
         {
             voice.phase += oscillator::kTwoPi * drumsynth::kickFrequency(style, voice.freq, age) * dt;
-            double body = std::sin(voice.phase) * std::exp(-age * (1.2 / std::max((double) style.kickDecay, 0.12) + 3.5));
+            double body = fastsine::sine(voice.phase) * std::exp(-age * (1.2 / std::max((double) style.kickDecay, 0.12) + 3.5));
             double click = 0.0;
             if (age < kKickClickSeconds)
                 click = (1.0 - age / kKickClickSeconds) * style.kickClick * engineNoise(noiseState) * 0.7;
@@ -27,7 +28,7 @@ double drumSample(EngineVoice& voice, const KitStyle& style, double dt, uint64_t
         case voicekind::snare:
         {
             voice.phase += oscillator::kTwoPi * style.snareFreq * dt;
-            double tone = std::sin(voice.phase) * std::exp(-age * (16.0 * style.snareToneDecay + 10.0));
+            double tone = fastsine::sine(voice.phase) * std::exp(-age * (16.0 * style.snareToneDecay + 10.0));
             double noise = engineNoise(noiseState) * std::exp(-age * 8.0 / std::max((double) style.snareDecay, 0.08));
             return 0.95 * voice.gain * (tone * (1.0 - style.snareNoise) + noise * style.snareNoise);
         }
@@ -43,7 +44,7 @@ double drumSample(EngineVoice& voice, const KitStyle& style, double dt, uint64_t
         default:
         {
             voice.phase += oscillator::kTwoPi * style.percFreq * dt;
-            double tone = std::sin(voice.phase) * std::exp(-age * 18.0 / std::max((double) style.percDecay, 0.05));
+            double tone = fastsine::sine(voice.phase) * std::exp(-age * 18.0 / std::max((double) style.percDecay, 0.05));
             double noise = engineNoise(noiseState) * std::exp(-20.0 * age);
             return 0.72 * voice.gain * (tone * (1.0 - style.percNoise) + noise * style.percNoise);
         }

@@ -1,3 +1,4 @@
+#include "engine/fast-sine.h"
 #include "engine/oscillator-voice.h"
 #include "engine/voice-renderers.h"
 
@@ -43,7 +44,7 @@ double lowSineLayer(EngineVoice& voice, double dt, double plucked)
     voice.freq += (voice.glideTarget - voice.freq) * (0.0008 + 0.0035 * voice.preset.glide);
     voice.phase += oscillator::kTwoPi * voice.freq * dt;
     double kindLevel = voice.kind == voicekind::eight08 ? 0.55 : 0.45;
-    return voice.gain * (0.1 * std::sin(voice.phase) * voice.ampEnv * voice.accent + plucked) * kindLevel;
+    return voice.gain * (0.1 * fastsine::sine(voice.phase) * voice.ampEnv * voice.accent + plucked) * kindLevel;
 }
 } // namespace
 
@@ -116,7 +117,7 @@ void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRend
                 stringLeft = plucked;
                 stringRight = 0.96 * plucked;
             }
-            double s = std::sin(voice.phase);
+            double s = fastsine::sine(voice.phase);
             voice.phase += oscillator::kTwoPi * voice.freq * dt;
             // Piano and guitar fonts carry their own body; the sine under them stays faint.
             bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;

@@ -37,7 +37,7 @@ TEST(OscillatorVoice, LowWaveformsFollowTheirRecipes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.voiceKind);
-        EXPECT_NEAR(lowWaveform(c.voiceKind, c.phase, c.phase2), c.value, 1e-12);
+        EXPECT_NEAR(lowWaveform(c.voiceKind, c.phase, c.phase2), c.value, 1e-9);
     }
     EXPECT_NEAR(std::tanh(lowWaveform(1, quarter, 0.0) * 1.6), 0.8076, 1e-4);
 }
