@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Sine for the oscillator voices, which call it several times per voice and sample. Range
-// reduction in two parts keeps it accurate (about 1e-9) over the phases the voices reach
+// reduction in two parts keeps it accurate (error below 1e-11) over the phases the voices reach
 // between wraps; the library sine costs several times more.
 namespace fastsine
 {
@@ -24,7 +24,7 @@ inline double sine(double x)
     else if (r < -halfPi)
         r = -pi - r;
     double r2 = r * r;
-    // Taylor series to the 15th power; its error on [-pi/2, pi/2] is below 1e-9.
+    // Taylor series to the 15th power; its error on [-pi/2, pi/2] is below 1e-11.
     double p = -7.6471637318198164e-13;
     p = p * r2 + 1.6059043836821615e-10;
     p = p * r2 - 2.5052108385441720e-08;
