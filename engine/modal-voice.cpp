@@ -137,7 +137,7 @@ void ModalVoice::updateModes()
         audibleModes = i + 1;
     }
     // The modes seldom peak together; this keeps a full strike near unit level.
-    outputScale = weightSum > 0.0 ? 1.6 / weightSum : 0.0;
+    outputScale = weightSum > 0.0 ? 4.0 / weightSum : 0.0;
     for (int i = audibleModes; i < kModeCount; ++i)
     {
         state1[(size_t) i] = 0.0;

@@ -306,3 +306,102 @@ TEST(EngineVoice, RenderingAndResettingVoicesAllocatesNothing)
     }
     EXPECT_EQ(allocations, 0);
 }
+
+namespace
+{
+struct DrumFormulaCase
+{
+    int kind;
+    double (*expected)(const KitStyle& style, double age, double& phase, double& memory, uint64_t& noise, double gain,
+                       double endTime);
+};
+
+constexpr double twoPi = 6.283185307179586;
+
+double kickFormula(const KitStyle& s, double age, double& phase, double&, uint64_t& noise, double gain, double)
+{
+    double f = s.kickFreq + (130.0 * s.kickSweep + 0.3 * noteFrequency(36)) * std::exp(-age * (12.0 * s.kickSweep + 10.0));
+    phase += twoPi * f / rate;
+    double body = std::sin(phase) * std::exp(-age * (1.2 / std::max((double) s.kickDecay, 0.12) + 3.5));
+    double click = age < 0.005 ? (1.0 - age / 0.005) * s.kickClick * engineNoise(noise) * 0.7 : 0.0;
+    return 0.95 * gain * std::tanh((0.85 * body + click) * std::min((double) s.kickDrive, 1.35));
+}
+
+double snareFormula(const KitStyle& s, double age, double& phase, double&, uint64_t& noise, double gain, double)
+{
+    phase += twoPi * s.snareFreq / rate;
+    double tone = std::sin(phase) * std::exp(-age * (16.0 * s.snareToneDecay + 10.0));
+    double noisePart = engineNoise(noise) * std::exp(-age * 8.0 / std::max((double) s.snareDecay, 0.08));
+    return 0.95 * gain * (tone * (1.0 - s.snareNoise) + noisePart * s.snareNoise);
+}
+
+double hatFormula(const KitStyle& s, double age, double&, double& memory, uint64_t& noise, double gain, double endTime)
+{
+    memory = engineNoise(noise) - (0.88 + 0.1 * s.hatTone) * memory;
+    double decay = endTime > 0.2 ? 7.5 : endTime > 0.08 ? 16.0 : 52.0 + 28.0 * s.hatTone;
+    return gain * memory * std::exp(-age * decay) * s.hatLevel * 0.55;
+}
+
+double percFormula(const KitStyle& s, double age, double& phase, double&, uint64_t& noise, double gain, double)
+{
+    phase += twoPi * s.percFreq / rate;
+    return 0.72 * gain
+         * (std::sin(phase) * std::exp(-age * 18.0 / std::max((double) s.percDecay, 0.05)) * (1.0 - s.percNoise)
+            + engineNoise(noise) * std::exp(-20.0 * age) * s.percNoise);
+}
+} // namespace
+
+TEST(EngineVoice, DrumSynthsFollowTheirKitStyleSampleBySample)
+{
+    const DrumFormulaCase cases[] = {
+        { voicekind::kick, kickFormula },
+        { voicekind::snare, snareFormula },
+        { voicekind::hat, hatFormula },
+        { voicekind::percussion, percFormula },
+    };
+    for (const char* kit : { "trap-modern", "boom-retro", "house-modern" })
+        for (const DrumFormulaCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(kit) + " kind " + std::to_string(c.kind));
+            EngineVoice voice;
+            startVoice(voice, c.kind, c.kind, 36, 0.7);
+            voice.kitStyle = kitStyleOrDefault(kit);
+            voice.endTime = 0.1;
+            uint64_t noise = 777;
+            juce::AudioBuffer<float> bus = renderAlone(voice, noise, 2000);
+
+            uint64_t expectedNoise = 777;
+            double phase = 0.0;
+            double memory = 0.0;
+            for (int i = 0; i < 2000; ++i)
+            {
+                double v = c.expected(voice.kitStyle, (i + 1) / rate, phase, memory, expectedNoise, 0.7, 0.1);
+                ASSERT_NEAR(bus.getSample(0, i), v, 2e-6) << "sample " << i;
+            }
+            EXPECT_EQ(noise, expectedNoise);
+        }
+}
+
+TEST(EngineVoice, GlidingEightOhEightSampleMovesItsRateTowardTheTarget)
+{
+    EngineVoice voice;
+    startSampleVoice(voice, voicekind::eight08, 4, flatSample(1, 44100), 0.5, 0.8);
+    voice.glide = true;
+    voice.gateTime = 0.2;
+    voice.targetRate = 1.5;
+    uint64_t noise = 20929;
+    juce::AudioBuffer<float> bus(2, 2);
+    bus.clear();
+    renderVoice(voice, bus, 0, 1, { rate, &noise, nullptr });
+    double w = (1.0 / rate) / 0.2;
+    EXPECT_NEAR(voice.rate, 1.0 + 0.5 * (0.02 + 0.06 * w), 1e-12);
+    renderAlone(voice, noise, 4410);
+    EXPECT_NEAR(voice.rate, 1.5, 1e-6);
+
+    // Without the slide flag, or on a melodic track, the rate stays put.
+    startSampleVoice(voice, voicekind::melodic, 6, flatSample(1, 44100), 0.5, 0.8);
+    voice.glide = true;
+    voice.targetRate = 1.5;
+    renderAlone(voice, noise, 441);
+    EXPECT_EQ(voice.rate, 1.0);
+}
