@@ -165,3 +165,20 @@ TEST(DrumSynths, KickSweepAndHatDecayFollowTheKitStyle)
     for (Case c : { Case { 0.1, 0.5, 16.0 }, Case { 0.28, 0.5, 7.5 }, Case { 0.036, 0.5, 66.0 }, Case { 0.08, 1.0, 80.0 } })
         EXPECT_DOUBLE_EQ(drumsynth::hatDecayRate(c.endTime, c.hatTone), c.rate);
 }
+
+TEST(OscillatorVoice, InharmonicPartialsRunSmoothlyThroughLongNotes)
+{
+    // Partials at non-integer multiples of the phase would jump if the phase were wrapped
+    // every few dozen cycles; a smooth 65 Hz tone bends only a little from sample to sample.
+    EngineVoice voice;
+    startTonalVoice(voice, voicekind::eight08, "808-long", 36, 2.0, 1.0);
+    voice.preset.voiceKind = 7;
+    uint64_t noise = 20929;
+    juce::AudioBuffer<float> bus = renderAlone(voice, noise, 66150);
+    // The change of slope stays tiny in a smooth wave and is large at a jump.
+    float largestBend = 0.0f;
+    for (int i = 4410; i < 66150; ++i)
+        largestBend = std::max(largestBend, std::abs(bus.getSample(0, i) - 2.0f * bus.getSample(0, i - 1)
+                                                     + bus.getSample(0, i - 2)));
+    EXPECT_LT(largestBend, 0.004f);
+}
