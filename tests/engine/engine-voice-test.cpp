@@ -167,30 +167,22 @@ void percSynth(EngineVoice& v) { startVoice(v, voicekind::percussion, 3, 60, 0.8
 void kickSample(EngineVoice& v) { startSampleVoice(v, voicekind::kick, 0, flatSample(2, 44100), 0.25, 0.8); }
 void eight08Oscillator(EngineVoice& v) { startTonalVoice(v, voicekind::eight08, "808-long", 36, 0.3); }
 void logDrumBass(EngineVoice& v) { startTonalVoice(v, voicekind::bass, "bass-log", 40, 0.2); }
-void lowPluck(EngineVoice& v)
+void pluckedVoice(EngineVoice& v, int kind, int note)
 {
-    startTonalVoice(v, voicekind::bass, "gtr-nylon", 40, 0.2);
+    startTonalVoice(v, kind, "gtr-nylon", note, 0.2);
     v.pluck = true;
     v.string.excite(v.freq, 0.8f, 0.5f);
 }
-void lowSoundFontLayer(EngineVoice& v)
+void soundFontVoice(EngineVoice& v, int kind, const char* preset, int note, double gate, OpenInstruments::VoiceRef ref)
 {
-    startTonalVoice(v, voicekind::eight08, "808-long", 36, 0.2);
+    startTonalVoice(v, kind, preset, note, gate);
     v.soundFont = true;
-    v.voiceRef = { 3, 0 };
+    v.voiceRef = ref;
 }
-void melodicPluck(EngineVoice& v)
-{
-    startTonalVoice(v, voicekind::melodic, "gtr-nylon", 64, 0.2);
-    v.pluck = true;
-    v.string.excite(v.freq, 0.8f, 0.5f);
-}
-void melodicSoundFontLayer(EngineVoice& v)
-{
-    startTonalVoice(v, voicekind::melodic, "pno-grand", 60, 0.3);
-    v.soundFont = true;
-    v.voiceRef = { 0, 0 };
-}
+void lowPluck(EngineVoice& v) { pluckedVoice(v, voicekind::bass, 40); }
+void lowSoundFontLayer(EngineVoice& v) { soundFontVoice(v, voicekind::eight08, "808-long", 36, 0.2, { 3, 0 }); }
+void melodicPluck(EngineVoice& v) { pluckedVoice(v, voicekind::melodic, 64); }
+void melodicSoundFontLayer(EngineVoice& v) { soundFontVoice(v, voicekind::melodic, "pno-grand", 60, 0.3, { 0, 0 }); }
 void modalGlass(EngineVoice& v)
 {
     startTonalVoice(v, voicekind::melodic, "modal-glass", 69, 0.3);

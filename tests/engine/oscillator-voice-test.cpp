@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace oscillator;
 using namespace voicetest;
@@ -103,38 +104,40 @@ TEST(OscillatorVoice, SquareIsBandLimitedAtBothEdges)
     EXPECT_NEAR(blep(0.9999999, 0.1), 1.0, 1e-5);
 }
 
-TEST(OscillatorVoice, EveryMelodicRecipeSoundsBoundedAndFinite)
+TEST(OscillatorVoice, EveryRecipeSoundsFiniteAndBoundedAndEndsAfterItsRelease)
 {
-    for (int kind = 0; kind <= 13; ++kind)
+    struct Case
     {
-        SCOPED_TRACE(kind);
-        EngineVoice voice;
-        startTonalVoice(voice, voicekind::melodic, "pno-grand", 60, 0.5, 0.8);
-        voice.preset.voiceKind = kind;
-        uint64_t noise = 20929;
-        juce::AudioBuffer<float> bus = renderAlone(voice, noise, 44100);
-        for (int i = 0; i < bus.getNumSamples(); ++i)
-            ASSERT_TRUE(std::isfinite(bus.getSample(0, i)) && std::isfinite(bus.getSample(1, i)));
-        EXPECT_GT(bus.getRMSLevel(0, 0, 22050), 0.002f);
-        EXPECT_GT(bus.getRMSLevel(1, 0, 22050), 0.002f);
-        EXPECT_LT(bus.getMagnitude(0, 44100), 1.0f);
-    }
-}
-
-TEST(OscillatorVoice, EveryLowRecipeSoundsAndEndsAfterItsRelease)
-{
-    for (int kind = 0; kind <= 13; ++kind)
-    {
-        SCOPED_TRACE(kind);
-        EngineVoice voice;
-        startTonalVoice(voice, voicekind::eight08, "808-long", 36, 0.3, 1.0);
-        voice.preset.voiceKind = kind;
-        uint64_t noise = 20929;
-        juce::AudioBuffer<float> bus = renderAlone(voice, noise, 4 * 44100);
-        EXPECT_GT(bus.getRMSLevel(0, 0, 8820), 0.01f);
-        EXPECT_LT(bus.getMagnitude(0, 4 * 44100), 1.9f);
-        EXPECT_FALSE(voice.active);
-    }
+        int kind;
+        const char* preset;
+        int note;
+        double gate;
+        double seconds;
+        float rmsFloor;  // over the first 0.2 s, both channels
+        float ceiling;
+    };
+    const Case cases[] = {
+        { voicekind::melodic, "pno-grand", 60, 0.5, 10.0, 0.002f, 1.0f },
+        { voicekind::eight08, "808-long", 36, 0.3, 4.0, 0.01f, 1.9f },
+        { voicekind::bass, "bass-log", 40, 0.3, 2.0, 0.01f, 1.9f },
+    };
+    for (const Case& c : cases)
+        for (int recipe = 0; recipe <= 13; ++recipe)
+        {
+            SCOPED_TRACE(std::string(c.preset) + " recipe " + std::to_string(recipe));
+            EngineVoice voice;
+            startTonalVoice(voice, c.kind, c.preset, c.note, c.gate, 0.8);
+            voice.preset.voiceKind = recipe;
+            uint64_t noise = 20929;
+            const int n = (int) (c.seconds * rate);
+            juce::AudioBuffer<float> bus = renderAlone(voice, noise, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(std::isfinite(bus.getSample(0, i)) && std::isfinite(bus.getSample(1, i)));
+            EXPECT_GT(bus.getRMSLevel(0, 0, 8820), c.rmsFloor);
+            EXPECT_GT(bus.getRMSLevel(1, 0, 8820), c.rmsFloor);
+            EXPECT_LT(bus.getMagnitude(0, n), c.ceiling);
+            EXPECT_FALSE(voice.active);
+        }
 }
 
 TEST(OscillatorVoice, SlideGlidesTheLowOscillatorTowardItsTarget)
