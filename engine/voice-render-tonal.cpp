@@ -1,5 +1,6 @@
 #include "engine/fast-sine.h"
 #include "engine/oscillator-voice.h"
+#include "engine/voice-envelopes.h"
 #include "engine/voice-renderers.h"
 
 #include <cmath>
@@ -17,10 +18,11 @@ void endTonalVoice(EngineVoice& voice, const VoiceRenderContext& context)
 }
 
 /** The envelope rules every tonal voice runs first each sample; false when the voice ended. */
-bool advanceTonalVoice(EngineVoice& voice, double dt, const VoiceRenderContext& context)
+bool advanceTonalVoice(EngineVoice& voice, const VoiceEnvelopeStep& envelopes, double dt,
+                       const VoiceRenderContext& context)
 {
     voice.age += dt;
-    advanceVoiceEnvelopes(voice.tone, voice.ampEnv, voice.filterEnv, voice.age, voice.gateTime, dt, voice.accent);
+    envelopes.advance(voice.ampEnv, voice.filterEnv, voice.age);
     if (voice.ampEnv < kSilentEnvelope && voice.age > voice.gateTime)
     {
         endTonalVoice(voice, context);
@@ -52,10 +54,11 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
+    const VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
 
     for (int i = 0; i < n; ++i)
     {
-        if (!advanceTonalVoice(voice, dt, context))
+        if (!advanceTonalVoice(voice, envelopes, dt, context))
             return;
 
         double v = 0.0;
@@ -92,10 +95,11 @@ void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRend
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
+    const VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
 
     for (int i = 0; i < n; ++i)
     {
-        if (!advanceTonalVoice(voice, dt, context))
+        if (!advanceTonalVoice(voice, envelopes, dt, context))
             return;
 
         double left = 0.0;
