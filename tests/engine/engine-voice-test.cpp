@@ -397,3 +397,28 @@ TEST(EngineVoice, GlidingEightOhEightSampleMovesItsRateTowardTheTarget)
     renderAlone(voice, noise, 441);
     EXPECT_EQ(voice.rate, 1.0);
 }
+
+TEST(EngineVoice, SoundFontSineLayersKeepTheirLevelsBySlotAndKind)
+{
+    const int atGate = (int) (0.2 * rate);
+    auto render = [atGate](int kind, const char* preset, int note, int font) {
+        EngineVoice voice;
+        soundFontVoice(voice, kind, preset, note, 0.3, { font, 0 });
+        uint64_t noise = 20929;
+        return renderAlone(voice, noise, atGate);
+    };
+
+    // Piano and guitar fonts carry their own body, so the sine under them is 0.0036 / 0.028 as loud.
+    juce::AudioBuffer<float> piano = render(voicekind::melodic, "pno-grand", 60, 0);
+    juce::AudioBuffer<float> lead = render(voicekind::melodic, "pno-grand", 60, 7);
+    for (int i : { 500, 3000, 8000 })
+    {
+        EXPECT_NEAR(piano.getSample(0, i), lead.getSample(0, i) * (0.02 * 0.18) / (0.08 * 0.35), 1e-7);
+        EXPECT_NEAR(lead.getSample(1, i), 0.9 * lead.getSample(0, i), 1e-7);
+    }
+
+    juce::AudioBuffer<float> eight08 = render(voicekind::eight08, "808-long", 36, 3);
+    juce::AudioBuffer<float> bass = render(voicekind::bass, "808-long", 36, 3);
+    for (int i : { 500, 3000, 8000 })
+        EXPECT_NEAR(bass.getSample(0, i), eight08.getSample(0, i) * 0.45 / 0.55, 1e-7);
+}
