@@ -5,22 +5,23 @@
 
 #include "sounds/preset-catalogue.h"
 
-#include <algorithm>
 #include <cmath>
 
+/** Steps one voice's envelopes through one render call. The exponential decays run as a
+    product per sample, anchored to the exact value at the first decaying sample of each call,
+    so the drift stays below 1e-12 however long the note. */
 class VoiceEnvelopeStep
 {
 public:
     VoiceEnvelopeStep(const PresetTone& tone, double gateTime, double dt, double accent);
 
-    /** Advances both envelopes to this age; returns the new filterEnv. */
-    double advance(double& ampEnv, double& filterEnv, double age) const
+    /** Advances both envelopes to this age (one sample after the last call); returns the new filterEnv. */
+    double advance(double& ampEnv, double& filterEnv, double age)
     {
         if (age < gateTime)
         {
-            ampEnv = heldLevel(age - tone.ampDelay, attackAmp, ampCurve, tone.ampHold, tone.ampDecay, tone.ampSustain);
-            filterEnv = heldLevel(age - tone.filterDelay, attackFilter, 1.0, tone.filterHold, tone.filterDecay,
-                                  tone.filterSustain);
+            ampEnv = amp.level(age, dt);
+            filterEnv = filter.level(age, dt);
         }
         else
         {
@@ -31,26 +32,45 @@ public:
     }
 
 private:
-    static constexpr double kShortestDecay = 0.04;
-
-    /** Level of a held delay-attack-hold-decay envelope at time x after its delay. */
-    static double heldLevel(double x, double attack, double curve, double hold, double decay, double sustain)
+    /** A held delay-attack-hold-decay shape. */
+    struct HeldShape
     {
-        if (x <= 0.0)
-            return 0.0;
-        if (x < attack)
-            return curve == 1.0 ? x / attack : std::pow(x / attack, curve);
-        if (x - attack < hold)
-            return 1.0;
-        double s = std::clamp(sustain, 0.0, 1.0);
-        return s + (1.0 - s) * std::exp(-(x - attack - hold) / std::max(decay, kShortestDecay));
-    }
+        double delay;
+        double attack;
+        double curve;
+        double hold;
+        double decay;       // time constant, at least 40 ms
+        double sustain;     // 0..1
+        double decayStep;   // exp(-dt / decay)
+        double decayTerm = 0.0;
+        bool anchored = false;
 
-    const PresetTone& tone;
+        double level(double age, double dt)
+        {
+            double x = age - delay;
+            if (x < attack + hold)
+                anchored = false;
+            if (x <= 0.0)
+                return 0.0;
+            if (x < attack)
+                return curve == 1.0 ? x / attack : std::pow(x / attack, curve);
+            if (x - attack < hold)
+                return 1.0;
+            if (anchored)
+                decayTerm *= decayStep;
+            else
+            {
+                decayTerm = std::exp(-(x - attack - hold) / decay);
+                anchored = true;
+            }
+            return sustain + (1.0 - sustain) * decayTerm;
+        }
+    };
+
     double gateTime;
-    double attackAmp;
-    double attackFilter;
-    double ampCurve;
+    double dt;
+    HeldShape amp;
+    HeldShape filter;
     double ampReleaseLoss;    // share of the level lost per sample after the gate
     double filterReleaseLoss;
 };

@@ -18,7 +18,7 @@ void endTonalVoice(EngineVoice& voice, const VoiceRenderContext& context)
 }
 
 /** The envelope rules every tonal voice runs first each sample; false when the voice ended. */
-bool advanceTonalVoice(EngineVoice& voice, const VoiceEnvelopeStep& envelopes, double dt,
+bool advanceTonalVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, double dt,
                        const VoiceRenderContext& context)
 {
     voice.age += dt;
@@ -54,7 +54,7 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
-    const VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
+    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
 
     for (int i = 0; i < n; ++i)
     {
@@ -95,7 +95,7 @@ void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRend
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
-    const VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
+    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
 
     for (int i = 0; i < n; ++i)
     {
