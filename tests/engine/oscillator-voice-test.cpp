@@ -156,8 +156,9 @@ TEST(DrumSynths, KickSweepAndHatDecayFollowTheKitStyle)
     KitStyle style {};
     style.kickFreq = 50.0f;
     style.kickSweep = 0.5f;
-    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, 0.0), 134.623, 1e-3);
-    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, 0.1), 50.0 + 84.623 * std::exp(-1.6), 1e-3);
+    EXPECT_DOUBLE_EQ(drumsynth::kickSweepRate(style), 16.0);
+    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, 1.0), 134.623, 1e-3);
+    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, std::exp(-0.1 * 16.0)), 50.0 + 84.623 * std::exp(-1.6), 1e-3);
 
     struct Case
     {
