@@ -9,7 +9,6 @@ namespace oscillator
 {
 namespace
 {
-constexpr double kSilentEnvelope = 0.0007;
 constexpr double kClickSeconds = 0.01;
 constexpr double kBurstSeconds = 0.012;
 constexpr double kLowestCoefficient = 0.02;
@@ -91,7 +90,7 @@ double lowOscillatorSample(EngineVoice& voice, double dt)
                                     kLowestCoefficient, kHighestCoefficient);
     voice.filterL += coefficient * (driven - voice.filterL);
     double out = (voice.filterL + click) * voice.ampEnv * voice.gain;
-    if ((voice.age > voice.gateTime && voice.ampEnv < kSilentEnvelope) || voice.age > voice.endTime)
+    if ((voice.age > voice.gateTime && voice.ampEnv < kSilentVoiceEnvelope) || voice.age > voice.endTime)
         voice.active = false;
     return out;
 }

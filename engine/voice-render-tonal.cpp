@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr double kSilentEnvelope = 0.0007;
-
 /** Ends an 808, bass or melodic voice: a SoundFont note still held gets its note-off first. */
 void endTonalVoice(EngineVoice& voice, const VoiceRenderContext& context)
 {
@@ -23,7 +21,7 @@ bool advanceTonalVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, double 
 {
     voice.age += dt;
     envelopes.advance(voice.ampEnv, voice.filterEnv, voice.age);
-    if (voice.ampEnv < kSilentEnvelope && voice.age > voice.gateTime)
+    if (voice.ampEnv < kSilentVoiceEnvelope && voice.age > voice.gateTime)
     {
         endTonalVoice(voice, context);
         return false;
