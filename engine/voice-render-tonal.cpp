@@ -71,7 +71,15 @@ TonalSample lowSource(EngineVoice& voice, double dt, const VoiceRenderContext&)
     return { v, v, !voice.active };
 }
 
-TonalSample melodicSource(EngineVoice& voice, double dt, const VoiceRenderContext& context)
+/** The melodic sources of one render call; the oscillator keeps its stepped decays here. */
+struct MelodicSource
+{
+    oscillator::MelodicOscillator oscillator;
+
+    TonalSample operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context);
+};
+
+TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context)
 {
     if (voice.modal)
     {
@@ -92,12 +100,12 @@ TonalSample melodicSource(EngineVoice& voice, double dt, const VoiceRenderContex
     }
     if (voice.pluck)
         return { voice.gain * plucked, voice.gain * 0.96 * plucked, voice.age > voice.endTime && !voice.string.active };
-    oscillator::StereoSample out = oscillator::melodicOscillatorSample(voice, dt, *context.noiseState);
+    oscillator::StereoSample out = oscillator.next(voice, dt, *context.noiseState);
     return { out.left, out.right, false };
 }
 
 template <typename Source>
-void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context, Source source)
+void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context, Source&& source)
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
@@ -127,5 +135,5 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
 
 void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
-    renderTonalVoice(voice, bus, n, context, melodicSource);
+    renderTonalVoice(voice, bus, n, context, MelodicSource { oscillator::MelodicOscillator(voice, 1.0 / context.sampleRate) });
 }
