@@ -2,69 +2,14 @@
 #include "engine/fx-presets.h"
 #include "engine/mix-fx.h"
 #include "fx-test-signals.h"
+#include "support/allocation-counter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <limits>
-#include <new>
 
 using namespace fxtest;
-
-// The counting operators below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// Every allocation of this test program is counted, so a test can prove that processing
-// allocates nothing.
-namespace
-{
-std::atomic<long> allocationCount { 0 };
-}
-
-void* operator new(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace
 {
@@ -234,7 +179,7 @@ TEST(MixFxChain, ProcessingAllocatesNothingAfterPrepare)
     const DelaySettings delays[2] = { delayPresetFromName("slap"), delayPresetFromName("dark") };
     const ReverbSettings reverbs[2] = { reverbPresetFromName("tight"), reverbPresetFromName("dream") };
 
-    long before = allocationCount.load();
+    long before = allocation_counter::count();
     for (int b = 0; b < 1000; ++b)
     {
         for (int n = 0; n < block; ++n)
@@ -251,5 +196,5 @@ TEST(MixFxChain, ProcessingAllocatesNothingAfterPrepare)
         fx.process(buffer);
         fx.process(mono);
     }
-    EXPECT_EQ(allocationCount.load() - before, 0);
+    EXPECT_EQ(allocation_counter::count() - before, 0);
 }
