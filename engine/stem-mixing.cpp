@@ -1,0 +1,52 @@
+#include "engine/stem-mixing.h"
+
+#include <algorithm>
+#include <cmath>
+
+void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<float>& bassStem,
+                    const int* kickOffsets, int kickCount, int numSamples, double sampleRate, float& duckLevel)
+{
+    const float coefficient = (float) std::exp(-1.0 / (sampleRate * kKickDuckReleaseSeconds));
+    const float depth = 1.0f - kKickDuckFloor;
+    float* channels[4] {};
+    int channelCount = 0;
+    for (auto* stem : { &eight08Stem, &bassStem })
+        for (int c = 0; c < std::min(2, stem->getNumChannels()); ++c)
+            channels[channelCount++] = stem->getWritePointer(c);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int k = 0; k < kickCount; ++k)
+            if (kickOffsets[k] == i)
+                duckLevel = 1.0f;
+        const float gain = 1.0f - depth * duckLevel;
+        for (int c = 0; c < channelCount; ++c)
+            channels[c][i] *= gain;
+        duckLevel *= coefficient;
+    }
+}
+
+void addStemToMix(juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& stem, int numSamples)
+{
+    const int channels = std::min(stem.getNumChannels(), out.getNumChannels());
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::addWithMultiply(out.getWritePointer(c), stem.getReadPointer(c), kStemMixGain,
+                                                     numSamples);
+}
+
+void softClip(juce::AudioBuffer<float>& out, int numSamples)
+{
+    for (int c = 0; c < out.getNumChannels(); ++c)
+    {
+        float* samples = out.getWritePointer(c);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = 2.0f * std::tanh(samples[i] * 0.5f);
+    }
+}
+
+float peakLevel(const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max(peak, buffer.getMagnitude(c, 0, numSamples));
+    return peak;
+}
