@@ -1,0 +1,241 @@
+#include "engine/oscillator-voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oscillator
+{
+namespace
+{
+constexpr double kSilentEnvelope = 0.0007;
+constexpr double kClickSeconds = 0.01;
+constexpr double kBurstSeconds = 0.012;
+constexpr double kLowestCoefficient = 0.02;
+constexpr double kHighestCoefficient = 0.92;
+
+double sawShape(double t)
+{
+    return 2.0 * t - 1.0;
+}
+} // namespace
+
+double lowWaveform(int voiceKind, double phase, double phase2)
+{
+    double t = fraction(phase / kTwoPi);
+    switch (voiceKind)
+    {
+        case 1: return t < 0.5 ? 0.7 : -0.7;
+        case 2: return sawShape(t);
+        case 3: return 4.0 * std::abs(t - 0.5) - 1.0;
+        case 4: return 0.9 * std::tanh(std::sin(phase) + 0.85 * std::sin(phase2));
+        case 5: return 0.7 * std::sin(phase) + 0.22 * std::sin(2.0 * phase) + 0.08 * std::sin(3.0 * phase);
+        case 6: return 0.55 * sawShape(t) + 0.45 * std::sin(phase);
+        case 7: return 0.6 * std::sin(phase) + 0.28 * std::sin(2.76 * phase) + 0.12 * std::sin(5.4 * phase);
+        case 8: return 0.42 * sawShape(t) + 0.38 * sawShape(fraction(phase2 / kTwoPi)) + 0.22 * std::sin(phase);
+        case 9: return 0.38 * std::sin(phase) + 0.28 * sawShape(t) + 0.34 * std::sin(phase2);
+        case 10:
+            return 0.52 * std::sin(phase) + 0.28 * sawShape(t) + 0.14 * std::sin(2.02 * phase)
+                 + 0.06 * std::sin(3.07 * phase);
+        case 11: return 0.42 * std::sin(phase) + 0.22 * sawShape(t) + 0.36 * std::sin(phase2);
+        case 12:
+            return 0.48 * std::sin(phase) + 0.24 * std::sin(2.003 * phase) + 0.12 * std::sin(3.011 * phase)
+                 + 0.08 * std::sin(4.04 * phase) + 0.05 * std::sin(5.09 * phase);
+        default: return std::sin(phase);
+    }
+}
+
+double vibratoDepth(int voiceKind, double age)
+{
+    double depth = 0.0008;
+    if (voiceKind == 0 || voiceKind == 11)
+        depth = 0.0048;
+    else if (voiceKind == 8 || voiceKind == 9)
+        depth = 0.0022;
+    // Vibrato waits for the note to settle before it sets in.
+    double fade = std::clamp((age - 0.22) / 0.45, 0.0, 1.0);
+    return depth * fade;
+}
+
+FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent, double bright)
+{
+    double c = tone.filterBase + tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent) + 0.06 * bright;
+    return { std::clamp(c, kLowestCoefficient, kHighestCoefficient),
+             std::clamp(0.96 * c, kLowestCoefficient, kHighestCoefficient) };
+}
+
+double lowOscillatorSample(EngineVoice& voice, double dt)
+{
+    voice.freq += (voice.glideTarget - voice.freq) * (0.0008 + 0.0035 * voice.preset.glide);
+    double w = kTwoPi * voice.freq;
+    voice.phase += w * dt;
+    voice.phase2 += 1.007 * w * dt;
+
+    if (voice.fmBass)
+    {
+        double index = logDrumModulationIndex(voice.accent, voice.age);
+        double y = 0.32 * std::sin(voice.phase) + 0.68 * std::sin(voice.phase + index * std::sin(2.0 * voice.phase));
+        double out = y * std::exp(-3.8 * voice.age) * voice.ampEnv * voice.gain;
+        if (voice.age > voice.endTime)
+            voice.active = false;
+        return out;
+    }
+
+    double driven = std::tanh(lowWaveform(voice.preset.voiceKind, voice.phase, voice.phase2) * voice.preset.drive);
+    double click = 0.0;
+    if (voice.age < kClickSeconds)
+        click = std::sin(3.0 * voice.phase) * (1.0 - voice.age / kClickSeconds) * 0.25;
+    double coefficient = std::clamp(voice.tone.filterBase
+                                        + voice.tone.filterEnvAmount * voice.filterEnv * (0.4 + 0.6 * voice.accent),
+                                    kLowestCoefficient, kHighestCoefficient);
+    voice.filterL += coefficient * (driven - voice.filterL);
+    double out = (voice.filterL + click) * voice.ampEnv * voice.gain;
+    if ((voice.age > voice.gateTime && voice.ampEnv < kSilentEnvelope) || voice.age > voice.endTime)
+        voice.active = false;
+    return out;
+}
+
+StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& noiseState)
+{
+    const int voiceKind = voice.preset.voiceKind;
+    const double age = voice.age;
+    const double accent = voice.accent;
+
+    voice.lfoPhase += dt * kTwoPi * (voiceKind == 11 ? 5.1 : 4.6);
+    double drift = 1.0 + 0.0012 * std::sin(0.08 * voice.lfoPhase);
+    double w = kTwoPi * voice.freq * (1.0 + voice.detune)
+             * (1.0 + vibratoDepth(voiceKind, age) * std::sin(voice.lfoPhase)) * drift;
+
+    double step1 = w * dt;
+    double step2 = 1.0068 * step1;
+    double step3 = 0.9935 * step1;
+    double step4 = 1.0124 * step1;
+    double step5 = 0.9878 * step1;
+    voice.phase += step1;
+    voice.phase2 += step2;
+    voice.phase3 += step3;
+    voice.phase4 += step4;
+    voice.phase5 += step5;
+    const double p1 = voice.phase, p2 = voice.phase2, p3 = voice.phase3, p4 = voice.phase4, p5 = voice.phase5;
+
+    double bright = melodicBrightness(voice.preset.brightness, accent);
+    double burst = age < kBurstSeconds ? (1.0 - age / kBurstSeconds) * engineNoise(noiseState) : 0.0;
+
+    double left = 0.0;
+    double right = 0.0;
+    switch (voiceKind)
+    {
+        case 1:
+            left = 0.55 * square(p1, step1) + 0.28 * square(p2, step2);
+            right = 0.96 * left;
+            break;
+        case 2:
+            left = 0.65 * saw(p1, step1);
+            right = 0.65 * saw(p2, step2);
+            break;
+        case 3:
+            left = 0.75 * (2.0 / 3.141592653589793) * std::asin(std::sin(p1));
+            right = left;
+            break;
+        case 4:
+        {
+            double saw1 = saw(p1, step1);
+            left = 0.34 * (saw1 + saw(p2, step2));
+            right = 0.34 * (saw1 + saw(p3, step3));
+            break;
+        }
+        case 5:
+        {
+            double e = (0.78 + 0.22 * std::sin(1.18 * voice.lfoPhase))
+                     * (0.55 * std::sin(p1) + 0.18 * std::exp(-0.85 * age) * std::sin(2.0 * p1)
+                        + std::exp(-2.1 * age) * (0.1 * std::sin(6.82 * p1) + 0.04 * std::sin(14.1 * p1)));
+            left = std::tanh(1.25 * e);
+            right = std::tanh(1.22 * (e + 0.06 * std::sin(p2)));
+            break;
+        }
+        case 6:
+            left = 0.18 * burst + 0.35 * saw(p1, step1) + 0.5 * std::sin(p1);
+            right = 0.92 * left + 0.05 * burst;
+            break;
+        case 7:
+        {
+            double e1 = std::exp(-1.6 * age);
+            double e2 = std::exp(-3.4 * age);
+            double e3 = std::exp(-6.2 * age);
+            left = e1 * 0.42 * std::sin(p1) + e2 * 0.22 * std::sin(2.76 * p1) + e3 * 0.12 * std::sin(5.41 * p1)
+                 + e3 * 0.06 * std::sin(8.17 * p1) + 0.08 * burst;
+            right = 0.92 * left + e2 * 0.06 * std::sin(2.74 * p2);
+            break;
+        }
+        case 8:
+            left = 0.28 * saw(p1, step1) + 0.22 * saw(p2, step2) + 0.2 * saw(p3, step3) + 0.16 * saw(p4, step4)
+                 + 0.14 * saw(p5, step5);
+            right = 0.97 * left;
+            break;
+        case 9:
+        {
+            double c = 0.22 * std::sin(p3) + 0.1 * std::sin(1.5 * p5);
+            double m = 0.72 + 0.28 * std::sin(0.22 * voice.lfoPhase);
+            double saw4 = saw(p4, step4);
+            left = m * (c + 0.32 * saw(p1, step1) + 0.22 * saw4);
+            right = (1.45 - m) * (0.85 * c + 0.32 * saw(p2, step2) + 0.2 * saw4);
+            break;
+        }
+        case 10:
+        {
+            double blip = 1.0 + 0.012 * std::exp(-28.0 * age);
+            double q = 0.5 * std::exp(-1.55 * age) * std::sin(blip * p1)
+                     + std::exp(-age * (4.8 + 2.4 * (1.0 - bright)))
+                           * (0.22 * std::sin(2.015 * blip * p1) + 0.1 * std::sin(3.04 * p1) + 0.08 * saw(p1, step1));
+            double o = 0.22 * accent * burst;
+            double k = std::clamp((double) voice.preset.drive, 0.9, 1.6);
+            left = std::tanh(k * (o + q));
+            right = std::tanh(k * (0.94 * q + 0.7 * o + 0.05 * std::exp(-1.55 * age) * std::sin(p3)));
+            break;
+        }
+        case 11:
+        {
+            double b = age < 0.08 ? 0.1 * burst : 0.0;
+            double sine = 0.28 * std::sin(p1);
+            left = b + sine + 0.34 * saw(p1, step1) + 0.22 * saw(p3, step3);
+            right = 0.7 * b + 0.9 * sine + 0.34 * saw(p2, step2) + 0.18 * saw(p3, step3);
+            break;
+        }
+        case 12:
+        {
+            // A piano-like string: slightly stretched upper partials that die away faster.
+            double a = 1.0 + 0.00012 * voice.note;
+            double g1 = std::exp(-1.15 * age);
+            double g2 = std::exp(-(3.4 - bright) * age);
+            double g3 = std::exp(-(5.4 - bright) * age);
+            double g4 = std::exp(-6.8 * age);
+            double s = 0.46 * g1 * std::sin(p1) + 0.22 * bright * g2 * std::sin(2.003 * a * p1)
+                     + 0.12 * bright * g3 * std::sin(3.011 * a * p1) + 0.07 * g4 * std::sin(4.037 * a * p1)
+                     + 0.04 * g4 * std::sin(5.09 * p1) + 0.025 * g4 * std::sin(7.13 * p1);
+            double h = 0.16 * accent * burst;
+            left = std::tanh(1.15 * (s + 0.85 * h));
+            right = std::tanh(1.15 * (h + 0.96 * s + 0.04 * g2 * std::sin(2.01 * p2)));
+            break;
+        }
+        default:
+            left = (age < 0.06 ? 0.06 * burst : 0.0) + 0.72 * std::sin(p1) + 0.14 * bright * std::sin(2.0 * p1)
+                 + 0.08 * std::sin(p2);
+            right = 0.94 * left + 0.06 * std::sin(p3);
+            break;
+    }
+
+    FilterCoefficients c = melodicFilterCoefficients(voice.tone, voice.filterEnv, accent, bright);
+    voice.filterL += c.left * (left - voice.filterL);
+    voice.filterR += c.right * (right - voice.filterR);
+    double level = voice.ampEnv * voice.gain * melodicLevelFactor(voice.preset.brightness, accent);
+
+    if (voice.phase > kPhaseWrapLimit)
+    {
+        voice.phase = std::fmod(voice.phase, kTwoPi);
+        voice.phase2 = std::fmod(voice.phase2, kTwoPi);
+        voice.phase3 = std::fmod(voice.phase3, kTwoPi);
+        voice.phase4 = std::fmod(voice.phase4, kTwoPi);
+        voice.phase5 = std::fmod(voice.phase5, kTwoPi);
+    }
+    return { voice.filterL * level, voice.filterR * level };
+}
+} // namespace oscillator

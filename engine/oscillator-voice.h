@@ -1,0 +1,101 @@
+#pragma once
+
+// The oscillator voices of 808, bass and melodic notes that have no sample, modal preset,
+// SoundFont instrument or plucked string: a waveform or additive recipe by the preset's
+// voice kind, shaped by the voice's envelopes, drive, brightness and one-pole filters.
+
+#include "engine/engine-voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oscillator
+{
+inline constexpr double kTwoPi = 6.283185307179586;
+/** Phases are wrapped once they pass this, to keep their precision over long notes. */
+inline constexpr double kPhaseWrapLimit = 201.06192982974676; // 64 pi
+inline constexpr double kSmallestStep = 0.000001;
+
+inline double fraction(double x)
+{
+    return x - std::floor(x);
+}
+
+/** Polynomial correction of a unit step at t = 0 for a cycle position t and step d (both in cycles). */
+inline double blep(double t, double d)
+{
+    if (t < d)
+    {
+        double u = t / d;
+        return 2.0 * u - u * u - 1.0;
+    }
+    if (t > 1.0 - d)
+    {
+        double u = (t - 1.0) / d;
+        return u * u + 2.0 * u + 1.0;
+    }
+    return 0.0;
+}
+
+/** Band-limited saw of a phase (radians) that advanced by step radians this sample. */
+inline double saw(double phase, double step)
+{
+    double t = fraction(phase / kTwoPi);
+    double d = std::max(step / kTwoPi, kSmallestStep);
+    return (2.0 * t - 1.0) - blep(t, d);
+}
+
+/** Band-limited square of level 0.7. */
+inline double square(double phase, double step)
+{
+    double t = fraction(phase / kTwoPi);
+    double d = std::max(step / kTwoPi, kSmallestStep);
+    return (t < 0.5 ? 0.7 : -0.7) + blep(t, d) - blep(fraction(t + 0.5), d);
+}
+
+/** The raw (not band-limited) waveform of the 808 and bass oscillator by voice kind. */
+double lowWaveform(int voiceKind, double phase, double phase2);
+
+/** Modulation index of the log-drum bass at an age. */
+inline double logDrumModulationIndex(double accent, double age)
+{
+    return (1.1 + 1.6 * std::min(accent, 1.0)) * std::exp(-22.0 * age);
+}
+
+/** Vibrato depth of a melodic voice kind, faded in from 0.22 s to 0.67 s. */
+double vibratoDepth(int voiceKind, double age);
+
+/** The melodic voice's working brightness: the preset's, opened by the accent. */
+inline double melodicBrightness(double brightness, double accent)
+{
+    return std::clamp(brightness * (0.55 + 0.45 * accent), 0.15, 1.0);
+}
+
+/** Output level factor of a melodic voice before envelope and gain. */
+inline double melodicLevelFactor(double brightness, double accent)
+{
+    return (0.22 + 0.1 * brightness) * (0.72 + 0.28 * accent);
+}
+
+struct FilterCoefficients
+{
+    double left;
+    double right;
+};
+
+/** Low-pass coefficients of the melodic oscillator's two channels. */
+FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent, double bright);
+
+struct StereoSample
+{
+    double left;
+    double right;
+};
+
+/** One sample of the 808 / bass oscillator (kinds 4 and 5), mono. Ends the voice (active
+    false) on its own ending rules. */
+double lowOscillatorSample(EngineVoice& voice, double dt);
+
+/** One sample of the melodic oscillator (kind 6), before panning. */
+StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& noiseState);
+} // namespace oscillator

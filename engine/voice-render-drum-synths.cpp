@@ -1,0 +1,75 @@
+#include "engine/drum-synths.h"
+#include "engine/oscillator-voice.h"
+#include "engine/voice-renderers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kKickClickSeconds = 0.005;
+
+/** One sample of the voice's drum synth; advances its phase and noise filter state. */
+double drumSample(EngineVoice& voice, const KitStyle& style, double dt, uint64_t& noiseState)
+{
+    const double age = voice.age;
+    switch (voice.kind)
+    {
+        case voicekind::kick:
+        {
+            voice.phase += oscillator::kTwoPi * drumsynth::kickFrequency(style, voice.freq, age) * dt;
+            double body = std::sin(voice.phase) * std::exp(-age * (1.2 / std::max((double) style.kickDecay, 0.12) + 3.5));
+            double click = 0.0;
+            if (age < kKickClickSeconds)
+                click = (1.0 - age / kKickClickSeconds) * style.kickClick * engineNoise(noiseState) * 0.7;
+            return 0.95 * voice.gain * std::tanh((0.85 * body + click) * std::min((double) style.kickDrive, 1.35));
+        }
+        case voicekind::snare:
+        {
+            voice.phase += oscillator::kTwoPi * style.snareFreq * dt;
+            double tone = std::sin(voice.phase) * std::exp(-age * (16.0 * style.snareToneDecay + 10.0));
+            double noise = engineNoise(noiseState) * std::exp(-age * 8.0 / std::max((double) style.snareDecay, 0.08));
+            return 0.95 * voice.gain * (tone * (1.0 - style.snareNoise) + noise * style.snareNoise);
+        }
+        case voicekind::hat:
+        {
+            // A one-pole high-pass of the noise; its memory lives in phase2.
+            double c = 0.88 + 0.1 * style.hatTone;
+            double y = engineNoise(noiseState) - c * voice.phase2;
+            voice.phase2 = y;
+            return voice.gain * y * std::exp(-age * drumsynth::hatDecayRate(voice.endTime, style.hatTone))
+                 * style.hatLevel * 0.55;
+        }
+        default:
+        {
+            voice.phase += oscillator::kTwoPi * style.percFreq * dt;
+            double tone = std::sin(voice.phase) * std::exp(-age * 18.0 / std::max((double) style.percDecay, 0.05));
+            double noise = engineNoise(noiseState) * std::exp(-20.0 * age);
+            return 0.72 * voice.gain * (tone * (1.0 - style.percNoise) + noise * style.percNoise);
+        }
+    }
+}
+} // namespace
+
+void renderDrumSynthVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
+{
+    const KitStyle style = voice.kitStyle;
+    const PanGains pan = panGains(voice.pan);
+    const double dt = 1.0 / context.sampleRate;
+    uint64_t& noiseState = *context.noiseState;
+
+    for (int i = 0; i < n; ++i)
+    {
+        voice.age += dt;
+        double v = drumSample(voice, style, dt, noiseState);
+        bus.left[i] += (float) (pan.left * v);
+        bus.right[i] += (float) (pan.right * v);
+        if (voice.phase > oscillator::kPhaseWrapLimit)
+            voice.phase = std::fmod(voice.phase, oscillator::kTwoPi);
+        if (voice.age > voice.endTime)
+        {
+            voice.active = false;
+            return;
+        }
+    }
+}
