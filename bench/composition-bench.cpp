@@ -1,0 +1,147 @@
+#include "song/composer/arrangement-builder.h"
+#include "song/composer/composition-driver.h"
+#include "song/listening-switches.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Composition time as a fraction of the composed song's playing time, for the first song of the
+// processor (seed 1, "trap", "dark, confident") and the same request stretched to 32 bars. The
+// composer's log files go to a temporary home; its console lines are discarded while timing.
+namespace
+{
+constexpr int kWarmUpRuns = 3;
+constexpr int kTimedRuns = 40;
+constexpr double kTargetFraction = 1.0 / 500.0;
+
+constexpr const char* kDefaultGenre = "trap";
+constexpr const char* kDefaultEmotion = "dark, confident";
+constexpr int kDefaultSeed = 1;
+constexpr int kLongSongBars = 32;
+
+std::string enterTemporaryHome()
+{
+    const char* baseTemp = std::getenv("TMPDIR");
+    std::string home = std::string(baseTemp != nullptr && *baseTemp != 0 ? baseTemp : "/tmp") + "/veltor-bench-XXXXXX";
+    if (mkdtemp(home.data()) == nullptr)
+    {
+        std::fputs("could not create a temporary home\n", stderr);
+        std::exit(1);
+    }
+    const std::string temp = home + "/tmp";
+    juce::File(juce::String(temp)).createDirectory();
+    setenv("HOME", home.c_str(), 1);
+    setenv("TMPDIR", temp.c_str(), 1);
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })
+        unsetenv(name);
+    return home;
+}
+
+// Sends standard output to /dev/null for the lifetime of the object.
+struct QuietStdout
+{
+    int saved = -1;
+
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int sink = open("/dev/null", O_WRONLY);
+        if (sink >= 0)
+        {
+            dup2(sink, STDOUT_FILENO);
+            close(sink);
+        }
+    }
+
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        if (saved >= 0)
+        {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
+};
+
+double playingSeconds(const Arrangement& song)
+{
+    return song.bars * kBeatsPerBar * 60.0 / std::max(song.bpm, 1);
+}
+
+struct Measurement
+{
+    double firstSeconds = 0.0;
+    double medianSeconds = 0.0;
+    double playSeconds = 0.0;
+};
+
+Measurement measure(const std::function<Arrangement()>& compose)
+{
+    using Clock = std::chrono::steady_clock;
+    Measurement result;
+    std::vector<double> times;
+    QuietStdout quiet;
+    for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
+    {
+        const auto start = Clock::now();
+        const auto song = compose();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (run == 0)
+            result.firstSeconds = seconds;
+        if (run >= kWarmUpRuns)
+            times.push_back(seconds);
+        result.playSeconds = playingSeconds(song);
+    }
+    std::sort(times.begin(), times.end());
+    result.medianSeconds = times[times.size() / 2];
+    return result;
+}
+
+void report(const char* name, const Measurement& m)
+{
+    const double fraction = m.medianSeconds / m.playSeconds;
+    std::printf("%-34s median %8.3f ms (first %8.3f ms)  song %6.2f s  fraction %.6f = 1/%.0f  target 1/500: %s\n",
+                name, m.medianSeconds * 1000.0, m.firstSeconds * 1000.0, m.playSeconds, fraction, 1.0 / fraction,
+                fraction < kTargetFraction ? "met" : "MISSED");
+}
+
+Arrangement composeDefault()
+{
+    return composeArrangement(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {});
+}
+
+Arrangement composeLong()
+{
+    auto style = composeStyle(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {});
+    style.bars = kLongSongBars;
+    return buildArrangement(style);
+}
+} // namespace
+
+int main()
+{
+    const auto home = enterTemporaryHome();
+    {
+        report("default song (start-up switches)", measure(composeDefault));
+        report("32-bar song (start-up switches)", measure(composeLong));
+
+        listening::performanceEngineMode = 3;
+        listening::newEngineEnabled = true;
+        listening::listenSlotB = true;
+        report("default song (editor switches)", measure(composeDefault));
+        report("32-bar song (editor switches)", measure(composeLong));
+    }
+    juce::File(juce::String(home)).deleteRecursively();
+    return 0;
+}

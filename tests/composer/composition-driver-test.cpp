@@ -1,0 +1,248 @@
+#include "song/composer/composition-driver.h"
+
+#include "genres/take-logs.h"
+#include "genres/take-request.h"
+#include "song-text.h"
+#include "song/listening-switches.h"
+#include "song/seeded-random.h"
+#include "style/style-parser.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+Arrangement compose(const juce::String& genre, const juce::String& emotion, const juce::String& reference, int seed,
+                    const ChartClimate& climate = {}, const AiPlan& plan = {})
+{
+    return composeArrangement(genre, emotion, reference, seed, climate, plan, UserTaste {});
+}
+
+// Restores the listening switches that a test changes, so tests stay independent.
+struct SwitchesGuard
+{
+    int mode = listening::performanceEngineMode;
+    bool newEngine = listening::newEngineEnabled;
+    bool slotB = listening::listenSlotB;
+    bool phaseA = listening::hipHopPhaseA;
+
+    ~SwitchesGuard()
+    {
+        listening::performanceEngineMode = mode;
+        listening::newEngineEnabled = newEngine;
+        listening::listenSlotB = slotB;
+        listening::hipHopPhaseA = phaseA;
+    }
+};
+
+juce::StringArray traceLines()
+{
+    juce::StringArray lines;
+    lines.addTokens(compositionTraceFile().loadFileAsString(), "\n", "");
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+int countContaining(const juce::StringArray& lines, int from, const juce::String& text)
+{
+    int count = 0;
+    for (int i = from; i < lines.size(); ++i)
+        count += lines[i].contains(text) ? 1 : 0;
+    return count;
+}
+
+juce::String hostileText()
+{
+    juce::String text;
+    for (int i = 0; i < 2000; ++i)
+        text << "tr\x01" "ap \t\x1b[31m" << juce::String::charToString(static_cast<juce::juce_wchar>(0x1F3B5 + i % 3));
+    return text;
+}
+
+bool hasAnyNote(const Arrangement& song)
+{
+    for (const auto& track : song.tracks)
+        if (!track.notes.empty())
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(CompositionDriver, anyTextsGiveACompleteSongThatKeepsTheModelsInvariants)
+{
+    const juce::String nonAscii = juce::CharPointer_UTF8("R\xc3\xa9ggaet\xc3\xb3n \xe5\xa4\x9c \xd0\xb4\xd1\x80\xd0\xb8\xd0\xbb\xd0\xbb");
+    struct Case
+    {
+        juce::String genre, emotion, reference;
+        int seed;
+    };
+    const Case cases[] {
+        { "", "", "", 0 },
+        { "", "", "", 1 },
+        { "zzqx unknown", "blorp", "nobody at all", -1 },
+        { hostileText(), hostileText(), hostileText(), 7 },
+        { "\r\n\t\x7f", "\x01\x02", "..\\../etc", 2147483647 },
+        { nonAscii, nonAscii, nonAscii, -2147483647 - 1 },
+        { "Boom-Bap", "dusty", "", 31415 },
+        { "UK Drill", "cold", "", 99 },
+        { "House", "euphoric", "", 1001 },
+        { "Hip-Hop", "dark", "", 42 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.genre.substring(0, 40) + " / " + c.emotion.substring(0, 40) + " / seed " + juce::String(c.seed));
+        const auto song = compose(c.genre, c.emotion, c.reference, c.seed);
+        EXPECT_EQ(songtext::invariantFault(song), "");
+        EXPECT_TRUE(hasAnyNote(song));
+        EXPECT_GE(song.bpm, 40);
+        EXPECT_NE(song.seed, 0);
+    }
+}
+
+TEST(CompositionDriver, hipHopAliasesComposeTheTrapSong)
+{
+    const auto trap = songtext::songText(compose("Trap", "dark", "", 42));
+    for (const char* alias : { " hip-hop ", "Hip Hop/Trap/Rap", "HIP HOP", "hiphop" })
+    {
+        SCOPED_TRACE(alias);
+        EXPECT_EQ(songtext::songText(compose(alias, "dark", "", 42)), trap);
+    }
+    EXPECT_NE(songtext::songText(compose("hip-hop rap", "dark", "", 42)), trap);
+}
+
+TEST(CompositionDriver, equalInputsGiveEqualSongsAndSeedsChangeThem)
+{
+    const auto first = songtext::songText(compose("R&B", "romantic", "", 1001));
+    EXPECT_EQ(songtext::songText(compose("R&B", "romantic", "", 1001)), first);
+    EXPECT_NE(songtext::songText(compose("R&B", "romantic", "", 1002)), first);
+}
+
+TEST(CompositionDriver, theOfflinePlanIsAlwaysBlendedIn)
+{
+    const auto song = compose("Country", "happy", "", 5);
+    EXPECT_TRUE(song.aiAssisted);
+    EXPECT_EQ(song.family, "country");
+}
+
+TEST(CompositionDriver, aPlanScaleHintTakesTheSongToPhrygianOnlyWhenItsKeyedDrawAllows)
+{
+    AiPlan plan;
+    plan.valid = true;
+    plan.scaleHint = 3;
+    int phrygian = 0, kept = 0;
+    for (int seed = 1; seed <= 24; ++seed)
+    {
+        const auto parsed = parseStyle("Pop", "happy", "", static_cast<uint32_t>(seed), {});
+        const bool hinted = rng::keyedUnit(parsed.seed + rng::kScaleHintKeyOffset) < 0.35f && !parsed.darkPocket
+                            && parsed.styleTag.isEmpty();
+        const auto song = compose("Pop", "happy", "", seed, {}, plan);
+        SCOPED_TRACE(seed);
+        if (hinted)
+        {
+            ++phrygian;
+            EXPECT_EQ(song.scaleName, "Phrygian");
+            EXPECT_TRUE(song.isMinor);
+        }
+        else
+        {
+            ++kept;
+            EXPECT_EQ(song.scaleName, modeInfo(parsed.scaleIndex).name);
+        }
+    }
+    EXPECT_GT(phrygian, 0);
+    EXPECT_GT(kept, 0);
+}
+
+TEST(CompositionDriver, aLearnedKeyAppliesOnlyWithoutEmotionAndOutsideKeyKeepingFamilies)
+{
+    ChartClimate climate;
+    climate.audioCount = 1;
+    climate.key = 11;
+    climate.keyConfidence = 0.2f;
+    climate.minor = true;
+    climate.density = 0.5f;
+    struct Case
+    {
+        const char* genre;
+        const char* emotion;
+        bool learned;
+    };
+    const Case cases[] { { "Pop", "", true }, { "Pop", "happy", false }, { "Country", "", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.genre) + "/" + c.emotion);
+        const auto withHint = compose(c.genre, c.emotion, "", 3, climate);
+        const auto without = compose(c.genre, c.emotion, "", 3);
+        if (c.learned)
+        {
+            EXPECT_EQ(withHint.rootNote, 11);
+            EXPECT_EQ(withHint.scaleName, "Natural Minor");
+        }
+        else
+        {
+            EXPECT_EQ(withHint.rootNote, without.rootNote);
+        }
+    }
+}
+
+TEST(CompositionDriver, aDarkPocketSettlesItsRhythmAndContour)
+{
+    for (int seed = 1; seed <= 6; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        const auto parsed = parseStyle("", "", "take care", static_cast<uint32_t>(seed), {});
+        ASSERT_TRUE(parsed.darkPocket);
+        const auto style = composeStyle("", "", "take care", seed, {}, {}, {});
+        EXPECT_TRUE(style.darkPocket);
+        EXPECT_EQ(style.family, "hiphop");
+        EXPECT_TRUE(style.hookRepeat);
+        EXPECT_TRUE(style.isMinor);
+        EXPECT_TRUE(style.rhythm == 2 || style.rhythm == 3 || style.rhythm == 6 || style.rhythm == 7);
+        if (parsed.contour < 0)
+        {
+            EXPECT_EQ(style.contour, 3);
+        }
+        EXPECT_GE(style.darkness, 0.68f);
+        EXPECT_LE(style.darkness, 0.92f);
+        EXPECT_LE(style.density, 0.52f);
+        EXPECT_LE(style.leap, 0.36f);
+    }
+}
+
+TEST(CompositionDriver, withoutTheNewEngineOnlyTheRouteLineIsWritten)
+{
+    SwitchesGuard guard;
+    listening::newEngineEnabled = false;
+    currentTakeRequest().lastTakeId = "KEEP-ME";
+    const int before = traceLines().size();
+    compose("Trap", "dark", "", 9);
+    const auto lines = traceLines();
+    EXPECT_EQ(countContaining(lines, before, "[GenreRouter]"), 1);
+    EXPECT_EQ(countContaining(lines, before, " | take="), 0);
+    EXPECT_EQ(currentTakeRequest().lastTakeId, "KEEP-ME");
+}
+
+TEST(CompositionDriver, theNewEngineWritesTheTraceLineAndTheTakeFields)
+{
+    SwitchesGuard guard;
+    listening::newEngineEnabled = true;
+    listening::listenSlotB = true;
+    auto& request = currentTakeRequest();
+    request = TakeRequest {};
+    const auto notesOff = songtext::songText(compose("Trap", "dark", "", 9));
+
+    listening::newEngineEnabled = true;
+    const int before = traceLines().size();
+    const auto style = composeStyle("Trap", "dark", "", 9, {}, {}, {});
+    const auto lines = traceLines();
+    ASSERT_EQ(countContaining(lines, before, " | take="), 1);
+    const auto line = lines[lines.size() - 1];
+    EXPECT_TRUE(line.contains(" | take=" + request.lastTakeId + " genre="));
+    EXPECT_TRUE(request.lastTakeId.endsWith("-B"));
+    EXPECT_EQ(request.lastSeed, style.seed);
+    EXPECT_TRUE(line.contains(" newEngine=0 styleFamily=trap "));
+    EXPECT_TRUE(line.contains(" refRaw=[-] refSong=[-] refArtist=[-] refSrc=none artistOnly=0 "));
+    EXPECT_TRUE(logsFolder().getChildFile(kTakeLogsFolderName).getChildFile(request.lastTakeId + ".log").existsAsFile());
+
+    listening::newEngineEnabled = false;
+    EXPECT_EQ(songtext::songText(compose("Trap", "dark", "", 9)), notesOff);
+}
