@@ -2,9 +2,12 @@
 #include "render-test-songs.h"
 #include "sounds/drum-kit-library.h"
 #include "support/allocation-counter.h"
+#include "support/sandbox.h"
+#include "tests/instruments/test-fonts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -256,4 +259,30 @@ TEST(SongRenderEngine, SteadyStateRenderingAllocatesNothing)
     for (int block = 0; block < 400; ++block, beat += kBlockBeats)
         render(*engine, out, song, beat);
     EXPECT_EQ(allocation_counter::count() - before, 0);
+}
+
+TEST(SongRenderEngine, SoundFontReleaseTailsOutliveTheLastEngineVoiceOnTheirBus)
+{
+    const auto fonts = sandbox::freshFolder("fonts");
+    test_fonts::Options options;
+    options.presetCount = 8;
+    options.releaseTimecents = 2400; // four seconds of release
+    ASSERT_TRUE(test_fonts::writeSineFont(fonts.getChildFile(instrument_slots::kSlots[instrument_slots::kPiano].fileName),
+                                          options));
+    Arrangement song = emptySong();
+    song.parts(TrackId::Melody)[0].instId = "pno-muted"; // a short piano voice
+    addNote(song, TrackId::Melody, 0, 0, 120, 69, 110, -1.0f);
+    auto engine = preparedEngine({ fonts });
+    ASSERT_TRUE(engine->instruments.hasFont(instrument_slots::kPiano));
+    juce::AudioBuffer<float> out(2, kBlock);
+    int tailBlocks = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        render(*engine, out, song, block * kBlockBeats);
+        const bool anyVoice = std::any_of(engine->voices.begin(), engine->voices.end(),
+                                          [](const EngineVoice& voice) { return voice.active; });
+        if (block > 0 && !anyVoice && out.getMagnitude(0, kBlock) > 1.0e-3f)
+            ++tailBlocks;
+    }
+    EXPECT_GT(tailBlocks, 5);
 }
