@@ -75,23 +75,35 @@ void gatherBlockEvents(BlockEvents& out, const Arrangement& song, const TrackFla
             windowStart = startBeat - gap;
     }
 
+    // Compared in ticks of the current loop pass, so most notes cost one comparison.
+    const double loopTicks = loopBeats * song.ppq;
+    const double passStartBeat = loopIndex * loopBeats;
+    const double windowStartTick = (windowStart - passStartBeat) * song.ppq;
+    const double windowEndTick = (blockEnd - passStartBeat) * song.ppq;
+    const double samplesPerTick = 1.0 / (window.beatsPerSample * song.ppq);
+    const double blockStartTick = (startBeat - passStartBeat) * song.ppq;
+
     for (int t = 0; t < kTracksPerSong; ++t)
     {
         if (!audible[(size_t) t])
             continue;
+        std::array<bool, kPartsPerTrack> skipPart {};
+        for (int p = 0; p < kPartsPerTrack; ++p)
+            skipPart[(size_t) p] = partPlaysRenderedAudio(song, t, p) || partMute[(size_t) t][(size_t) p];
         const auto& track = song.tracks[(size_t) t];
         const int trackId = static_cast<int>(track.id);
         for (const auto& note : track.notes)
         {
-            const int part = partIndexOfChannel(note.ch);
-            if (partPlaysRenderedAudio(song, t, part) || partMute[(size_t) t][(size_t) part])
+            double tick = note.start;
+            if (tick < 0.0 || tick >= loopTicks)
+                tick = std::fmod((double) note.start / song.ppq, loopBeats) * song.ppq;
+            if (tick < windowStartTick)
+                tick += loopTicks;
+            if (tick < windowStartTick || tick >= windowEndTick)
                 continue;
-            double beat = std::fmod((double) note.start / song.ppq, loopBeats) + loopIndex * loopBeats;
-            if (beat < windowStart)
-                beat += loopBeats;
-            if (beat < windowStart || beat >= blockEnd)
+            if (skipPart[(size_t) partIndexOfChannel(note.ch)])
                 continue;
-            const int offset = std::clamp((int) std::lround((beat - startBeat) / window.beatsPerSample), 0, n - 1);
+            const int offset = std::clamp((int) std::lround((tick - blockStartTick) * samplesPerTick), 0, n - 1);
             if (out.count < kMaxBlockEvents)
             {
                 out.events[(size_t) out.count] = { &note, trackId, offset, out.count };

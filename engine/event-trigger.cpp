@@ -288,6 +288,7 @@ void SongRenderEngine::startInstrument(EngineVoice& voice, const InstSpec& prese
         instruments.noteOn(ref, note.pitch, (float) std::clamp(velocityNorm, 0.0, 1.0), bus,
                            (float) (std::clamp(note.gain, 0.12f, 1.0f) * level));
         busWritten[(size_t) bus] = true;
+        busHasFontNotes[(size_t) bus] = true;
     }
 
     const bool pluckCapable = preset.voiceKind == 6 || preset.voiceKind == 10 || textEquals(preset.category, "guitar")

@@ -79,6 +79,7 @@ void SongRenderEngine::reset()
     busTails.fill({});
     stemTails.fill({});
     busNeedsClearing.fill(true);
+    busHasFontNotes.fill(false);
 }
 
 void SongRenderEngine::resetVoice(EngineVoice& voice)
@@ -128,7 +129,15 @@ void SongRenderEngine::renderBlock(juce::AudioBuffer<float>& out, const Arrangem
         if (resized || busNeedsClearing[(size_t) b])
             bus.clear();
         busNeedsClearing[(size_t) b] = false;
-        busWritten[(size_t) b] = anySoundFontActive(b);
+        busWritten[(size_t) b] = false;
+    }
+    // Only buses that received a SoundFont note since they were last quiet can still sound.
+    for (int b = 0; b < kBusCount; ++b)
+    {
+        if (!busHasFontNotes[(size_t) b])
+            continue;
+        busHasFontNotes[(size_t) b] = anySoundFontActive(b);
+        busWritten[(size_t) b] = busHasFontNotes[(size_t) b];
     }
     stemWritten.fill(false);
 
@@ -180,7 +189,8 @@ void SongRenderEngine::renderVoices(const Arrangement& song, int numSamples)
         const int length = std::max(1, segmentEnd - pos);
 
         for (int b = 0; b < kBusCount; ++b)
-            instruments.renderBus(b, buses[(size_t) b], pos, length);
+            if (busHasFontNotes[(size_t) b])
+                instruments.renderBus(b, buses[(size_t) b], pos, length);
         for (auto& voice : voices)
         {
             if (!voice.active || voice.track < 0 || voice.track >= kTrackCount)

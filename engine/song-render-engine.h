@@ -110,6 +110,7 @@ private:
     GatherPosition gathered;
     std::array<bool, kBusCount> busWritten {};
     std::array<bool, kBusCount> busNeedsClearing {};
+    std::array<bool, kBusCount> busHasFontNotes {};
     std::array<TailState, kBusCount> busTails {};
     std::array<bool, kTrackCount> stemWritten {};
     std::array<TailState, kTrackCount> stemTails {};

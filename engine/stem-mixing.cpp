@@ -8,6 +8,13 @@ void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<flo
 {
     const float coefficient = (float) std::exp(-1.0 / (sampleRate * kKickDuckReleaseSeconds));
     const float depth = 1.0f - kKickDuckFloor;
+    // Far below float resolution of the gain: the stems pass unchanged, only the envelope moves.
+    constexpr float kInaudibleDuck = 1.0e-8f;
+    if (kickCount == 0 && duckLevel < kInaudibleDuck)
+    {
+        duckLevel *= std::pow(coefficient, (float) numSamples);
+        return;
+    }
     float* channels[4] {};
     int channelCount = 0;
     for (auto* stem : { &eight08Stem, &bassStem })

@@ -37,6 +37,7 @@ void advance(EngineVoice& voice, double seconds)
 
 TEST(EventTrigger, PanGainAndPitchOfANewVoice)
 {
+    setKitsAside();
     Arrangement song = emptySong();
     auto engine = preparedEngine();
     engine->triggerEvent(6, 6, noteOn(1, 69, 480, "pno-grand", 1.0f, 72.0f), song, 127);
@@ -124,6 +125,7 @@ TEST(EventTrigger, AnEight08KitSampleFarAboveTheNoteIsSlowedNoMoreThanTwoOctaves
 
 TEST(EventTrigger, DrumNotesCutTheirTrackAndLowNotesFadeUnderTheNext)
 {
+    setKitsAside();
     Arrangement song = emptySong();
     auto engine = preparedEngine();
     engine->triggerEvent(0, 0, noteOn(1, 36, 120, "kick"), song, 100);
@@ -181,6 +183,7 @@ TEST(EventTrigger, ModalPresetsStartTheirModel)
 
 TEST(EventTrigger, AnFxSampleNoteWithoutItsFileStaysSilent)
 {
+    setKitsAside();
     Arrangement song = emptySong();
     auto engine = preparedEngine();
     engine->triggerEvent(3, 7, noteOn(1, 60, 480, "fxsample:/nowhere.wav"), song, 100);

@@ -2,6 +2,7 @@
 
 #include "engine/song-render-engine.h"
 #include "song/arrangement.h"
+#include "sounds/drum-kit-library.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -60,6 +61,15 @@ inline void render(SongRenderEngine& engine, juce::AudioBuffer<float>& out, cons
                    const Flags& flags = {}, double bpm = -1.0)
 {
     engine.renderBlock(out, song, flags.mute, flags.solo, flags.partMute, startBeat, bpm < 0.0 ? song.bpm : bpm);
+}
+
+/** Sets aside whatever kits an earlier test of the program loaded, so that drums take the
+    synthesised path unless a test installs samples itself. */
+inline void setKitsAside()
+{
+    auto& library = DrumKitLibrary::instance();
+    const juce::ScopedLock scoped(library.lock);
+    library.loaded = false;
 }
 
 /** The index of the first sample of either channel above the threshold, or -1. */

@@ -52,6 +52,7 @@ private:
 
 TEST(SongRenderEngine, ALoneLoopStartNoteFirstSoundsAtItsSampleInTheBlockAcrossTheLoopEnd)
 {
+    setKitsAside();
     Arrangement song = emptySong();
     addNote(song, TrackId::Snare, 0, 0, 240, 38, 120, -1.0f);
     auto engine = preparedEngine();
