@@ -9,10 +9,17 @@
 
 namespace drumsynth
 {
-/** Instantaneous frequency of the kick's pitch sweep at an age, for a note of freq Hz. */
-inline double kickFrequency(const KitStyle& style, double freq, double age)
+/** How fast (per second) the kick's pitch sweep dies away. */
+inline double kickSweepRate(const KitStyle& style)
 {
-    return style.kickFreq + (130.0 * style.kickSweep + 0.3 * freq) * std::exp(-age * (12.0 * style.kickSweep + 10.0));
+    return 12.0 * style.kickSweep + 10.0;
+}
+
+/** Instantaneous frequency of the kick for a note of freq Hz, given what is left of the
+    sweep: exp(-age x kickSweepRate). */
+inline double kickFrequency(const KitStyle& style, double freq, double sweepLeft)
+{
+    return style.kickFreq + (130.0 * style.kickSweep + 0.3 * freq) * sweepLeft;
 }
 
 /** Decay rate (per second) of the hat's noise: open and long hats ring, short ones snap shut. */
@@ -24,4 +31,18 @@ inline double hatDecayRate(double endTime, double hatTone)
         return 16.0;
     return 52.0 + 28.0 * hatTone;
 }
+/** exp(-rate x age), advanced one sample at a time from an exact start: a product per
+    sample instead of an exponential. */
+struct DecayTerm
+{
+    double value;
+    double step;
+
+    DecayTerm(double rate, double age, double dt) : value(std::exp(-rate * age)), step(std::exp(-rate * dt)) {}
+    double next()
+    {
+        value *= step;
+        return value;
+    }
+};
 } // namespace drumsynth

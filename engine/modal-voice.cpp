@@ -47,56 +47,54 @@ void ModalVoice::Init(float rate)
 #endif
 }
 
+// Test builds keep what each setter was handed, so tests can check the calls on a voice.
+#ifdef VELTOR_BUILD_TESTS
+#define RECORD_SETTING(field, value) (lastSet.field = (value))
+#else
+#define RECORD_SETTING(field, value) ((void) 0)
+#endif
+
+void ModalVoice::setShape(float& target, float value)
+{
+    target = std::clamp(value, 0.0f, 1.0f);
+    modesDirty = true;
+}
+
 void ModalVoice::SetSustain(bool value)
 {
     sustain = value;
-#ifdef VELTOR_BUILD_TESTS
-    lastSet.sustain = value;
-#endif
+    RECORD_SETTING(sustain, value);
 }
 
 void ModalVoice::SetFreq(float value)
 {
     frequency = value;
     modesDirty = true;
-#ifdef VELTOR_BUILD_TESTS
-    lastSet.freq = value;
-#endif
+    RECORD_SETTING(freq, value);
 }
 
 void ModalVoice::SetAccent(float value)
 {
     accent = std::clamp(value, 0.0f, 1.0f);
-#ifdef VELTOR_BUILD_TESTS
-    lastSet.accent = value;
-#endif
+    RECORD_SETTING(accent, value);
 }
 
 void ModalVoice::SetStructure(float value)
 {
-    structure = std::clamp(value, 0.0f, 1.0f);
-    modesDirty = true;
-#ifdef VELTOR_BUILD_TESTS
-    lastSet.structure = value;
-#endif
+    setShape(structure, value);
+    RECORD_SETTING(structure, value);
 }
 
 void ModalVoice::SetBrightness(float value)
 {
-    brightness = std::clamp(value, 0.0f, 1.0f);
-    modesDirty = true;
-#ifdef VELTOR_BUILD_TESTS
-    lastSet.brightness = value;
-#endif
+    setShape(brightness, value);
+    RECORD_SETTING(brightness, value);
 }
 
 void ModalVoice::SetDamping(float value)
 {
-    damping = std::clamp(value, 0.0f, 1.0f);
-    modesDirty = true;
-#ifdef VELTOR_BUILD_TESTS
-    lastSet.damping = value;
-#endif
+    setShape(damping, value);
+    RECORD_SETTING(damping, value);
 }
 
 void ModalVoice::Trig()
@@ -137,7 +135,7 @@ void ModalVoice::updateModes()
         audibleModes = i + 1;
     }
     // The modes seldom peak together; this keeps a full strike near unit level.
-    outputScale = weightSum > 0.0 ? 1.6 / weightSum : 0.0;
+    outputScale = weightSum > 0.0 ? 4.0 / weightSum : 0.0;
     for (int i = audibleModes; i < kModeCount; ++i)
     {
         state1[(size_t) i] = 0.0;
@@ -195,3 +193,5 @@ float ModalVoice::Process(bool trigger)
     }
     return (float) (out * outputScale);
 }
+
+#undef RECORD_SETTING

@@ -40,6 +40,7 @@ public:
 #endif
 
 private:
+    void setShape(float& target, float value);
     void strike();
     void updateModes();
 

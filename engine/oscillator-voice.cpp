@@ -1,5 +1,7 @@
 #include "engine/oscillator-voice.h"
 
+#include "engine/fast-sine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,20 +29,20 @@ double lowWaveform(int voiceKind, double phase, double phase2)
         case 1: return t < 0.5 ? 0.7 : -0.7;
         case 2: return sawShape(t);
         case 3: return 4.0 * std::abs(t - 0.5) - 1.0;
-        case 4: return 0.9 * std::tanh(std::sin(phase) + 0.85 * std::sin(phase2));
-        case 5: return 0.7 * std::sin(phase) + 0.22 * std::sin(2.0 * phase) + 0.08 * std::sin(3.0 * phase);
-        case 6: return 0.55 * sawShape(t) + 0.45 * std::sin(phase);
-        case 7: return 0.6 * std::sin(phase) + 0.28 * std::sin(2.76 * phase) + 0.12 * std::sin(5.4 * phase);
-        case 8: return 0.42 * sawShape(t) + 0.38 * sawShape(fraction(phase2 / kTwoPi)) + 0.22 * std::sin(phase);
-        case 9: return 0.38 * std::sin(phase) + 0.28 * sawShape(t) + 0.34 * std::sin(phase2);
+        case 4: return 0.9 * std::tanh(fastsine::sine(phase) + 0.85 * fastsine::sine(phase2));
+        case 5: return 0.7 * fastsine::sine(phase) + 0.22 * fastsine::sine(2.0 * phase) + 0.08 * fastsine::sine(3.0 * phase);
+        case 6: return 0.55 * sawShape(t) + 0.45 * fastsine::sine(phase);
+        case 7: return 0.6 * fastsine::sine(phase) + 0.28 * fastsine::sine(2.76 * phase) + 0.12 * fastsine::sine(5.4 * phase);
+        case 8: return 0.42 * sawShape(t) + 0.38 * sawShape(fraction(phase2 / kTwoPi)) + 0.22 * fastsine::sine(phase);
+        case 9: return 0.38 * fastsine::sine(phase) + 0.28 * sawShape(t) + 0.34 * fastsine::sine(phase2);
         case 10:
-            return 0.52 * std::sin(phase) + 0.28 * sawShape(t) + 0.14 * std::sin(2.02 * phase)
-                 + 0.06 * std::sin(3.07 * phase);
-        case 11: return 0.42 * std::sin(phase) + 0.22 * sawShape(t) + 0.36 * std::sin(phase2);
+            return 0.52 * fastsine::sine(phase) + 0.28 * sawShape(t) + 0.14 * fastsine::sine(2.02 * phase)
+                 + 0.06 * fastsine::sine(3.07 * phase);
+        case 11: return 0.42 * fastsine::sine(phase) + 0.22 * sawShape(t) + 0.36 * fastsine::sine(phase2);
         case 12:
-            return 0.48 * std::sin(phase) + 0.24 * std::sin(2.003 * phase) + 0.12 * std::sin(3.011 * phase)
-                 + 0.08 * std::sin(4.04 * phase) + 0.05 * std::sin(5.09 * phase);
-        default: return std::sin(phase);
+            return 0.48 * fastsine::sine(phase) + 0.24 * fastsine::sine(2.003 * phase) + 0.12 * fastsine::sine(3.011 * phase)
+                 + 0.08 * fastsine::sine(4.04 * phase) + 0.05 * fastsine::sine(5.09 * phase);
+        default: return fastsine::sine(phase);
     }
 }
 
@@ -73,7 +75,7 @@ double lowOscillatorSample(EngineVoice& voice, double dt)
     if (voice.fmBass)
     {
         double index = logDrumModulationIndex(voice.accent, voice.age);
-        double y = 0.32 * std::sin(voice.phase) + 0.68 * std::sin(voice.phase + index * std::sin(2.0 * voice.phase));
+        double y = 0.32 * fastsine::sine(voice.phase) + 0.68 * fastsine::sine(voice.phase + index * fastsine::sine(2.0 * voice.phase));
         double out = y * std::exp(-3.8 * voice.age) * voice.ampEnv * voice.gain;
         if (voice.age > voice.endTime)
             voice.active = false;
@@ -83,7 +85,7 @@ double lowOscillatorSample(EngineVoice& voice, double dt)
     double driven = std::tanh(lowWaveform(voice.preset.voiceKind, voice.phase, voice.phase2) * voice.preset.drive);
     double click = 0.0;
     if (voice.age < kClickSeconds)
-        click = std::sin(3.0 * voice.phase) * (1.0 - voice.age / kClickSeconds) * 0.25;
+        click = fastsine::sine(3.0 * voice.phase) * (1.0 - voice.age / kClickSeconds) * 0.25;
     double coefficient = std::clamp(voice.tone.filterBase
                                         + voice.tone.filterEnvAmount * voice.filterEnv * (0.4 + 0.6 * voice.accent),
                                     kLowestCoefficient, kHighestCoefficient);
@@ -101,9 +103,9 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
     const double accent = voice.accent;
 
     voice.lfoPhase += dt * kTwoPi * (voiceKind == 11 ? 5.1 : 4.6);
-    double drift = 1.0 + 0.0012 * std::sin(0.08 * voice.lfoPhase);
+    double drift = 1.0 + 0.0012 * fastsine::sine(0.08 * voice.lfoPhase);
     double w = kTwoPi * voice.freq * (1.0 + voice.detune)
-             * (1.0 + vibratoDepth(voiceKind, age) * std::sin(voice.lfoPhase)) * drift;
+             * (1.0 + vibratoDepth(voiceKind, age) * fastsine::sine(voice.lfoPhase)) * drift;
 
     double step1 = w * dt;
     double step2 = 1.0068 * step1;
@@ -133,7 +135,7 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
             right = 0.65 * saw(p2, step2);
             break;
         case 3:
-            left = 0.75 * (2.0 / 3.141592653589793) * std::asin(std::sin(p1));
+            left = 0.75 * (2.0 / 3.141592653589793) * std::asin(fastsine::sine(p1));
             right = left;
             break;
         case 4:
@@ -145,15 +147,15 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
         }
         case 5:
         {
-            double e = (0.78 + 0.22 * std::sin(1.18 * voice.lfoPhase))
-                     * (0.55 * std::sin(p1) + 0.18 * std::exp(-0.85 * age) * std::sin(2.0 * p1)
-                        + std::exp(-2.1 * age) * (0.1 * std::sin(6.82 * p1) + 0.04 * std::sin(14.1 * p1)));
+            double e = (0.78 + 0.22 * fastsine::sine(1.18 * voice.lfoPhase))
+                     * (0.55 * fastsine::sine(p1) + 0.18 * std::exp(-0.85 * age) * fastsine::sine(2.0 * p1)
+                        + std::exp(-2.1 * age) * (0.1 * fastsine::sine(6.82 * p1) + 0.04 * fastsine::sine(14.1 * p1)));
             left = std::tanh(1.25 * e);
-            right = std::tanh(1.22 * (e + 0.06 * std::sin(p2)));
+            right = std::tanh(1.22 * (e + 0.06 * fastsine::sine(p2)));
             break;
         }
         case 6:
-            left = 0.18 * burst + 0.35 * saw(p1, step1) + 0.5 * std::sin(p1);
+            left = 0.18 * burst + 0.35 * saw(p1, step1) + 0.5 * fastsine::sine(p1);
             right = 0.92 * left + 0.05 * burst;
             break;
         case 7:
@@ -161,9 +163,9 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
             double e1 = std::exp(-1.6 * age);
             double e2 = std::exp(-3.4 * age);
             double e3 = std::exp(-6.2 * age);
-            left = e1 * 0.42 * std::sin(p1) + e2 * 0.22 * std::sin(2.76 * p1) + e3 * 0.12 * std::sin(5.41 * p1)
-                 + e3 * 0.06 * std::sin(8.17 * p1) + 0.08 * burst;
-            right = 0.92 * left + e2 * 0.06 * std::sin(2.74 * p2);
+            left = e1 * 0.42 * fastsine::sine(p1) + e2 * 0.22 * fastsine::sine(2.76 * p1) + e3 * 0.12 * fastsine::sine(5.41 * p1)
+                 + e3 * 0.06 * fastsine::sine(8.17 * p1) + 0.08 * burst;
+            right = 0.92 * left + e2 * 0.06 * fastsine::sine(2.74 * p2);
             break;
         }
         case 8:
@@ -173,8 +175,8 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
             break;
         case 9:
         {
-            double c = 0.22 * std::sin(p3) + 0.1 * std::sin(1.5 * p5);
-            double m = 0.72 + 0.28 * std::sin(0.22 * voice.lfoPhase);
+            double c = 0.22 * fastsine::sine(p3) + 0.1 * fastsine::sine(1.5 * p5);
+            double m = 0.72 + 0.28 * fastsine::sine(0.22 * voice.lfoPhase);
             double saw4 = saw(p4, step4);
             left = m * (c + 0.32 * saw(p1, step1) + 0.22 * saw4);
             right = (1.45 - m) * (0.85 * c + 0.32 * saw(p2, step2) + 0.2 * saw4);
@@ -183,19 +185,19 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
         case 10:
         {
             double blip = 1.0 + 0.012 * std::exp(-28.0 * age);
-            double q = 0.5 * std::exp(-1.55 * age) * std::sin(blip * p1)
+            double q = 0.5 * std::exp(-1.55 * age) * fastsine::sine(blip * p1)
                      + std::exp(-age * (4.8 + 2.4 * (1.0 - bright)))
-                           * (0.22 * std::sin(2.015 * blip * p1) + 0.1 * std::sin(3.04 * p1) + 0.08 * saw(p1, step1));
+                           * (0.22 * fastsine::sine(2.015 * blip * p1) + 0.1 * fastsine::sine(3.04 * p1) + 0.08 * saw(p1, step1));
             double o = 0.22 * accent * burst;
             double k = std::clamp((double) voice.preset.drive, 0.9, 1.6);
             left = std::tanh(k * (o + q));
-            right = std::tanh(k * (0.94 * q + 0.7 * o + 0.05 * std::exp(-1.55 * age) * std::sin(p3)));
+            right = std::tanh(k * (0.94 * q + 0.7 * o + 0.05 * std::exp(-1.55 * age) * fastsine::sine(p3)));
             break;
         }
         case 11:
         {
             double b = age < 0.08 ? 0.1 * burst : 0.0;
-            double sine = 0.28 * std::sin(p1);
+            double sine = 0.28 * fastsine::sine(p1);
             left = b + sine + 0.34 * saw(p1, step1) + 0.22 * saw(p3, step3);
             right = 0.7 * b + 0.9 * sine + 0.34 * saw(p2, step2) + 0.18 * saw(p3, step3);
             break;
@@ -208,18 +210,18 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
             double g2 = std::exp(-(3.4 - bright) * age);
             double g3 = std::exp(-(5.4 - bright) * age);
             double g4 = std::exp(-6.8 * age);
-            double s = 0.46 * g1 * std::sin(p1) + 0.22 * bright * g2 * std::sin(2.003 * a * p1)
-                     + 0.12 * bright * g3 * std::sin(3.011 * a * p1) + 0.07 * g4 * std::sin(4.037 * a * p1)
-                     + 0.04 * g4 * std::sin(5.09 * p1) + 0.025 * g4 * std::sin(7.13 * p1);
+            double s = 0.46 * g1 * fastsine::sine(p1) + 0.22 * bright * g2 * fastsine::sine(2.003 * a * p1)
+                     + 0.12 * bright * g3 * fastsine::sine(3.011 * a * p1) + 0.07 * g4 * fastsine::sine(4.037 * a * p1)
+                     + 0.04 * g4 * fastsine::sine(5.09 * p1) + 0.025 * g4 * fastsine::sine(7.13 * p1);
             double h = 0.16 * accent * burst;
             left = std::tanh(1.15 * (s + 0.85 * h));
-            right = std::tanh(1.15 * (h + 0.96 * s + 0.04 * g2 * std::sin(2.01 * p2)));
+            right = std::tanh(1.15 * (h + 0.96 * s + 0.04 * g2 * fastsine::sine(2.01 * p2)));
             break;
         }
         default:
-            left = (age < 0.06 ? 0.06 * burst : 0.0) + 0.72 * std::sin(p1) + 0.14 * bright * std::sin(2.0 * p1)
-                 + 0.08 * std::sin(p2);
-            right = 0.94 * left + 0.06 * std::sin(p3);
+            left = (age < 0.06 ? 0.06 * burst : 0.0) + 0.72 * fastsine::sine(p1) + 0.14 * bright * fastsine::sine(2.0 * p1)
+                 + 0.08 * fastsine::sine(p2);
+            right = 0.94 * left + 0.06 * fastsine::sine(p3);
             break;
     }
 

@@ -8,17 +8,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace oscillator
 {
 inline constexpr double kTwoPi = 6.283185307179586;
-/** Phases are wrapped once they pass this, to keep their precision over long notes. */
-inline constexpr double kPhaseWrapLimit = 201.06192982974676; // 64 pi
+/** Phases are wrapped by whole turns once they pass this, to keep their precision over very
+    long notes. Partials at non-integer multiples of a phase jump at a wrap, so the limit sits
+    where a double still resolves the phase to about a nanoradian: about 40 minutes of 440 Hz. */
+inline constexpr double kPhaseWrapLimit = kTwoPi * 1048576.0;
 inline constexpr double kSmallestStep = 0.000001;
 
+/** x - floor(x), inline for the phases the voices reach. */
 inline double fraction(double x)
 {
-    return x - std::floor(x);
+    if (!(std::abs(x) < 1e15))
+        return x - std::floor(x);
+    double f = x - (double) (int64_t) x;
+    return f < 0.0 ? f + 1.0 : f;
 }
 
 /** Polynomial correction of a unit step at t = 0 for a cycle position t and step d (both in cycles). */

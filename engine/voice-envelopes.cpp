@@ -1,32 +1,20 @@
+#include "engine/voice-envelopes.h"
+
 #include "engine/engine-voice.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
 constexpr double kShortestAttack = 0.0008;
 constexpr double kShortestGateCap = 0.004;
-constexpr double kShortestDecay = 0.04;
 constexpr double kShortestRelease = 0.03;
+constexpr double kShortestDecay = 0.04;
 constexpr double kLowestAttackCurve = 0.25;
-
-/** Level of a held delay-attack-hold-decay envelope at time x after its delay. */
-double heldLevel(double x, double attack, double curve, double hold, double decay, double sustain)
-{
-    if (x <= 0.0)
-        return 0.0;
-    if (x < attack)
-        return curve == 1.0 ? x / attack : std::pow(x / attack, curve);
-    if (x - attack < hold)
-        return 1.0;
-    double s = std::clamp(sustain, 0.0, 1.0);
-    return s + (1.0 - s) * std::exp(-(x - attack - hold) / std::max(decay, kShortestDecay));
-}
 } // namespace
 
-double advanceVoiceEnvelopes(const PresetTone& tone, double& ampEnv, double& filterEnv, double age,
-                             double gateTime, double dt, double accent)
+VoiceEnvelopeStep::VoiceEnvelopeStep(const PresetTone& tone, double gate, double stepSeconds, double accent)
+    : gateTime(gate), dt(stepSeconds)
 {
     // A hard accent snaps the attack shut; a soft one lets it bloom.
     double attackAmp = std::max((double) tone.ampAttack * (1.28 - 0.5 * accent), kShortestAttack);
@@ -37,18 +25,18 @@ double advanceVoiceEnvelopes(const PresetTone& tone, double& ampEnv, double& fil
         attackAmp = std::min(attackAmp, std::max(0.4 * gateTime, kShortestGateCap));
         attackFilter = std::min(attackFilter, std::max(0.5 * gateTime, kShortestGateCap));
     }
+    double ampDecay = std::max((double) tone.ampDecay, kShortestDecay);
+    double filterDecay = std::max((double) tone.filterDecay, kShortestDecay);
+    amp = { tone.ampDelay, attackAmp, std::max((double) tone.attackCurve, kLowestAttackCurve), tone.ampHold, ampDecay,
+            std::clamp((double) tone.ampSustain, 0.0, 1.0), std::exp(-dt / ampDecay) };
+    filter = { tone.filterDelay, attackFilter, 1.0, tone.filterHold, filterDecay,
+               std::clamp((double) tone.filterSustain, 0.0, 1.0), std::exp(-dt / filterDecay) };
+    ampReleaseLoss = 1.0 - std::exp(-dt / std::max((double) tone.ampRelease, kShortestRelease));
+    filterReleaseLoss = 1.0 - std::exp(-dt / std::max((double) tone.filterRelease, kShortestRelease));
+}
 
-    if (age < gateTime)
-    {
-        ampEnv = heldLevel(age - tone.ampDelay, attackAmp, std::max((double) tone.attackCurve, kLowestAttackCurve),
-                           tone.ampHold, tone.ampDecay, tone.ampSustain);
-        filterEnv = heldLevel(age - tone.filterDelay, attackFilter, 1.0, tone.filterHold, tone.filterDecay,
-                              tone.filterSustain);
-    }
-    else
-    {
-        ampEnv -= ampEnv * (1.0 - std::exp(-dt / std::max((double) tone.ampRelease, kShortestRelease)));
-        filterEnv -= filterEnv * (1.0 - std::exp(-dt / std::max((double) tone.filterRelease, kShortestRelease)));
-    }
-    return filterEnv;
+double advanceVoiceEnvelopes(const PresetTone& tone, double& ampEnv, double& filterEnv, double age,
+                             double gateTime, double dt, double accent)
+{
+    return VoiceEnvelopeStep(tone, gateTime, dt, accent).advance(ampEnv, filterEnv, age);
 }

@@ -1,4 +1,6 @@
+#include "engine/fast-sine.h"
 #include "engine/oscillator-voice.h"
+#include "engine/voice-envelopes.h"
 #include "engine/voice-renderers.h"
 
 #include <cmath>
@@ -16,10 +18,11 @@ void endTonalVoice(EngineVoice& voice, const VoiceRenderContext& context)
 }
 
 /** The envelope rules every tonal voice runs first each sample; false when the voice ended. */
-bool advanceTonalVoice(EngineVoice& voice, double dt, const VoiceRenderContext& context)
+bool advanceTonalVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, double dt,
+                       const VoiceRenderContext& context)
 {
     voice.age += dt;
-    advanceVoiceEnvelopes(voice.tone, voice.ampEnv, voice.filterEnv, voice.age, voice.gateTime, dt, voice.accent);
+    envelopes.advance(voice.ampEnv, voice.filterEnv, voice.age);
     if (voice.ampEnv < kSilentEnvelope && voice.age > voice.gateTime)
     {
         endTonalVoice(voice, context);
@@ -43,7 +46,7 @@ double lowSineLayer(EngineVoice& voice, double dt, double plucked)
     voice.freq += (voice.glideTarget - voice.freq) * (0.0008 + 0.0035 * voice.preset.glide);
     voice.phase += oscillator::kTwoPi * voice.freq * dt;
     double kindLevel = voice.kind == voicekind::eight08 ? 0.55 : 0.45;
-    return voice.gain * (0.1 * std::sin(voice.phase) * voice.ampEnv * voice.accent + plucked) * kindLevel;
+    return voice.gain * (0.1 * fastsine::sine(voice.phase) * voice.ampEnv * voice.accent + plucked) * kindLevel;
 }
 } // namespace
 
@@ -51,10 +54,11 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
+    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
 
     for (int i = 0; i < n; ++i)
     {
-        if (!advanceTonalVoice(voice, dt, context))
+        if (!advanceTonalVoice(voice, envelopes, dt, context))
             return;
 
         double v = 0.0;
@@ -91,10 +95,11 @@ void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRend
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
+    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
 
     for (int i = 0; i < n; ++i)
     {
-        if (!advanceTonalVoice(voice, dt, context))
+        if (!advanceTonalVoice(voice, envelopes, dt, context))
             return;
 
         double left = 0.0;
@@ -116,7 +121,7 @@ void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRend
                 stringLeft = plucked;
                 stringRight = 0.96 * plucked;
             }
-            double s = std::sin(voice.phase);
+            double s = fastsine::sine(voice.phase);
             voice.phase += oscillator::kTwoPi * voice.freq * dt;
             // Piano and guitar fonts carry their own body; the sine under them stays faint.
             bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;

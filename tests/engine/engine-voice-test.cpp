@@ -167,30 +167,22 @@ void percSynth(EngineVoice& v) { startVoice(v, voicekind::percussion, 3, 60, 0.8
 void kickSample(EngineVoice& v) { startSampleVoice(v, voicekind::kick, 0, flatSample(2, 44100), 0.25, 0.8); }
 void eight08Oscillator(EngineVoice& v) { startTonalVoice(v, voicekind::eight08, "808-long", 36, 0.3); }
 void logDrumBass(EngineVoice& v) { startTonalVoice(v, voicekind::bass, "bass-log", 40, 0.2); }
-void lowPluck(EngineVoice& v)
+void pluckedVoice(EngineVoice& v, int kind, int note)
 {
-    startTonalVoice(v, voicekind::bass, "gtr-nylon", 40, 0.2);
+    startTonalVoice(v, kind, "gtr-nylon", note, 0.2);
     v.pluck = true;
     v.string.excite(v.freq, 0.8f, 0.5f);
 }
-void lowSoundFontLayer(EngineVoice& v)
+void soundFontVoice(EngineVoice& v, int kind, const char* preset, int note, double gate, OpenInstruments::VoiceRef ref)
 {
-    startTonalVoice(v, voicekind::eight08, "808-long", 36, 0.2);
+    startTonalVoice(v, kind, preset, note, gate);
     v.soundFont = true;
-    v.voiceRef = { 3, 0 };
+    v.voiceRef = ref;
 }
-void melodicPluck(EngineVoice& v)
-{
-    startTonalVoice(v, voicekind::melodic, "gtr-nylon", 64, 0.2);
-    v.pluck = true;
-    v.string.excite(v.freq, 0.8f, 0.5f);
-}
-void melodicSoundFontLayer(EngineVoice& v)
-{
-    startTonalVoice(v, voicekind::melodic, "pno-grand", 60, 0.3);
-    v.soundFont = true;
-    v.voiceRef = { 0, 0 };
-}
+void lowPluck(EngineVoice& v) { pluckedVoice(v, voicekind::bass, 40); }
+void lowSoundFontLayer(EngineVoice& v) { soundFontVoice(v, voicekind::eight08, "808-long", 36, 0.2, { 3, 0 }); }
+void melodicPluck(EngineVoice& v) { pluckedVoice(v, voicekind::melodic, 64); }
+void melodicSoundFontLayer(EngineVoice& v) { soundFontVoice(v, voicekind::melodic, "pno-grand", 60, 0.3, { 0, 0 }); }
 void modalGlass(EngineVoice& v)
 {
     startTonalVoice(v, voicekind::melodic, "modal-glass", 69, 0.3);
@@ -305,4 +297,128 @@ TEST(EngineVoice, RenderingAndResettingVoicesAllocatesNothing)
         allocations += allocation_counter::count() - before;
     }
     EXPECT_EQ(allocations, 0);
+}
+
+namespace
+{
+struct DrumFormulaCase
+{
+    int kind;
+    double (*expected)(const KitStyle& style, double age, double& phase, double& memory, uint64_t& noise, double gain,
+                       double endTime);
+};
+
+constexpr double twoPi = 6.283185307179586;
+
+double kickFormula(const KitStyle& s, double age, double& phase, double&, uint64_t& noise, double gain, double)
+{
+    double f = s.kickFreq + (130.0 * s.kickSweep + 0.3 * noteFrequency(36)) * std::exp(-age * (12.0 * s.kickSweep + 10.0));
+    phase += twoPi * f / rate;
+    double body = std::sin(phase) * std::exp(-age * (1.2 / std::max((double) s.kickDecay, 0.12) + 3.5));
+    double click = age < 0.005 ? (1.0 - age / 0.005) * s.kickClick * engineNoise(noise) * 0.7 : 0.0;
+    return 0.95 * gain * std::tanh((0.85 * body + click) * std::min((double) s.kickDrive, 1.35));
+}
+
+double snareFormula(const KitStyle& s, double age, double& phase, double&, uint64_t& noise, double gain, double)
+{
+    phase += twoPi * s.snareFreq / rate;
+    double tone = std::sin(phase) * std::exp(-age * (16.0 * s.snareToneDecay + 10.0));
+    double noisePart = engineNoise(noise) * std::exp(-age * 8.0 / std::max((double) s.snareDecay, 0.08));
+    return 0.95 * gain * (tone * (1.0 - s.snareNoise) + noisePart * s.snareNoise);
+}
+
+double hatFormula(const KitStyle& s, double age, double&, double& memory, uint64_t& noise, double gain, double endTime)
+{
+    memory = engineNoise(noise) - (0.88 + 0.1 * s.hatTone) * memory;
+    double decay = endTime > 0.2 ? 7.5 : endTime > 0.08 ? 16.0 : 52.0 + 28.0 * s.hatTone;
+    return gain * memory * std::exp(-age * decay) * s.hatLevel * 0.55;
+}
+
+double percFormula(const KitStyle& s, double age, double& phase, double&, uint64_t& noise, double gain, double)
+{
+    phase += twoPi * s.percFreq / rate;
+    return 0.72 * gain
+         * (std::sin(phase) * std::exp(-age * 18.0 / std::max((double) s.percDecay, 0.05)) * (1.0 - s.percNoise)
+            + engineNoise(noise) * std::exp(-20.0 * age) * s.percNoise);
+}
+} // namespace
+
+TEST(EngineVoice, DrumSynthsFollowTheirKitStyleSampleBySample)
+{
+    const DrumFormulaCase cases[] = {
+        { voicekind::kick, kickFormula },
+        { voicekind::snare, snareFormula },
+        { voicekind::hat, hatFormula },
+        { voicekind::percussion, percFormula },
+    };
+    for (const char* kit : { "trap-modern", "boom-retro", "house-modern" })
+        for (const DrumFormulaCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(kit) + " kind " + std::to_string(c.kind));
+            EngineVoice voice;
+            startVoice(voice, c.kind, c.kind, 36, 0.7);
+            voice.kitStyle = kitStyleOrDefault(kit);
+            voice.endTime = 0.1;
+            uint64_t noise = 777;
+            juce::AudioBuffer<float> bus = renderAlone(voice, noise, 2000);
+
+            uint64_t expectedNoise = 777;
+            double phase = 0.0;
+            double memory = 0.0;
+            for (int i = 0; i < 2000; ++i)
+            {
+                double v = c.expected(voice.kitStyle, (i + 1) / rate, phase, memory, expectedNoise, 0.7, 0.1);
+                ASSERT_NEAR(bus.getSample(0, i), v, 2e-6) << "sample " << i;
+            }
+            EXPECT_EQ(noise, expectedNoise);
+        }
+}
+
+TEST(EngineVoice, GlidingEightOhEightSampleMovesItsRateTowardTheTarget)
+{
+    EngineVoice voice;
+    startSampleVoice(voice, voicekind::eight08, 4, flatSample(1, 44100), 0.5, 0.8);
+    voice.glide = true;
+    voice.gateTime = 0.2;
+    voice.targetRate = 1.5;
+    uint64_t noise = 20929;
+    juce::AudioBuffer<float> bus(2, 2);
+    bus.clear();
+    renderVoice(voice, bus, 0, 1, { rate, &noise, nullptr });
+    double w = (1.0 / rate) / 0.2;
+    EXPECT_NEAR(voice.rate, 1.0 + 0.5 * (0.02 + 0.06 * w), 1e-12);
+    renderAlone(voice, noise, 4410);
+    EXPECT_NEAR(voice.rate, 1.5, 1e-6);
+
+    // Without the slide flag, or on a melodic track, the rate stays put.
+    startSampleVoice(voice, voicekind::melodic, 6, flatSample(1, 44100), 0.5, 0.8);
+    voice.glide = true;
+    voice.targetRate = 1.5;
+    renderAlone(voice, noise, 441);
+    EXPECT_EQ(voice.rate, 1.0);
+}
+
+TEST(EngineVoice, SoundFontSineLayersKeepTheirLevelsBySlotAndKind)
+{
+    const int atGate = (int) (0.2 * rate);
+    auto render = [atGate](int kind, const char* preset, int note, int font) {
+        EngineVoice voice;
+        soundFontVoice(voice, kind, preset, note, 0.3, { font, 0 });
+        uint64_t noise = 20929;
+        return renderAlone(voice, noise, atGate);
+    };
+
+    // Piano and guitar fonts carry their own body, so the sine under them is 0.0036 / 0.028 as loud.
+    juce::AudioBuffer<float> piano = render(voicekind::melodic, "pno-grand", 60, 0);
+    juce::AudioBuffer<float> lead = render(voicekind::melodic, "pno-grand", 60, 7);
+    for (int i : { 500, 3000, 8000 })
+    {
+        EXPECT_NEAR(piano.getSample(0, i), lead.getSample(0, i) * (0.02 * 0.18) / (0.08 * 0.35), 1e-7);
+        EXPECT_NEAR(lead.getSample(1, i), 0.9 * lead.getSample(0, i), 1e-7);
+    }
+
+    juce::AudioBuffer<float> eight08 = render(voicekind::eight08, "808-long", 36, 3);
+    juce::AudioBuffer<float> bass = render(voicekind::bass, "808-long", 36, 3);
+    for (int i : { 500, 3000, 8000 })
+        EXPECT_NEAR(bass.getSample(0, i), eight08.getSample(0, i) * 0.45 / 0.55, 1e-7);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace oscillator;
 using namespace voicetest;
@@ -37,7 +38,7 @@ TEST(OscillatorVoice, LowWaveformsFollowTheirRecipes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.voiceKind);
-        EXPECT_NEAR(lowWaveform(c.voiceKind, c.phase, c.phase2), c.value, 1e-12);
+        EXPECT_NEAR(lowWaveform(c.voiceKind, c.phase, c.phase2), c.value, 1e-9);
     }
     EXPECT_NEAR(std::tanh(lowWaveform(1, quarter, 0.0) * 1.6), 0.8076, 1e-4);
 }
@@ -103,38 +104,40 @@ TEST(OscillatorVoice, SquareIsBandLimitedAtBothEdges)
     EXPECT_NEAR(blep(0.9999999, 0.1), 1.0, 1e-5);
 }
 
-TEST(OscillatorVoice, EveryMelodicRecipeSoundsBoundedAndFinite)
+TEST(OscillatorVoice, EveryRecipeSoundsFiniteAndBoundedAndEndsAfterItsRelease)
 {
-    for (int kind = 0; kind <= 13; ++kind)
+    struct Case
     {
-        SCOPED_TRACE(kind);
-        EngineVoice voice;
-        startTonalVoice(voice, voicekind::melodic, "pno-grand", 60, 0.5, 0.8);
-        voice.preset.voiceKind = kind;
-        uint64_t noise = 20929;
-        juce::AudioBuffer<float> bus = renderAlone(voice, noise, 44100);
-        for (int i = 0; i < bus.getNumSamples(); ++i)
-            ASSERT_TRUE(std::isfinite(bus.getSample(0, i)) && std::isfinite(bus.getSample(1, i)));
-        EXPECT_GT(bus.getRMSLevel(0, 0, 22050), 0.002f);
-        EXPECT_GT(bus.getRMSLevel(1, 0, 22050), 0.002f);
-        EXPECT_LT(bus.getMagnitude(0, 44100), 1.0f);
-    }
-}
-
-TEST(OscillatorVoice, EveryLowRecipeSoundsAndEndsAfterItsRelease)
-{
-    for (int kind = 0; kind <= 13; ++kind)
-    {
-        SCOPED_TRACE(kind);
-        EngineVoice voice;
-        startTonalVoice(voice, voicekind::eight08, "808-long", 36, 0.3, 1.0);
-        voice.preset.voiceKind = kind;
-        uint64_t noise = 20929;
-        juce::AudioBuffer<float> bus = renderAlone(voice, noise, 4 * 44100);
-        EXPECT_GT(bus.getRMSLevel(0, 0, 8820), 0.01f);
-        EXPECT_LT(bus.getMagnitude(0, 4 * 44100), 1.9f);
-        EXPECT_FALSE(voice.active);
-    }
+        int kind;
+        const char* preset;
+        int note;
+        double gate;
+        double seconds;
+        float rmsFloor;  // over the first 0.2 s, both channels
+        float ceiling;
+    };
+    const Case cases[] = {
+        { voicekind::melodic, "pno-grand", 60, 0.5, 10.0, 0.002f, 1.0f },
+        { voicekind::eight08, "808-long", 36, 0.3, 4.0, 0.01f, 1.9f },
+        { voicekind::bass, "bass-log", 40, 0.3, 2.0, 0.01f, 1.9f },
+    };
+    for (const Case& c : cases)
+        for (int recipe = 0; recipe <= 13; ++recipe)
+        {
+            SCOPED_TRACE(std::string(c.preset) + " recipe " + std::to_string(recipe));
+            EngineVoice voice;
+            startTonalVoice(voice, c.kind, c.preset, c.note, c.gate, 0.8);
+            voice.preset.voiceKind = recipe;
+            uint64_t noise = 20929;
+            const int n = (int) (c.seconds * rate);
+            juce::AudioBuffer<float> bus = renderAlone(voice, noise, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(std::isfinite(bus.getSample(0, i)) && std::isfinite(bus.getSample(1, i)));
+            EXPECT_GT(bus.getRMSLevel(0, 0, 8820), c.rmsFloor);
+            EXPECT_GT(bus.getRMSLevel(1, 0, 8820), c.rmsFloor);
+            EXPECT_LT(bus.getMagnitude(0, n), c.ceiling);
+            EXPECT_FALSE(voice.active);
+        }
 }
 
 TEST(OscillatorVoice, SlideGlidesTheLowOscillatorTowardItsTarget)
@@ -153,8 +156,9 @@ TEST(DrumSynths, KickSweepAndHatDecayFollowTheKitStyle)
     KitStyle style {};
     style.kickFreq = 50.0f;
     style.kickSweep = 0.5f;
-    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, 0.0), 134.623, 1e-3);
-    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, 0.1), 50.0 + 84.623 * std::exp(-1.6), 1e-3);
+    EXPECT_DOUBLE_EQ(drumsynth::kickSweepRate(style), 16.0);
+    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, 1.0), 134.623, 1e-3);
+    EXPECT_NEAR(drumsynth::kickFrequency(style, 65.41, std::exp(-0.1 * 16.0)), 50.0 + 84.623 * std::exp(-1.6), 1e-3);
 
     struct Case
     {
@@ -164,4 +168,21 @@ TEST(DrumSynths, KickSweepAndHatDecayFollowTheKitStyle)
     };
     for (Case c : { Case { 0.1, 0.5, 16.0 }, Case { 0.28, 0.5, 7.5 }, Case { 0.036, 0.5, 66.0 }, Case { 0.08, 1.0, 80.0 } })
         EXPECT_DOUBLE_EQ(drumsynth::hatDecayRate(c.endTime, c.hatTone), c.rate);
+}
+
+TEST(OscillatorVoice, InharmonicPartialsRunSmoothlyThroughLongNotes)
+{
+    // Partials at non-integer multiples of the phase would jump if the phase were wrapped
+    // every few dozen cycles; a smooth 65 Hz tone bends only a little from sample to sample.
+    EngineVoice voice;
+    startTonalVoice(voice, voicekind::eight08, "808-long", 36, 2.0, 1.0);
+    voice.preset.voiceKind = 7;
+    uint64_t noise = 20929;
+    juce::AudioBuffer<float> bus = renderAlone(voice, noise, 66150);
+    // The change of slope stays tiny in a smooth wave and is large at a jump.
+    float largestBend = 0.0f;
+    for (int i = 4410; i < 66150; ++i)
+        largestBend = std::max(largestBend, std::abs(bus.getSample(0, i) - 2.0f * bus.getSample(0, i - 1)
+                                                     + bus.getSample(0, i - 2)));
+    EXPECT_LT(largestBend, 0.004f);
 }

@@ -1,4 +1,5 @@
 #include "engine/engine-voice.h"
+#include "engine/voice-envelopes.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,24 @@ TEST(VoiceEnvelopes, ReleaseFallsByItsTimeConstantPerSample)
     EXPECT_NEAR(amp, 0.8 * std::exp(-1.0 / 11025.0), 1e-12);
     // Releases shorter than 30 ms count as 30 ms.
     EXPECT_NEAR(filter, 0.6 * std::exp(-dt / 0.03), 1e-12);
+}
+
+TEST(VoiceEnvelopes, SteppingThroughANoteMatchesTheClosedFormEverySample)
+{
+    PresetTone tone = plainTone();
+    tone.ampDelay = 0.01f;
+    tone.ampHold = 0.02f;
+    tone.filterHold = 0.005f;
+    const double gate = 1.5;
+    VoiceEnvelopeStep stepper(tone, gate, dt, 0.7);
+    double steppedAmp = 0.0, steppedFilter = 0.0, exactAmp = 0.0, exactFilter = 0.0;
+    double age = 0.0;
+    for (int i = 0; i < 2 * 44100; ++i)
+    {
+        age += dt;
+        stepper.advance(steppedAmp, steppedFilter, age);
+        advanceVoiceEnvelopes(tone, exactAmp, exactFilter, age, gate, dt, 0.7);
+        ASSERT_NEAR(steppedAmp, exactAmp, 1e-12) << "sample " << i;
+        ASSERT_NEAR(steppedFilter, exactFilter, 1e-12) << "sample " << i;
+    }
 }
