@@ -6,7 +6,9 @@
 #include "song/composer/low-end-generator.h"
 #include "song/composer/melodic-layer-generator.h"
 #include "song/composer/midi-groove-import.h"
+#include "song/composer/track-builder.h"
 #include "song/seeded-random.h"
+#include "sounds/scale-tables.h"
 
 #include <algorithm>
 
@@ -15,7 +17,7 @@ namespace
 constexpr int kLowest808Pitch = 29;
 constexpr int kFoldedRegisterBase = 32;
 constexpr int kHighest808Pitch = 43;
-constexpr int kEight08Octaves = 24;
+constexpr int kEight08TwoOctaves = 24;
 
 constexpr int kKickPitch = 36;
 constexpr int kClapPitch = 39;
@@ -32,6 +34,9 @@ constexpr int kStreetSoftHatVelocity = 55;
 constexpr int kStreetOpenHatVelocity = 67;
 constexpr std::array<int, 3> kStreetRollVelocities { 58, 51, 44 };
 
+constexpr int kSixteenthsPerPair = 32;
+constexpr float kNoGlide = -1.0f;
+
 constexpr int kGrooveFillVelocity = 100;
 constexpr int kGrooveOpenHatVelocity = 62;
 constexpr double kGrooveHatVelocityScale = 0.76;
@@ -43,32 +48,16 @@ constexpr const char* kTrapTagPrefix = "trap-";
 constexpr std::array<TrackId, 6> kStreetTracks { TrackId::Kick, TrackId::Snare, TrackId::Hats,
                                                  TrackId::Perc, TrackId::Eight08s, TrackId::Bass };
 
-int floorDiv(int value, int divisor)
-{
-    const int quotient = value / divisor;
-    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-}
-
-int floorMod(int value, int divisor)
-{
-    return value - divisor * floorDiv(value, divisor);
-}
-
-TrackPattern& trackOf(Arrangement& song, TrackId track)
-{
-    return song.tracks[static_cast<size_t>(trackIndex(track))];
-}
-
 void clearNotes(Arrangement& song, TrackId track)
 {
-    trackOf(song, track).notes.clear();
+    findTrack(song, track).notes.clear();
     for (auto& part : song.parts(track))
         part.notes.clear();
 }
 
 void sortNotes(Arrangement& song, TrackId track)
 {
-    noteStartOrder(trackOf(song, track).notes);
+    noteStartOrder(findTrack(song, track).notes);
     for (auto& part : song.parts(track))
         noteStartOrder(part.notes);
 }
@@ -120,21 +109,21 @@ struct StreetWriter
     int quarter;
     int sixteenth;
 
-    int barOf(int tick) const { return floorDiv(tick, kBeatsPerBar * quarter); }
+    int barOf(int tick) const { return floorDivide(tick, kBeatsPerBar * quarter); }
     int pitchAt(int tick) const { return eight08Pitch(style, barOf(tick)); }
 
-    void kick(int tick, int velocity) { addNote(song, TrackId::Kick, 0, tick, quarter / 8, kKickPitch, velocity, -1.0f); }
+    void kick(int tick, int velocity) { addNote(song, TrackId::Kick, 0, tick, quarter / 8, kKickPitch, velocity, kNoGlide); }
     int drawnKickVelocity() { return kStreetKickBaseVelocity + rng::topBits3(z); }
 
     void clap(int barStart)
     {
         addNote(song, TrackId::Snare, 0, barStart + 8 * sixteenth, sixteenth, kClapPitch,
-                kStreetClapBaseVelocity + rng::below(z, 5), -1.0f);
+                kStreetClapBaseVelocity + rng::below(z, 5), kNoGlide);
     }
 
     void closedHat(int tick, int length, int velocity)
     {
-        addNote(song, TrackId::Hats, 0, tick, length, kClosedHatPitch, velocity, -1.0f);
+        addNote(song, TrackId::Hats, 0, tick, length, kClosedHatPitch, velocity, kNoGlide);
     }
     void loudHat(int tick) { closedHat(tick, quarter / 8, kStreetLoudHatVelocity + rng::below(z, 7)); }
     void softHat(int tick) { closedHat(tick, quarter / 8, kStreetSoftHatVelocity + rng::below(z, 7)); }
@@ -149,18 +138,18 @@ struct StreetWriter
             kick(tick, (j == 0 || j == 3) ? kStreetAccentVelocity : drawnKickVelocity());
             const int length = std::max(std::min(6 * sixteenth, (row[j + 1] - position) * sixteenth - quarter / 24),
                                         quarter / 8);
-            addNote(song, TrackId::Eight08s, 0, tick, length, pitchAt(tick), kStreet808Velocity, -1.0f);
+            addNote(song, TrackId::Eight08s, 0, tick, length, pitchAt(tick), kStreet808Velocity, kNoGlide);
         }
         if (pair % 4 == 3)
             return;
         const int tick = pairStart + row[6] * sixteenth;
         kick(tick, drawnKickVelocity());
-        const int length = std::max(std::min(sixteenth, (32 - row[6]) * sixteenth - quarter / 24), quarter / 8);
+        const int length = std::max(std::min(sixteenth, (kSixteenthsPerPair - row[6]) * sixteenth - quarter / 24), quarter / 8);
         const int pitch = pitchAt(tick);
         if (pair % 2 == 1)
             addNote(song, TrackId::Eight08s, 0, tick, length, pitch + 12, kStreetTail808Velocity, static_cast<float>(pitch));
         else
-            addNote(song, TrackId::Eight08s, 0, tick, length, pitch, kStreetTail808Velocity, -1.0f);
+            addNote(song, TrackId::Eight08s, 0, tick, length, pitch, kStreetTail808Velocity, kNoGlide);
     }
 
     void writeFirstBar(int barStart)
@@ -173,7 +162,7 @@ struct StreetWriter
             else
                 softHat(barStart + m * 2 * sixteenth);
         }
-        addNote(song, TrackId::Hats, 1, barStart + 7 * sixteenth, sixteenth, kOpenHatPitch, kStreetOpenHatVelocity, -1.0f);
+        addNote(song, TrackId::Hats, 1, barStart + 7 * sixteenth, sixteenth, kOpenHatPitch, kStreetOpenHatVelocity, kNoGlide);
     }
 
     void writeSecondBar(int barStart, bool evenPair)
@@ -246,13 +235,13 @@ int eight08Pitch(const ParsedStyle& style, int bar)
 {
     const auto& mode = modeInfo(style.scaleIndex);
     const int steps = std::max(mode.count, 1);
-    const int degree = style.degrees[static_cast<size_t>(floorMod(bar, 4))];
-    int pitch = style.rootNote + mode.steps[static_cast<size_t>(floorMod(degree, steps))]
-                + 12 * floorDiv(degree, steps) + kEight08Octaves;
+    const int degree = style.degrees[static_cast<size_t>(positiveModulo(bar, 4))];
+    int pitch = style.rootNote + mode.steps[static_cast<size_t>(positiveModulo(degree, steps))]
+                + 12 * floorDivide(degree, steps) + kEight08TwoOctaves;
     if (pitch < kLowest808Pitch)
         pitch += 12 * ((kLowest808Pitch - pitch + 11) / 12);
     if (pitch > kHighest808Pitch)
-        pitch = kFoldedRegisterBase + floorMod(pitch - kFoldedRegisterBase, 12);
+        pitch = kFoldedRegisterBase + positiveModulo(pitch - kFoldedRegisterBase, 12);
     return pitch;
 }
 
@@ -270,7 +259,7 @@ void writeStreetPattern(Arrangement& song, const ParsedStyle& style)
 {
     for (TrackId track : kStreetTracks)
     {
-        trackOf(song, track).notes.clear();
+        findTrack(song, track).notes.clear();
         song.parts(track).clear();
     }
     addPart(song, TrackId::Kick, "kick", "kick", 1.0f);

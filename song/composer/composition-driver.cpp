@@ -13,6 +13,7 @@
 #include "song/parsed-style.h"
 #include "song/seeded-random.h"
 #include "sounds/eight08-calibration.h"
+#include "sounds/scale-tables.h"
 #include "sounds/song-sound-plan.h"
 #include "style/style-parser.h"
 
@@ -133,7 +134,7 @@ void settleDarkPocket(ParsedStyle& style)
     clampToDarkPocket(style);
     if (style.rhythm < 2 || style.rhythm == 4 || style.rhythm == 5)
     {
-        const int index = ((style.styleVariant % 4) + 4) % 4;
+        const int index = positiveModulo(style.styleVariant, 4);
         style.rhythm = kDarkPocketRhythms[static_cast<size_t>(index)];
     }
     if (style.contour < 0 || style.contour >= 5)

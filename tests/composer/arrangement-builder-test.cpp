@@ -1,6 +1,7 @@
 #include "song/composer/arrangement-builder.h"
 
 #include "composer-test-songs.h"
+#include "genres/genre-folders.h"
 #include "song-text.h"
 #include "sounds/midi-fixtures.h"
 #include "support/sandbox.h"
@@ -161,4 +162,25 @@ TEST(ArrangementBuilder, aStreetTagOutsideTrapImportsNoGroove)
     EXPECT_FALSE(usesGrooveImport(trapStreet));
     EXPECT_TRUE(usesGrooveImport(streetStyle("trap", "trap-shadow", 4)));
     EXPECT_FALSE(usesStreetPattern(streetStyle("trap", "night", 4)));
+}
+
+TEST(ArrangementBuilder, theTrapGenreFoldersMidiGroovesReachTheBuiltSong)
+{
+    const auto midiFolder = genreFolder("trap").getChildFile("MIDI");
+    writeGroove(midiFolder.getChildFile("snare/backbeat snare.mid"), { 1.0, 3.0 }, 127);
+    writeGroove(midiFolder.getChildFile("Drum Grooves/snare groove.mid"), { 0.5 }, 90);
+    const auto song = buildArrangement(streetStyle("trap", "trap-shadow", 4));
+    midiFolder.deleteRecursively();
+
+    EXPECT_EQ(songtext::invariantFault(song), "");
+    const auto& snare = composertest::trackNotes(song, TrackId::Snare);
+    EXPECT_EQ(startsOf(snare), (std::vector<int> { 960, 2880, 4800, 6720, 8640, 10560, 12480, 14400 }));
+    for (const auto& note : snare)
+    {
+        EXPECT_EQ(note.vel, 115);
+        EXPECT_EQ(note.dur, 240);
+        EXPECT_EQ(note.pitch, 39);
+    }
+    // No kick or hat file: the street pattern's kicks stay.
+    EXPECT_EQ(composertest::trackNotes(song, TrackId::Kick).size(), 2u * 7u);
 }

@@ -6,6 +6,7 @@
 #include "song/listening-switches.h"
 #include "song/seeded-random.h"
 #include "style/style-parser.h"
+#include "switches-guard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@ Arrangement compose(const juce::String& genre, const juce::String& emotion, cons
 {
     return composeArrangement(genre, emotion, reference, seed, climate, plan, UserTaste {});
 }
-
-// Restores the listening switches that a test changes, so tests stay independent.
-struct SwitchesGuard
-{
-    int mode = listening::performanceEngineMode;
-    bool newEngine = listening::newEngineEnabled;
-    bool slotB = listening::listenSlotB;
-    bool phaseA = listening::hipHopPhaseA;
-
-    ~SwitchesGuard()
-    {
-        listening::performanceEngineMode = mode;
-        listening::newEngineEnabled = newEngine;
-        listening::listenSlotB = slotB;
-        listening::hipHopPhaseA = phaseA;
-    }
-};
 
 juce::StringArray traceLines()
 {
@@ -123,6 +107,25 @@ TEST(CompositionDriver, theOfflinePlanIsAlwaysBlendedIn)
     EXPECT_EQ(song.family, "country");
 }
 
+TEST(CompositionDriver, theTasteMovesOnlyACallersPlanThatHasNotTakenItYet)
+{
+    AiPlan plan;
+    plan.valid = true;
+    plan.energy = 0.5f;
+    UserTaste taste;
+    taste.samples = 20;
+    taste.energy = 1.0f;
+    const auto energyWith = [&](const AiPlan& given, const UserTaste& userTaste)
+    { return composeStyle("Pop", "happy", "", 4, {}, given, userTaste).energy; };
+
+    const float untouched = energyWith(plan, UserTaste {});
+    // 0.55 * style + 0.45 * plan, with the plan's energy moved 0.18 of the way to 1.
+    EXPECT_NEAR(energyWith(plan, taste) - untouched, 0.45f * 0.18f * 0.5f, 1e-6f);
+    auto blended = plan;
+    blended.tasteApplied = true;
+    EXPECT_EQ(energyWith(blended, taste), untouched);
+}
+
 TEST(CompositionDriver, aPlanScaleHintTakesTheSongToPhrygianOnlyWhenItsKeyedDrawAllows)
 {
     AiPlan plan;
@@ -210,7 +213,7 @@ TEST(CompositionDriver, aDarkPocketSettlesItsRhythmAndContour)
 
 TEST(CompositionDriver, withoutTheNewEngineOnlyTheRouteLineIsWritten)
 {
-    SwitchesGuard guard;
+    ListeningSwitchesGuard guard;
     listening::newEngineEnabled = false;
     currentTakeRequest().lastTakeId = "KEEP-ME";
     const int before = traceLines().size();
@@ -223,7 +226,7 @@ TEST(CompositionDriver, withoutTheNewEngineOnlyTheRouteLineIsWritten)
 
 TEST(CompositionDriver, theNewEngineWritesTheTraceLineAndTheTakeFields)
 {
-    SwitchesGuard guard;
+    ListeningSwitchesGuard guard;
     listening::newEngineEnabled = true;
     listening::listenSlotB = true;
     auto& request = currentTakeRequest();

@@ -3,7 +3,7 @@
 #include "genres/melodic-family-history.h"
 #include "genres/take-request.h"
 #include "song-text.h"
-#include "song/listening-switches.h"
+#include "switches-guard.h"
 
 #include <gtest/gtest.h>
 
@@ -40,34 +40,11 @@ juce::File goldenFile(const char* name)
     return juce::File(VELTOR_COMPOSER_GOLDEN_DIR).getChildFile(juce::String(name) + ".txt");
 }
 
-// The listen strip's values once the editor is open, so the genre performers play.
-struct EditorSwitches
-{
-    int mode = listening::performanceEngineMode;
-    bool newEngine = listening::newEngineEnabled;
-    bool slotB = listening::listenSlotB;
-    bool phaseA = listening::hipHopPhaseA;
-
-    EditorSwitches()
-    {
-        listening::performanceEngineMode = 3;
-        listening::newEngineEnabled = true;
-        listening::listenSlotB = true;
-        listening::hipHopPhaseA = true;
-    }
-
-    ~EditorSwitches()
-    {
-        listening::performanceEngineMode = mode;
-        listening::newEngineEnabled = newEngine;
-        listening::listenSlotB = slotB;
-        listening::hipHopPhaseA = phaseA;
-    }
-};
-
 juce::String composedText(const GoldenRequest& request)
 {
-    EditorSwitches switches;
+    // The listen strip's values once the editor is open, so the genre performers play.
+    ListeningSwitchesGuard guard;
+    ListeningSwitchesGuard::setEditorValues();
     // A fresh run: no earlier family picks and no take request, as at start-up.
     resetFamilyPickHistory();
     currentTakeRequest() = TakeRequest {};

@@ -97,7 +97,9 @@ inline juce::String invariantFault(const Arrangement& song)
         const juce::String where = "track " + juce::String(i);
         if (trackIndex(track.id) != i)
             return where + " has id " + juce::String(trackIndex(track.id));
-        if (!startsAreSorted(track.notes))
+        // The MELODY track keeps its notes part after part, as its generator wrote them.
+        const bool inStartOrder = i != trackIndex(TrackId::Melody);
+        if (inStartOrder && !startsAreSorted(track.notes))
             return where + " notes out of order";
         std::map<NoteKey, int> unclaimed;
         for (const auto& note : track.notes)
@@ -111,7 +113,7 @@ inline juce::String invariantFault(const Arrangement& song)
         const auto& parts = song.trackParts[static_cast<size_t>(i)];
         for (size_t j = 0; j < parts.size(); ++j)
         {
-            if (!startsAreSorted(parts[j].notes))
+            if (inStartOrder && !startsAreSorted(parts[j].notes))
                 return where + " part " + juce::String(static_cast<int>(j)) + " notes out of order";
             for (const auto& note : parts[j].notes)
                 if (--unclaimed[keyOf(note)] < 0)
