@@ -40,13 +40,34 @@ void addStemToMix(juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>&
                                                      numSamples);
 }
 
+namespace
+{
+// tanh to float precision at a fraction of the library call's cost, which dominated the
+// mix: a short odd series near zero, where the exponential form would cancel, the
+// exponential form in double precision elsewhere, and the limit where float holds only ±1.
+float fastTanh(float value)
+{
+    const double y = value;
+    const double magnitude = std::abs(y);
+    if (magnitude < 0.0625)
+    {
+        const double y2 = y * y;
+        return (float) (y * (1.0 + y2 * (-1.0 / 3.0 + y2 * (2.0 / 15.0 + y2 * (-17.0 / 315.0)))));
+    }
+    if (magnitude > 9.1)
+        return value > 0.0f ? 1.0f : -1.0f;
+    const double t = 1.0 - 2.0 / (std::exp(2.0 * magnitude) + 1.0);
+    return (float) (y > 0.0 ? t : -t);
+}
+} // namespace
+
 void softClip(juce::AudioBuffer<float>& out, int numSamples)
 {
     for (int c = 0; c < out.getNumChannels(); ++c)
     {
         float* samples = out.getWritePointer(c);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = 2.0f * std::tanh(samples[i] * 0.5f);
+            samples[i] = 2.0f * fastTanh(samples[i] * 0.5f);
     }
 }
 

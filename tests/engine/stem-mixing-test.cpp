@@ -78,3 +78,19 @@ TEST(SampleBank, TheAudioThreadReadGivesUpWhileAnotherThreadHoldsTheBank)
     EXPECT_TRUE(bank.tryGetSlot(3, -1, out));
     EXPECT_EQ(out.rootNote, 41);
 }
+
+TEST(StemMixing, SoftClipFollowsTanhToFloatPrecisionEverywhere)
+{
+    constexpr int count = 4001;
+    juce::AudioBuffer<float> out(1, count);
+    for (int i = 0; i < count; ++i)
+        out.setSample(0, i, (float) (-40.0 + 0.02 * i) * (i % 3 == 0 ? 0.001f : 1.0f));
+    juce::AudioBuffer<float> input(out);
+    softClip(out, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = input.getSample(0, i);
+        const double expected = 2.0 * std::tanh(x / 2.0);
+        EXPECT_NEAR(out.getSample(0, i), expected, 2.5e-7 * std::max(1.0, std::abs(expected))) << x;
+    }
+}
