@@ -23,15 +23,28 @@ struct Gathered
 };
 } // namespace
 
-TEST(EventGathering, ANoteAtTheLoopStartPlaysInTheBlockThatCrossesTheLoopEnd)
+TEST(EventGathering, NoteStartsLandOnTheirSampleAcrossTheLoopEndAndJustBeforeTheBlock)
 {
-    Arrangement song = emptySong();
-    addNote(song, TrackId::Melody, 0, 0, 480, 60, 100, -1.0f);
-    Gathered g;
-    g.gather(song, 31.98);
-    ASSERT_EQ(g.events.count, 1);
-    EXPECT_EQ(g.events.events[0].offset, 441);
-    EXPECT_EQ(g.events.events[0].track, 6);
+    struct Case
+    {
+        TrackId track;
+        int tick;
+        double startBeat;
+        int offset;
+    };
+    // A loop-start note in the block that crosses the loop end (beat 32 of 32) and a note
+    // 0.00005 beats before the first block.
+    const Case cases[] { { TrackId::Melody, 0, 31.98, 441 }, { TrackId::Kick, 960, 1.00005, 0 } };
+    for (const auto& c : cases)
+    {
+        Arrangement song = emptySong();
+        addNote(song, c.track, 0, c.tick, 480, 60, 100, -1.0f);
+        Gathered g;
+        g.gather(song, c.startBeat);
+        ASSERT_EQ(g.events.count, 1) << c.startBeat;
+        EXPECT_EQ(g.events.events[0].offset, c.offset) << c.startBeat;
+        EXPECT_EQ(g.events.events[0].track, trackIndex(c.track));
+    }
 }
 
 TEST(EventGathering, KickGoesBeforeSnareAtTheSameTickAndStoredOrderHoldsWithinATrack)
@@ -51,16 +64,6 @@ TEST(EventGathering, KickGoesBeforeSnareAtTheSameTickAndStoredOrderHoldsWithinAT
     EXPECT_EQ(g.events.events[2].track, 1);
     EXPECT_EQ(g.events.events[0].offset, g.events.events[2].offset);
     EXPECT_EQ(g.events.kickCount, 2);
-}
-
-TEST(EventGathering, ANoteJustBeforeTheFirstBlockPlaysAtItsFirstSample)
-{
-    Arrangement song = emptySong();
-    addNote(song, TrackId::Kick, 0, 960, 120, 36, 100, -1.0f);
-    Gathered g;
-    g.gather(song, 1.00005);
-    ASSERT_EQ(g.events.count, 1);
-    EXPECT_EQ(g.events.events[0].offset, 0);
 }
 
 TEST(EventGathering, ConsecutiveBlocksGatherEachNoteOnce)
