@@ -31,18 +31,4 @@ inline double hatDecayRate(double endTime, double hatTone)
         return 16.0;
     return 52.0 + 28.0 * hatTone;
 }
-/** exp(-rate x age), advanced one sample at a time from an exact start: a product per
-    sample instead of an exponential. */
-struct DecayTerm
-{
-    double value;
-    double step;
-
-    DecayTerm(double rate, double age, double dt) : value(std::exp(-rate * age)), step(std::exp(-rate * dt)) {}
-    double next()
-    {
-        value *= step;
-        return value;
-    }
-};
 } // namespace drumsynth

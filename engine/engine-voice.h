@@ -23,6 +23,9 @@ inline constexpr int bass = 5;
 inline constexpr int melodic = 6;
 } // namespace voicekind
 
+/** Below this amplitude envelope level a released 808, bass or melodic voice has ended. */
+inline constexpr double kSilentVoiceEnvelope = 0.0007;
+
 /** The envelope and filter settings a voice has before a preset's tone is applied. */
 inline constexpr PresetTone defaultVoiceTone()
 {

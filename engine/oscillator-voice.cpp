@@ -9,7 +9,6 @@ namespace oscillator
 {
 namespace
 {
-constexpr double kSilentEnvelope = 0.0007;
 constexpr double kClickSeconds = 0.01;
 constexpr double kBurstSeconds = 0.012;
 constexpr double kLowestCoefficient = 0.02;
@@ -91,16 +90,44 @@ double lowOscillatorSample(EngineVoice& voice, double dt)
                                     kLowestCoefficient, kHighestCoefficient);
     voice.filterL += coefficient * (driven - voice.filterL);
     double out = (voice.filterL + click) * voice.ampEnv * voice.gain;
-    if ((voice.age > voice.gateTime && voice.ampEnv < kSilentEnvelope) || voice.age > voice.endTime)
+    if ((voice.age > voice.gateTime && voice.ampEnv < kSilentVoiceEnvelope) || voice.age > voice.endTime)
         voice.active = false;
     return out;
 }
 
-StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& noiseState)
+namespace
+{
+/** Decay rates (per second) of the partials of the recipes that let them die away. */
+std::array<double, 4> recipeDecayRates(int voiceKind, double bright)
+{
+    switch (voiceKind)
+    {
+        case 5: return { 0.85, 2.1, 0.0, 0.0 };
+        case 7: return { 1.6, 3.4, 6.2, 0.0 };
+        case 10: return { 28.0, 1.55, 4.8 + 2.4 * (1.0 - bright), 0.0 };
+        case 12: return { 1.15, 3.4 - bright, 5.4 - bright, 6.8 };
+        default: return { 0.0, 0.0, 0.0, 0.0 };
+    }
+}
+} // namespace
+
+MelodicOscillator::MelodicOscillator(const EngineVoice& voice, double dt)
+    : bright(melodicBrightness(voice.preset.brightness, voice.accent))
+{
+    std::array<double, 4> rates = recipeDecayRates(voice.preset.voiceKind, bright);
+    for (size_t i = 0; i < rates.size(); ++i)
+        decays[i] = DecayTerm(rates[i], voice.age, dt);
+}
+
+StereoSample MelodicOscillator::next(EngineVoice& voice, double dt, uint64_t& noiseState)
 {
     const int voiceKind = voice.preset.voiceKind;
     const double age = voice.age;
     const double accent = voice.accent;
+    const double d1 = decays[0].next();
+    const double d2 = decays[1].next();
+    const double d3 = decays[2].next();
+    const double d4 = decays[3].next();
 
     voice.lfoPhase += dt * kTwoPi * (voiceKind == 11 ? 5.1 : 4.6);
     double drift = 1.0 + 0.0012 * fastsine::sine(0.08 * voice.lfoPhase);
@@ -119,7 +146,6 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
     voice.phase5 += step5;
     const double p1 = voice.phase, p2 = voice.phase2, p3 = voice.phase3, p4 = voice.phase4, p5 = voice.phase5;
 
-    double bright = melodicBrightness(voice.preset.brightness, accent);
     double burst = age < kBurstSeconds ? (1.0 - age / kBurstSeconds) * engineNoise(noiseState) : 0.0;
 
     double left = 0.0;
@@ -148,8 +174,8 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
         case 5:
         {
             double e = (0.78 + 0.22 * fastsine::sine(1.18 * voice.lfoPhase))
-                     * (0.55 * fastsine::sine(p1) + 0.18 * std::exp(-0.85 * age) * fastsine::sine(2.0 * p1)
-                        + std::exp(-2.1 * age) * (0.1 * fastsine::sine(6.82 * p1) + 0.04 * fastsine::sine(14.1 * p1)));
+                     * (0.55 * fastsine::sine(p1) + 0.18 * d1 * fastsine::sine(2.0 * p1)
+                        + d2 * (0.1 * fastsine::sine(6.82 * p1) + 0.04 * fastsine::sine(14.1 * p1)));
             left = std::tanh(1.25 * e);
             right = std::tanh(1.22 * (e + 0.06 * fastsine::sine(p2)));
             break;
@@ -160,9 +186,9 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
             break;
         case 7:
         {
-            double e1 = std::exp(-1.6 * age);
-            double e2 = std::exp(-3.4 * age);
-            double e3 = std::exp(-6.2 * age);
+            double e1 = d1;
+            double e2 = d2;
+            double e3 = d3;
             left = e1 * 0.42 * fastsine::sine(p1) + e2 * 0.22 * fastsine::sine(2.76 * p1) + e3 * 0.12 * fastsine::sine(5.41 * p1)
                  + e3 * 0.06 * fastsine::sine(8.17 * p1) + 0.08 * burst;
             right = 0.92 * left + e2 * 0.06 * fastsine::sine(2.74 * p2);
@@ -184,14 +210,14 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
         }
         case 10:
         {
-            double blip = 1.0 + 0.012 * std::exp(-28.0 * age);
-            double q = 0.5 * std::exp(-1.55 * age) * fastsine::sine(blip * p1)
-                     + std::exp(-age * (4.8 + 2.4 * (1.0 - bright)))
+            double blip = 1.0 + 0.012 * d1;
+            double q = 0.5 * d2 * fastsine::sine(blip * p1)
+                     + d3
                            * (0.22 * fastsine::sine(2.015 * blip * p1) + 0.1 * fastsine::sine(3.04 * p1) + 0.08 * saw(p1, step1));
             double o = 0.22 * accent * burst;
             double k = std::clamp((double) voice.preset.drive, 0.9, 1.6);
             left = std::tanh(k * (o + q));
-            right = std::tanh(k * (0.94 * q + 0.7 * o + 0.05 * std::exp(-1.55 * age) * fastsine::sine(p3)));
+            right = std::tanh(k * (0.94 * q + 0.7 * o + 0.05 * d2 * fastsine::sine(p3)));
             break;
         }
         case 11:
@@ -206,10 +232,10 @@ StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& no
         {
             // A piano-like string: slightly stretched upper partials that die away faster.
             double a = 1.0 + 0.00012 * voice.note;
-            double g1 = std::exp(-1.15 * age);
-            double g2 = std::exp(-(3.4 - bright) * age);
-            double g3 = std::exp(-(5.4 - bright) * age);
-            double g4 = std::exp(-6.8 * age);
+            double g1 = d1;
+            double g2 = d2;
+            double g3 = d3;
+            double g4 = d4;
             double s = 0.46 * g1 * fastsine::sine(p1) + 0.22 * bright * g2 * fastsine::sine(2.003 * a * p1)
                      + 0.12 * bright * g3 * fastsine::sine(3.011 * a * p1) + 0.07 * g4 * fastsine::sine(4.037 * a * p1)
                      + 0.04 * g4 * fastsine::sine(5.09 * p1) + 0.025 * g4 * fastsine::sine(7.13 * p1);

@@ -4,9 +4,11 @@
 // SoundFont instrument or plucked string: a waveform or additive recipe by the preset's
 // voice kind, shaped by the voice's envelopes, drive, brightness and one-pole filters.
 
+#include "engine/decay-term.h"
 #include "engine/engine-voice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -103,6 +105,18 @@ struct StereoSample
     false) on its own ending rules. */
 double lowOscillatorSample(EngineVoice& voice, double dt);
 
-/** One sample of the melodic oscillator (kind 6), before panning. */
-StereoSample melodicOscillatorSample(EngineVoice& voice, double dt, uint64_t& noiseState);
+/** The melodic oscillator (kind 6) through one render call. The recipe's decaying partials
+    are stepped per sample from their exact values at the call's first sample. */
+class MelodicOscillator
+{
+public:
+    MelodicOscillator(const EngineVoice& voice, double dt);
+
+    /** One sample, before panning. */
+    StereoSample next(EngineVoice& voice, double dt, uint64_t& noiseState);
+
+private:
+    double bright;
+    std::array<DecayTerm, 4> decays;
+};
 } // namespace oscillator

@@ -1,3 +1,4 @@
+#include "engine/decay-term.h"
 #include "engine/drum-synths.h"
 #include "engine/fast-sine.h"
 #include "engine/oscillator-voice.h"
@@ -36,8 +37,8 @@ DrumDecayRates decayRates(const EngineVoice& voice, const KitStyle& style)
 }
 
 /** One sample of the voice's drum synth; advances its phase and noise filter state. */
-double drumSample(EngineVoice& voice, const KitStyle& style, double dt, drumsynth::DecayTerm& first,
-                  drumsynth::DecayTerm& second, uint64_t& noiseState)
+double drumSample(EngineVoice& voice, const KitStyle& style, double dt, DecayTerm& first,
+                  DecayTerm& second, uint64_t& noiseState)
 {
     const double age = voice.age;
     switch (voice.kind)
@@ -84,8 +85,8 @@ void renderDrumSynthVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRe
     const double dt = 1.0 / context.sampleRate;
     uint64_t& noiseState = *context.noiseState;
     const DrumDecayRates rates = decayRates(voice, style);
-    drumsynth::DecayTerm first(rates.first, voice.age, dt);
-    drumsynth::DecayTerm second(rates.second, voice.age, dt);
+    DecayTerm first(rates.first, voice.age, dt);
+    DecayTerm second(rates.second, voice.age, dt);
 
     for (int i = 0; i < n; ++i)
     {

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr double kSilentEnvelope = 0.0007;
-
 /** Ends an 808, bass or melodic voice: a SoundFont note still held gets its note-off first. */
 void endTonalVoice(EngineVoice& voice, const VoiceRenderContext& context)
 {
@@ -23,7 +21,7 @@ bool advanceTonalVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, double 
 {
     voice.age += dt;
     envelopes.advance(voice.ampEnv, voice.filterEnv, voice.age);
-    if (voice.ampEnv < kSilentEnvelope && voice.age > voice.gateTime)
+    if (voice.ampEnv < kSilentVoiceEnvelope && voice.age > voice.gateTime)
     {
         endTonalVoice(voice, context);
         return false;
@@ -48,9 +46,66 @@ double lowSineLayer(EngineVoice& voice, double dt, double plucked)
     double kindLevel = voice.kind == voicekind::eight08 ? 0.55 : 0.45;
     return voice.gain * (0.1 * fastsine::sine(voice.phase) * voice.ampEnv * voice.accent + plucked) * kindLevel;
 }
-} // namespace
+/** One sample of a tonal voice's source, before panning; ends is set when the voice ends after it. */
+struct TonalSample
+{
+    double left;
+    double right;
+    bool ends;
+};
 
-void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
+TonalSample lowSource(EngineVoice& voice, double dt, const VoiceRenderContext&)
+{
+    if (voice.pluck)
+    {
+        double plucked = 0.5 * voice.string.next() * voice.ampEnv * voice.accent * 1.05;
+        double v = voice.soundFont ? lowSineLayer(voice, dt, plucked) : voice.gain * plucked;
+        return { v, v, voice.age > voice.endTime };
+    }
+    if (voice.soundFont)
+    {
+        double v = lowSineLayer(voice, dt, 0.0);
+        return { v, v, voice.age > voice.endTime };
+    }
+    double v = oscillator::lowOscillatorSample(voice, dt);
+    return { v, v, !voice.active };
+}
+
+/** The melodic sources of one render call; the oscillator keeps its stepped decays here. */
+struct MelodicSource
+{
+    oscillator::MelodicOscillator oscillator;
+
+    TonalSample operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context);
+};
+
+TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context)
+{
+    if (voice.modal)
+    {
+        double left = voice.modalVoice.Process(false) * 0.25 * voice.gain * voice.ampEnv;
+        return { left, 0.97 * left, voice.age > voice.endTime };
+    }
+    double plucked = voice.pluck ? voice.accent * 0.5 * voice.string.next() * voice.ampEnv * 1.15 : 0.0;
+    if (voice.soundFont)
+    {
+        double s = fastsine::sine(voice.phase);
+        voice.phase += oscillator::kTwoPi * voice.freq * dt;
+        // Piano and guitar fonts carry their own body; the sine under them stays faint.
+        bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;
+        double k = bodiedFont ? 0.02 : 0.08;
+        double f = bodiedFont ? 0.18 : 0.35;
+        double a = voice.accent * voice.ampEnv * s * k;
+        return { (plucked + a) * voice.gain * f, f * voice.gain * (0.9 * a + 0.96 * plucked), voice.age > voice.endTime };
+    }
+    if (voice.pluck)
+        return { voice.gain * plucked, voice.gain * 0.96 * plucked, voice.age > voice.endTime && !voice.string.active };
+    oscillator::StereoSample out = oscillator.next(voice, dt, *context.noiseState);
+    return { out.left, out.right, false };
+}
+
+template <typename Source>
+void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context, Source&& source)
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
@@ -60,99 +115,25 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
     {
         if (!advanceTonalVoice(voice, envelopes, dt, context))
             return;
-
-        double v = 0.0;
-        bool ends = false;
-        if (voice.pluck)
-        {
-            double plucked = 0.5 * voice.string.next() * voice.ampEnv * voice.accent * 1.05;
-            v = voice.soundFont ? lowSineLayer(voice, dt, plucked) : voice.gain * plucked;
-            ends = voice.age > voice.endTime;
-        }
-        else if (voice.soundFont)
-        {
-            v = lowSineLayer(voice, dt, 0.0);
-            ends = voice.age > voice.endTime;
-        }
-        else
-        {
-            v = oscillator::lowOscillatorSample(voice, dt);
-            ends = !voice.active;
-        }
-
-        bus.left[i] += (float) (pan.left * v);
-        bus.right[i] += (float) (pan.right * v);
+        TonalSample out = source(voice, dt, context);
+        bus.left[i] += (float) (pan.left * out.left);
+        bus.right[i] += (float) (pan.right * out.right);
         wrapMainPhase(voice);
-        if (ends)
+        if (out.ends)
         {
             endTonalVoice(voice, context);
             return;
         }
     }
 }
+} // namespace
+
+void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
+{
+    renderTonalVoice(voice, bus, n, context, lowSource);
+}
 
 void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
-    const PanGains pan = panGains(voice.pan);
-    const double dt = 1.0 / context.sampleRate;
-    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
-
-    for (int i = 0; i < n; ++i)
-    {
-        if (!advanceTonalVoice(voice, envelopes, dt, context))
-            return;
-
-        double left = 0.0;
-        double right = 0.0;
-        bool ends = false;
-        if (voice.modal)
-        {
-            left = voice.modalVoice.Process(false) * 0.25 * voice.gain * voice.ampEnv;
-            right = 0.97 * left;
-            ends = voice.age > voice.endTime;
-        }
-        else if (voice.soundFont)
-        {
-            double stringLeft = 0.0;
-            double stringRight = 0.0;
-            if (voice.pluck)
-            {
-                double plucked = voice.accent * 0.5 * voice.string.next() * voice.ampEnv * 1.15;
-                stringLeft = plucked;
-                stringRight = 0.96 * plucked;
-            }
-            double s = fastsine::sine(voice.phase);
-            voice.phase += oscillator::kTwoPi * voice.freq * dt;
-            // Piano and guitar fonts carry their own body; the sine under them stays faint.
-            bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;
-            double k = bodiedFont ? 0.02 : 0.08;
-            double f = bodiedFont ? 0.18 : 0.35;
-            double a = voice.accent * voice.ampEnv * s * k;
-            left = (stringLeft + a) * voice.gain * f;
-            right = f * voice.gain * (0.9 * a + stringRight);
-            ends = voice.age > voice.endTime;
-        }
-        else if (voice.pluck)
-        {
-            double plucked = voice.accent * 0.5 * voice.string.next() * voice.ampEnv * 1.15;
-            left = voice.gain * plucked;
-            right = voice.gain * 0.96 * plucked;
-            ends = voice.age > voice.endTime && !voice.string.active;
-        }
-        else
-        {
-            oscillator::StereoSample out = oscillator::melodicOscillatorSample(voice, dt, *context.noiseState);
-            left = out.left;
-            right = out.right;
-        }
-
-        bus.left[i] += (float) (pan.left * left);
-        bus.right[i] += (float) (pan.right * right);
-        wrapMainPhase(voice);
-        if (ends)
-        {
-            endTonalVoice(voice, context);
-            return;
-        }
-    }
+    renderTonalVoice(voice, bus, n, context, MelodicSource { oscillator::MelodicOscillator(voice, 1.0 / context.sampleRate) });
 }

@@ -422,3 +422,29 @@ TEST(EngineVoice, SoundFontSineLayersKeepTheirLevelsBySlotAndKind)
     for (int i : { 500, 3000, 8000 })
         EXPECT_NEAR(bass.getSample(0, i), eight08.getSample(0, i) * 0.45 / 0.55, 1e-7);
 }
+
+TEST(EngineVoice, OutputDoesNotDependOnHowTheBlockIsCut)
+{
+    // One-sample calls work every decay out afresh; long calls step them. Both must agree.
+    void (*const setUps[])(EngineVoice&) = {
+        kickSynth, snareSynth, percSynth, eight08Oscillator, logDrumBass, melodicSoundFontLayer, modalGlass,
+        [](EngineVoice& v) { startTonalVoice(v, voicekind::melodic, "pno-grand", 60, 0.3); v.preset.voiceKind = 5; },
+        [](EngineVoice& v) { startTonalVoice(v, voicekind::melodic, "pno-grand", 60, 0.3); v.preset.voiceKind = 7; },
+        [](EngineVoice& v) { startTonalVoice(v, voicekind::melodic, "pno-grand", 60, 0.3); v.preset.voiceKind = 10; },
+        melodicOscillatorPiano,
+    };
+    for (size_t c = 0; c < std::size(setUps); ++c)
+    {
+        SCOPED_TRACE(c);
+        EngineVoice whole;
+        EngineVoice sliced;
+        setUps[c](whole);
+        setUps[c](sliced);
+        uint64_t wholeNoise = freshNoise();
+        uint64_t slicedNoise = freshNoise();
+        juce::AudioBuffer<float> a = renderAlone(whole, wholeNoise, 22050, 4096);
+        juce::AudioBuffer<float> b = renderAlone(sliced, slicedNoise, 22050, 1);
+        for (int i = 0; i < 22050; ++i)
+            ASSERT_NEAR(a.getSample(0, i), b.getSample(0, i), 1e-6) << "sample " << i;
+    }
+}
