@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+/** The plug-in effect rack as the engine and the vocal bank reach it. */
+class FxProcessor
+{
+public:
+    virtual ~FxProcessor() = default;
+
+    /** Processes the stereo buffer of effect channel (track, part) in place; part -1 is the
+        whole track. Called on the audio thread, so it must not wait on a lock. */
+    virtual void process(int track, int part, juce::AudioBuffer<float>& buffer) = 0;
+};
+
+/** The solo flags the editor sets: eight track solos, eight parts of each track, and one
+    solo per vocal slot, in that order. */
+struct SoloState
+{
+    std::array<bool, 8> tracks {};
+    std::array<std::array<bool, 8>, 8> parts {};
+    std::array<bool, 8> vocals {};
+};
+
+/** True when any track, part or vocal solo is set. */
+inline bool anySoloActive(const SoloState& solo)
+{
+    auto anySet = [](const auto& flags)
+    {
+        for (bool flag : flags)
+            if (flag)
+                return true;
+        return false;
+    };
+
+    if (anySet(solo.tracks) || anySet(solo.vocals))
+        return true;
+
+    for (const auto& trackParts : solo.parts)
+        if (anySet(trackParts))
+            return true;
+
+    return false;
+}
