@@ -2,7 +2,7 @@
 
 #include "engine/engine-voice.h"
 #include "engine/event-gathering.h"
-#include "engine/fx-processor.h"
+#include "engine/vocal-bank-mix-inputs.h"
 #include "engine/layer-fx-bank.h"
 #include "engine/sample-bank.h"
 #include "engine/stem-fx-bank.h"
