@@ -248,7 +248,14 @@ TEST(SongRenderEngine, SteadyStateRenderingAllocatesNothing)
     StemFxBank stemBank;
     stemBank.prepare(kBlock, kRate);
     SampleBank samples;
-    auto engine = preparedEngine();
+    // Every SoundFont slot holds a small font, so note-ons and note-offs are part of the run.
+    const auto fonts = sandbox::freshFolder("steady-fonts");
+    test_fonts::Options options;
+    options.presetCount = 16;
+    options.lengthFrames = 4410;
+    for (const auto& slot : instrument_slots::kSlots)
+        ASSERT_TRUE(test_fonts::writeSineFont(fonts.getChildFile(slot.fileName), options));
+    auto engine = preparedEngine({ fonts });
     engine->layerFx = &layers;
     engine->stemFx = &stemBank;
     engine->sampleBank = &samples;
@@ -260,6 +267,39 @@ TEST(SongRenderEngine, SteadyStateRenderingAllocatesNothing)
     for (int block = 0; block < 400; ++block, beat += kBlockBeats)
         render(*engine, out, song, beat);
     EXPECT_EQ(allocation_counter::count() - before, 0);
+    EXPECT_TRUE(std::any_of(engine->voices.begin(), engine->voices.end(),
+                            [](const EngineVoice& voice) { return voice.soundFont; }));
+}
+
+namespace
+{
+// A rack that counts its calls and gives the MELODY track a sound of its own.
+class CountingRack : public FxProcessor
+{
+public:
+    void process(int track, int part, juce::AudioBuffer<float>& buffer) override
+    {
+        ++(part < 0 ? stemCalls : busCalls);
+        if (track == 6 && part < 0)
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::add(buffer.getWritePointer(c), 0.25f, buffer.getNumSamples());
+    }
+    int busCalls = 0;
+    int stemCalls = 0;
+};
+} // namespace
+
+TEST(SongRenderEngine, PlugInEffectsRunOnEveryBusAndStemAndWhatTheyMakeIsHeard)
+{
+    Arrangement song = emptySong();
+    CountingRack rack;
+    auto engine = preparedEngine();
+    engine->pluginFx = &rack;
+    juce::AudioBuffer<float> out(2, kBlock);
+    render(*engine, out, song, 0.0);
+    EXPECT_EQ(rack.busCalls, 64);
+    EXPECT_EQ(rack.stemCalls, 8);
+    EXPECT_NEAR(out.getSample(1, 300), mixOf(0.25f), 1e-6);
 }
 
 TEST(SongRenderEngine, SoundFontReleaseTailsOutliveTheLastEngineVoiceOnTheirBus)
