@@ -18,8 +18,21 @@ void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<flo
     float* channels[4] {};
     int channelCount = 0;
     for (auto* stem : { &eight08Stem, &bassStem })
-        for (int c = 0; c < std::min(2, stem->getNumChannels()); ++c)
-            channels[channelCount++] = stem->getWritePointer(c);
+        if (!stem->hasBeenCleared())
+            for (int c = 0; c < std::min(2, stem->getNumChannels()); ++c)
+                channels[channelCount++] = stem->getWritePointer(c);
+    if (channelCount == 0)
+    {
+        // Nothing to scale: only the envelope moves, restarting at the block's last kick.
+        int lastKick = -1;
+        for (int k = 0; k < kickCount; ++k)
+            if (kickOffsets[k] < numSamples)
+                lastKick = std::max(lastKick, kickOffsets[k]);
+        if (lastKick >= 0)
+            duckLevel = 1.0f;
+        duckLevel *= std::pow(coefficient, (float) (numSamples - std::max(lastKick, 0)));
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         for (int k = 0; k < kickCount; ++k)

@@ -94,3 +94,21 @@ TEST(StemMixing, SoftClipFollowsTanhToFloatPrecisionEverywhere)
         EXPECT_NEAR(out.getSample(0, i), expected, 2.5e-7 * std::max(1.0, std::abs(expected))) << x;
     }
 }
+
+TEST(StemMixing, SilentLowStemsStillCarryTheKickEnvelopeOn)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> silent8(2, 512), silentBass(2, 512), sounding8(2, 512), soundingBass(2, 512);
+    for (auto* stem : { &silent8, &silentBass })
+        stem->clear();
+    for (auto* stem : { &sounding8, &soundingBass })
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(stem->getWritePointer(c), 0.5f, 512);
+    const int kicks[] { 300, 100 };
+    float silentDuck = 0.2f, soundingDuck = 0.2f;
+    duckUnderKicks(silent8, silentBass, kicks, 2, 512, rate, silentDuck);
+    duckUnderKicks(sounding8, soundingBass, kicks, 2, 512, rate, soundingDuck);
+    EXPECT_NEAR(silentDuck, soundingDuck, 1e-5 * soundingDuck);
+    EXPECT_NEAR(silentDuck, std::pow(std::exp(-1.0 / (0.035 * rate)), 212), 1e-5);
+    EXPECT_TRUE(silent8.hasBeenCleared());
+}
