@@ -24,9 +24,9 @@ constexpr std::array<std::string_view, 9> kNamedRoles { "kick",   "snare", "clap
 constexpr std::array<const char*, 5> kClapKits { "house", "edm", "pop", "ukg", "jersey" };
 
 // Where sample kits keep their files; samples from these were levelled for louder playback.
-// "Loopmasters" is a common kit-pack folder in producers' sample libraries.
+// "Drum Kits/" is the folder that kit packs usually unpack into in producers' libraries.
 constexpr std::array<const char*, 6> kKitFolderMarkers { "Drum Samples",       "/DrumKits/",         "\\DrumKits\\",
-                                                          "VELTOR Tromz/Kits", "VELTOR Tromz\\Kits", "Loopmasters" };
+                                                          "VELTOR Tromz/Kits", "VELTOR Tromz\\Kits", "Drum Kits/" };
 
 struct PitchRole
 {

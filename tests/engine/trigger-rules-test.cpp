@@ -103,6 +103,7 @@ TEST(TriggerRules, HatChokesKitFoldersAndSynthHatLengths)
     EXPECT_FALSE(hatNoteChokes("shaker"));
     EXPECT_TRUE(isKitFolderSample("/home/a/Drum Samples/kick.wav"));
     EXPECT_TRUE(isKitFolderSample("/x/VELTOR Tromz/Kits/trap-modern/kick.wav"));
+    EXPECT_TRUE(isKitFolderSample("/home/a/Samples/Drum Kits/pack/kick.wav"));
     EXPECT_FALSE(isKitFolderSample("/x/samples/kick.wav"));
     EXPECT_DOUBLE_EQ(synthHatSeconds("hat_open", 42, 0.5f), 0.28);
     EXPECT_DOUBLE_EQ(synthHatSeconds("", 51, 0.5f), 0.52);
