@@ -1,0 +1,114 @@
+#include "engine/sample-bank.h"
+#include "engine/stem-mixing.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+TEST(StemMixing, AKickDucksToThirtyFivePercentAndReleasesWithThirtyFiveMilliseconds)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> eight08(2, 64), bass(2, 64);
+    for (auto* stem : { &eight08, &bass })
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(stem->getWritePointer(c), 1.0f, 64);
+    const int kicks[] { 0 };
+    float duck = 0.0f;
+    duckUnderKicks(eight08, bass, kicks, 1, 64, rate, duck);
+    const double c = std::exp(-1.0 / (0.035 * rate));
+    for (auto* stem : { &eight08, &bass })
+    {
+        EXPECT_NEAR(stem->getSample(0, 0), 0.35, 1e-6);
+        EXPECT_NEAR(stem->getSample(1, 1), 1.0 - 0.65 * c, 1e-6);
+        EXPECT_NEAR(stem->getSample(0, 63), 1.0 - 0.65 * std::pow(c, 63), 1e-5);
+    }
+    // The envelope keeps decaying into blocks without kicks.
+    EXPECT_NEAR(duck, std::pow(c, 64), 1e-5);
+}
+
+TEST(StemMixing, ASingleFullScaleStemComesOutSoftClipped)
+{
+    juce::AudioBuffer<float> out(2, 16), stem(2, 16);
+    out.clear();
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(stem.getWritePointer(c), 1.0f, 16);
+    addStemToMix(out, stem, 16);
+    softClip(out, 16);
+    EXPECT_NEAR(out.getSample(0, 5), 2.0 * std::tanh(0.325), 1e-6);
+    EXPECT_NEAR(out.getSample(1, 15), 0.628, 1e-3);
+}
+
+TEST(SampleBank, SlotsByTrackAndPart)
+{
+    EXPECT_EQ(SampleBank::slotIndex(3, 12), 39);
+    EXPECT_EQ(SampleBank::slotIndex(3, -1), 3);
+    EXPECT_EQ(SampleBank::slotIndex(0, 0), 8);
+    EXPECT_EQ(SampleBank::slotIndex(9, -1), -1);
+    SampleBank bank;
+    bank.slots[39].audio = std::make_shared<juce::AudioBuffer<float>>(1, 10);
+    bank.slots[39].rootNote = 50;
+    EXPECT_EQ(bank.getSlot(3, 12).rootNote, 50);
+    EXPECT_EQ(bank.getSlot(3, 12).audio, bank.slots[39].audio); // shared, not copied
+    const auto none = bank.getSlot(9, -1);
+    EXPECT_FALSE(none.hasAudio());
+    EXPECT_EQ(none.rootNote, 36);
+    EXPECT_EQ(none.sampleRate, 44100.0);
+}
+
+TEST(SampleBank, TheAudioThreadReadGivesUpWhileAnotherThreadHoldsTheBank)
+{
+    SampleBank bank;
+    bank.slots[3].rootNote = 41;
+    std::atomic<bool> held { false }, release { false };
+    std::thread writer([&] {
+        const juce::ScopedLock scoped(bank.lock);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    LoadedSample out;
+    EXPECT_FALSE(bank.tryGetSlot(3, -1, out));
+    release = true;
+    writer.join();
+    EXPECT_TRUE(bank.tryGetSlot(3, -1, out));
+    EXPECT_EQ(out.rootNote, 41);
+}
+
+TEST(StemMixing, SoftClipFollowsTanhToFloatPrecisionEverywhere)
+{
+    constexpr int count = 4001;
+    juce::AudioBuffer<float> out(1, count);
+    for (int i = 0; i < count; ++i)
+        out.setSample(0, i, (float) (-40.0 + 0.02 * i) * (i % 3 == 0 ? 0.001f : 1.0f));
+    juce::AudioBuffer<float> input(out);
+    softClip(out, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = input.getSample(0, i);
+        const double expected = 2.0 * std::tanh(x / 2.0);
+        EXPECT_NEAR(out.getSample(0, i), expected, 2.5e-7 * std::max(1.0, std::abs(expected))) << x;
+    }
+}
+
+TEST(StemMixing, SilentLowStemsStillCarryTheKickEnvelopeOn)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> silent8(2, 512), silentBass(2, 512), sounding8(2, 512), soundingBass(2, 512);
+    for (auto* stem : { &silent8, &silentBass })
+        stem->clear();
+    for (auto* stem : { &sounding8, &soundingBass })
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(stem->getWritePointer(c), 0.5f, 512);
+    const int kicks[] { 300, 100 };
+    float silentDuck = 0.2f, soundingDuck = 0.2f;
+    duckUnderKicks(silent8, silentBass, kicks, 2, 512, rate, silentDuck);
+    duckUnderKicks(sounding8, soundingBass, kicks, 2, 512, rate, soundingDuck);
+    EXPECT_NEAR(silentDuck, soundingDuck, 1e-5 * soundingDuck);
+    EXPECT_NEAR(silentDuck, std::pow(std::exp(-1.0 / (0.035 * rate)), 212), 1e-5);
+    EXPECT_TRUE(silent8.hasBeenCleared());
+}
