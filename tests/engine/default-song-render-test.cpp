@@ -14,9 +14,6 @@ namespace
 {
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
-// Blocks quieter than this count as the track resting, as a loudness meter's absolute gate
-// leaves out silence; the level that matters is the one while the track plays.
-constexpr double kRestingGateDb = -70.0;
 
 struct SongRender
 {
@@ -64,8 +61,6 @@ SongRender renderThroughMaster(const Arrangement& song, LayerFxBank& partFx, Ste
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
                     squares += std::pow((double) engine->stems[(size_t) t].getSample(c, i), 2.0);
-            if (decibels(std::sqrt(squares / (2.0 * n))) < kRestingGateDb)
-                continue;
             result.squares[(size_t) t] += squares;
             result.counted[(size_t) t] += 2 * n;
         }
