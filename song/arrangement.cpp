@@ -64,6 +64,16 @@ const ModeInfo& modeInfo(int scaleIndex)
     return kFallbackMode;
 }
 
+bool modeIsMinor(int scaleIndex)
+{
+    constexpr int kMinorThird = 3;
+    const auto& mode = modeInfo(scaleIndex);
+    for (int step = 0; step < mode.count; ++step)
+        if (mode.steps[static_cast<size_t>(step)] == kMinorThird)
+            return true;
+    return false;
+}
+
 void addPart(Arrangement& song, TrackId track, const char* name, const char* role, float gain)
 {
     PatternPart part;

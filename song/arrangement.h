@@ -52,6 +52,9 @@ struct ModeInfo
 /** The composer's scales by index 0..7; any other index gives "Minor" with the natural minor steps. */
 const ModeInfo& modeInfo(int scaleIndex);
 
+/** True when the mode of that index holds a minor third (3 semitones) among its steps. */
+bool modeIsMinor(int scaleIndex);
+
 struct NoteEvent
 {
     int32_t start = 0;

@@ -231,14 +231,6 @@ juce::String profileIdFor(const ParsedStyle& style, const juce::String& genre, c
     return profileId;
 }
 
-bool scaleHasMinorThird(int scaleIndex)
-{
-    const auto& mode = modeInfo(scaleIndex);
-    for (int step = 0; step < mode.count; ++step)
-        if (mode.steps[static_cast<size_t>(step)] == 3)
-            return true;
-    return false;
-}
 } // namespace
 
 ParsedStyle parseStyle(const juce::String& genre, const juce::String& emotion, const juce::String& reference,
@@ -355,7 +347,7 @@ ParsedStyle parseStyle(const juce::String& genre, const juce::String& emotion, c
     }
 
     style.scaleName = modeInfo(style.scaleIndex).name;
-    style.isMinor = scaleHasMinorThird(style.scaleIndex);
+    style.isMinor = modeIsMinor(style.scaleIndex);
     planSongPresets(style);
     buildStyleSummary(style);
     return style;

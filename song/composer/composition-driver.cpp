@@ -48,7 +48,6 @@ constexpr float kHighestLearnedBpm = 200.0f;
 constexpr float kLowestLearnedDensity = 0.2f;
 constexpr float kHighestLearnedDensity = 0.8f;
 
-constexpr int kMinorThirdStep = 3;
 constexpr int kMajorModeIndex = 0;
 constexpr int kNaturalMinorModeIndex = 1;
 constexpr const char* kPlanSummarySeparator = " | ";
@@ -66,12 +65,6 @@ bool keepsItsOwnKey(const juce::String& family)
 {
     return std::any_of(kKeyKeepingFamilies.begin(), kKeyKeepingFamilies.end(),
                        [&](const char* kept) { return family == kept; });
-}
-
-bool modeIsMinor(const ModeInfo& mode)
-{
-    const auto end = mode.steps.begin() + std::clamp(mode.count, 0, static_cast<int>(mode.steps.size()));
-    return std::find(mode.steps.begin(), end, kMinorThirdStep) != end;
 }
 
 float blend(float styleValue, float planValue, float styleShare, float planShare)
@@ -109,7 +102,7 @@ void blendPlan(ParsedStyle& style, const AiPlan& plan, bool genreGiven)
 
     const auto& mode = modeInfo(style.scaleIndex);
     style.scaleName = mode.name;
-    style.isMinor = modeIsMinor(mode);
+    style.isMinor = modeIsMinor(style.scaleIndex);
 
     if (plan.family.isNotEmpty() && !genreGiven && !style.darkPocket
         && rng::keyedUnit(parsedSeed + rng::kPlanFamilyKeyOffset) < kPlanFamilyChance)
