@@ -4,6 +4,7 @@
 #include "genres/genre-folders.h"
 #include "song-text.h"
 #include "sounds/midi-fixtures.h"
+#include "support/note-fields.h"
 #include "support/sandbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -30,14 +31,6 @@ void writeGroove(const juce::File& file, std::initializer_list<double> beats, in
     for (double beat : beats)
         track.addEvent(juce::MidiMessage::noteOn(1, 36, static_cast<juce::uint8>(velocity)), beat * kFilePpq);
     midifixture::writeTrack(file, track, kFilePpq);
-}
-
-std::vector<int> startsOf(const std::vector<NoteEvent>& notes)
-{
-    std::vector<int> starts;
-    for (const auto& note : notes)
-        starts.push_back(note.start);
-    return starts;
 }
 } // namespace
 

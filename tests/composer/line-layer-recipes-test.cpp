@@ -1,21 +1,11 @@
 #include "melodic-test-support.h"
 #include "performers/chord-voicing.h"
 #include "song/composer/line-layer-recipes.h"
+#include "support/note-fields.h"
 
 #include <gtest/gtest.h>
 
 using namespace melodictest;
-
-namespace
-{
-std::vector<int> pitchesOf(const std::vector<NoteEvent>& notes)
-{
-    std::vector<int> pitches;
-    for (const auto& note : notes)
-        pitches.push_back(note.pitch);
-    return pitches;
-}
-} // namespace
 
 TEST(LineLayerRecipes, boomBapLeadThinsTheAnswerAndTheCadence)
 {

@@ -1,6 +1,7 @@
 #include "performers/performance-engine.h"
 
 #include "song/arrangement.h"
+#include "support/note-fields.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,6 @@ Written write(std::vector<PerformanceEvent> events, uint64_t seed = 17)
     return w;
 }
 
-std::vector<int> pitchesOf(const std::vector<NoteEvent>& notes)
-{
-    std::vector<int> pitches;
-    for (const auto& n : notes)
-        pitches.push_back(n.pitch);
-    return pitches;
-}
 } // namespace
 
 TEST(PerformanceNotes, skipsGapsSilentOrphanAndEmptyEvents)
