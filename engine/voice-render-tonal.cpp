@@ -71,10 +71,45 @@ TonalSample lowSource(EngineVoice& voice, double dt, const VoiceRenderContext&)
     return { v, v, !voice.active };
 }
 
+/** sin of a phase that advances by a fixed step every sample, as a rotating unit vector:
+    a complex product per sample instead of a sine. Started from the exact phase at every
+    render call, so its rounding error stays near 1e-13 however long the note. */
+struct SinePhasor
+{
+    double cosine = 1.0;
+    double sine = 0.0;
+    double stepCosine = 1.0;
+    double stepSine = 0.0;
+
+    SinePhasor() = default;
+    SinePhasor(double phase, double step)
+        : cosine(std::cos(phase)), sine(std::sin(phase)), stepCosine(std::cos(step)), stepSine(std::sin(step))
+    {
+    }
+
+    /** The sine at the current phase; then advances one step. */
+    double next()
+    {
+        const double current = sine;
+        const double c = cosine * stepCosine - sine * stepSine;
+        sine = sine * stepCosine + cosine * stepSine;
+        cosine = c;
+        return current;
+    }
+};
+
 /** The melodic sources of one render call; the oscillator keeps its stepped decays here. */
 struct MelodicSource
 {
+    MelodicSource(const EngineVoice& voice, double dt)
+        : oscillator(voice, dt),
+          fontSine(voice.soundFont ? SinePhasor(voice.phase, oscillator::kTwoPi * voice.freq * dt) : SinePhasor())
+    {
+    }
+
     oscillator::MelodicOscillator oscillator;
+    // The faint sine under a SoundFont note: its frequency stays put for the whole note.
+    SinePhasor fontSine;
 
     TonalSample operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context);
 };
@@ -89,7 +124,7 @@ TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const Voice
     double plucked = voice.pluck ? voice.accent * 0.5 * voice.string.next() * voice.ampEnv * 1.15 : 0.0;
     if (voice.soundFont)
     {
-        double s = fastsine::sine(voice.phase);
+        double s = fontSine.next();
         voice.phase += oscillator::kTwoPi * voice.freq * dt;
         // Piano and guitar fonts carry their own body; the sine under them stays faint.
         bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;
@@ -135,5 +170,5 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
 
 void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
-    renderTonalVoice(voice, bus, n, context, MelodicSource { oscillator::MelodicOscillator(voice, 1.0 / context.sampleRate) });
+    renderTonalVoice(voice, bus, n, context, MelodicSource(voice, 1.0 / context.sampleRate));
 }
