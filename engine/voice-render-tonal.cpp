@@ -163,6 +163,74 @@ void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRender
 }
 } // namespace
 
+namespace
+{
+/** A melodic SoundFont note's own voice: the faint sine under the font, through the same
+    envelope rules as renderTonalVoice. Its running state stays in locals for the whole call
+    (the bus stores and the rare note-off call would otherwise send it through memory every
+    sample) and goes back to the voice when the call ends. */
+void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
+{
+    const PanGains pan = panGains(voice.pan);
+    const double dt = 1.0 / context.sampleRate;
+    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
+    SinePhasor sine(voice.phase, oscillator::kTwoPi * voice.freq * dt);
+
+    // Piano and guitar fonts carry their own body; the sine under them stays faint while the
+    // font note is held (its reference goes with the note-off).
+    auto bodiedFont = [&voice] { return voice.voiceRef.font == 0 || voice.voiceRef.font == 1; };
+    double k = bodiedFont() ? 0.02 : 0.08;
+    double f = bodiedFont() ? 0.18 : 0.35;
+    const double phaseStep = oscillator::kTwoPi * voice.freq * dt;
+    const double gateTime = voice.gateTime;
+    const double endTime = voice.endTime;
+    const double accent = voice.accent;
+    const double gain = voice.gain;
+    double age = voice.age;
+    double ampEnv = voice.ampEnv;
+    double filterEnv = voice.filterEnv;
+    double phase = voice.phase;
+    bool noteHeld = voice.voiceRef.valid();
+
+    bool ended = false;
+    for (int i = 0; i < n; ++i)
+    {
+        age += dt;
+        envelopes.advance(ampEnv, filterEnv, age);
+        if (ampEnv < kSilentVoiceEnvelope && age > gateTime)
+        {
+            ended = true;
+            break;
+        }
+        if (noteHeld && age >= gateTime)
+        {
+            releaseSoundFontNote(voice, context.instruments);
+            noteHeld = false;
+            k = bodiedFont() ? 0.02 : 0.08;
+            f = bodiedFont() ? 0.18 : 0.35;
+        }
+        const double s = sine.next();
+        phase += phaseStep;
+        const double a = accent * ampEnv * s * k;
+        bus.left[i] += (float) (pan.left * (a * gain * f));
+        bus.right[i] += (float) (pan.right * (f * gain * (0.9 * a)));
+        if (phase > oscillator::kPhaseWrapLimit)
+            phase = std::fmod(phase, oscillator::kTwoPi);
+        if (age > endTime)
+        {
+            ended = true;
+            break;
+        }
+    }
+    voice.age = age;
+    voice.ampEnv = ampEnv;
+    voice.filterEnv = filterEnv;
+    voice.phase = phase;
+    if (ended)
+        endTonalVoice(voice, context);
+}
+} // namespace
+
 void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
     renderTonalVoice(voice, bus, n, context, lowSource);
@@ -170,5 +238,8 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
 
 void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
-    renderTonalVoice(voice, bus, n, context, MelodicSource(voice, 1.0 / context.sampleRate));
+    if (voice.soundFont && !voice.modal && !voice.pluck)
+        renderFontSineLayer(voice, bus, n, context);
+    else
+        renderTonalVoice(voice, bus, n, context, MelodicSource(voice, 1.0 / context.sampleRate));
 }
