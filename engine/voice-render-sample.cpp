@@ -55,7 +55,10 @@ void renderSampleVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRende
             rate += (targetRate - rate) * (0.02 + 0.06 * w);
         }
 
-        int k = std::clamp((int) std::floor(samplePos), 0, frames - 2);
+        // floor by truncation, which stays inline without SSE4.1; positions are far inside int range.
+        int whole = (int) samplePos;
+        whole -= whole > samplePos ? 1 : 0;
+        int k = std::clamp(whole, 0, frames - 2);
         float t = (float) (samplePos - k);
         float left = first[k] + t * (first[k + 1] - first[k]);
         float right = second[k] + t * (second[k + 1] - second[k]);
