@@ -98,6 +98,21 @@ struct SinePhasor
     }
 };
 
+/** Levels of the faint sine under a melodic SoundFont note: its share of the note and the
+    share of the whole. Piano and guitar fonts carry their own body, so under them it stays
+    fainter while the font note is held (the note's font reference goes with its note-off). */
+struct FontSineLevels
+{
+    double k;
+    double f;
+};
+
+FontSineLevels fontSineLevels(const EngineVoice& voice)
+{
+    const bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;
+    return bodiedFont ? FontSineLevels { 0.02, 0.18 } : FontSineLevels { 0.08, 0.35 };
+}
+
 /** The melodic sources of one render call; the oscillator keeps its stepped decays here. */
 struct MelodicSource
 {
@@ -126,10 +141,7 @@ TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const Voice
     {
         double s = fontSine.next();
         voice.phase += oscillator::kTwoPi * voice.freq * dt;
-        // Piano and guitar fonts carry their own body; the sine under them stays faint.
-        bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;
-        double k = bodiedFont ? 0.02 : 0.08;
-        double f = bodiedFont ? 0.18 : 0.35;
+        const auto [k, f] = fontSineLevels(voice);
         double a = voice.accent * voice.ampEnv * s * k;
         return { (plucked + a) * voice.gain * f, f * voice.gain * (0.9 * a + 0.96 * plucked), voice.age > voice.endTime };
     }
@@ -161,10 +173,7 @@ void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRender
         }
     }
 }
-} // namespace
 
-namespace
-{
 /** A melodic SoundFont note's own voice: the faint sine under the font, through the same
     envelope rules as renderTonalVoice. Its running state stays in locals for the whole call
     (the bus stores and the rare note-off call would otherwise send it through memory every
@@ -174,14 +183,9 @@ void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRen
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
     VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
-    SinePhasor sine(voice.phase, oscillator::kTwoPi * voice.freq * dt);
-
-    // Piano and guitar fonts carry their own body; the sine under them stays faint while the
-    // font note is held (its reference goes with the note-off).
-    auto bodiedFont = [&voice] { return voice.voiceRef.font == 0 || voice.voiceRef.font == 1; };
-    double k = bodiedFont() ? 0.02 : 0.08;
-    double f = bodiedFont() ? 0.18 : 0.35;
     const double phaseStep = oscillator::kTwoPi * voice.freq * dt;
+    SinePhasor sine(voice.phase, phaseStep);
+    FontSineLevels levels = fontSineLevels(voice);
     const double gateTime = voice.gateTime;
     const double endTime = voice.endTime;
     const double accent = voice.accent;
@@ -206,14 +210,13 @@ void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRen
         {
             releaseSoundFontNote(voice, context.instruments);
             noteHeld = false;
-            k = bodiedFont() ? 0.02 : 0.08;
-            f = bodiedFont() ? 0.18 : 0.35;
+            levels = fontSineLevels(voice);
         }
         const double s = sine.next();
         phase += phaseStep;
-        const double a = accent * ampEnv * s * k;
-        bus.left[i] += (float) (pan.left * (a * gain * f));
-        bus.right[i] += (float) (pan.right * (f * gain * (0.9 * a)));
+        const double a = accent * ampEnv * s * levels.k;
+        bus.left[i] += (float) (pan.left * (a * gain * levels.f));
+        bus.right[i] += (float) (pan.right * (levels.f * gain * (0.9 * a)));
         if (phase > oscillator::kPhaseWrapLimit)
             phase = std::fmod(phase, oscillator::kTwoPi);
         if (age > endTime)
