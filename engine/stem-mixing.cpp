@@ -33,15 +33,24 @@ void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<flo
         duckLevel *= std::pow(coefficient, (float) (numSamples - std::max(lastKick, 0)));
         return;
     }
-    for (int i = 0; i < numSamples; ++i)
+    // From kick to kick: the offsets are looked at once per stretch instead of every sample.
+    for (int i = 0; i < numSamples;)
     {
+        int stretchEnd = numSamples;
         for (int k = 0; k < kickCount; ++k)
+        {
             if (kickOffsets[k] == i)
                 duckLevel = 1.0f;
-        const float gain = 1.0f - depth * duckLevel;
-        for (int c = 0; c < channelCount; ++c)
-            channels[c][i] *= gain;
-        duckLevel *= coefficient;
+            else if (kickOffsets[k] > i)
+                stretchEnd = std::min(stretchEnd, kickOffsets[k]);
+        }
+        for (; i < stretchEnd; ++i)
+        {
+            const float gain = 1.0f - depth * duckLevel;
+            for (int c = 0; c < channelCount; ++c)
+                channels[c][i] *= gain;
+            duckLevel *= coefficient;
+        }
     }
 }
 

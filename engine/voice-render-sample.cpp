@@ -30,39 +30,57 @@ void renderSampleVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRende
     const double trackLevel = isDrumTrack(voice.track) ? kDrumTrackLevel : 1.0;
     const bool glides = voice.glide && low && voice.gateTime > 0.001;
     const double dt = 1.0 / context.sampleRate;
+    const double gain = voice.gain;
+    const double endTime = voice.endTime;
+    const double gateTime = voice.gateTime;
+    const double targetRate = voice.targetRate;
+    const bool fadesOut = fades && endTime > 0.01;
+    // The running state stays in locals through the call and goes back to the voice at its end.
+    double age = voice.age;
+    double samplePos = voice.samplePos;
+    double rate = voice.rate;
+    bool ended = false;
 
     for (int i = 0; i < n; ++i)
     {
-        voice.age += dt;
-        if (voice.samplePos >= frames - 1)
+        age += dt;
+        if (samplePos >= frames - 1)
         {
-            voice.active = false;
-            return;
+            ended = true;
+            break;
         }
         if (glides)
         {
-            double w = std::min(voice.age / voice.gateTime, 1.0);
-            voice.rate += (voice.targetRate - voice.rate) * (0.02 + 0.06 * w);
+            double w = std::min(age / gateTime, 1.0);
+            rate += (targetRate - rate) * (0.02 + 0.06 * w);
         }
 
-        int k = std::clamp((int) std::floor(voice.samplePos), 0, frames - 2);
-        float t = (float) (voice.samplePos - k);
+        // floor by truncation, which stays inline without SSE4.1; positions are far inside int range.
+        int whole = (int) samplePos;
+        whole -= whole > samplePos ? 1 : 0;
+        int k = std::clamp(whole, 0, frames - 2);
+        float t = (float) (samplePos - k);
         float left = first[k] + t * (first[k + 1] - first[k]);
         float right = second[k] + t * (second[k + 1] - second[k]);
 
-        double fadeIn = voice.age < kFadeInSeconds ? voice.age / kFadeInSeconds : 1.0;
+        double fadeIn = age < kFadeInSeconds ? age / kFadeInSeconds : 1.0;
         double fadeOut = 1.0;
-        if (fades && voice.endTime > 0.01 && voice.age > voice.endTime - kFadeOutSeconds)
-            fadeOut = std::clamp((voice.endTime - voice.age) / kFadeOutSeconds, 0.0, 1.0);
-        float g = (float) (voice.gain * fadeIn * fadeOut * trackLevel);
+        if (fadesOut && age > endTime - kFadeOutSeconds)
+            fadeOut = std::clamp((endTime - age) / kFadeOutSeconds, 0.0, 1.0);
+        float g = (float) (gain * fadeIn * fadeOut * trackLevel);
         bus.left[i] += g * left;
         bus.right[i] += kRightChannelLevel * g * right;
 
-        voice.samplePos += voice.rate;
-        if (!ringsOut && voice.age >= voice.endTime)
+        samplePos += rate;
+        if (!ringsOut && age >= endTime)
         {
-            voice.active = false;
-            return;
+            ended = true;
+            break;
         }
     }
+    voice.age = age;
+    voice.samplePos = samplePos;
+    voice.rate = rate;
+    if (ended)
+        voice.active = false;
 }

@@ -71,10 +71,60 @@ TonalSample lowSource(EngineVoice& voice, double dt, const VoiceRenderContext&)
     return { v, v, !voice.active };
 }
 
+/** sin of a phase that advances by a fixed step every sample, as a rotating unit vector:
+    a complex product per sample instead of a sine. Started from the exact phase at every
+    render call, so its rounding error stays near 1e-13 however long the note. */
+struct SinePhasor
+{
+    double cosine = 1.0;
+    double sine = 0.0;
+    double stepCosine = 1.0;
+    double stepSine = 0.0;
+
+    SinePhasor() = default;
+    SinePhasor(double phase, double step)
+        : cosine(std::cos(phase)), sine(std::sin(phase)), stepCosine(std::cos(step)), stepSine(std::sin(step))
+    {
+    }
+
+    /** The sine at the current phase; then advances one step. */
+    double next()
+    {
+        const double current = sine;
+        const double c = cosine * stepCosine - sine * stepSine;
+        sine = sine * stepCosine + cosine * stepSine;
+        cosine = c;
+        return current;
+    }
+};
+
+/** Levels of the faint sine under a melodic SoundFont note: its share of the note and the
+    share of the whole. Piano and guitar fonts carry their own body, so under them it stays
+    fainter while the font note is held (the note's font reference goes with its note-off). */
+struct FontSineLevels
+{
+    double k;
+    double f;
+};
+
+FontSineLevels fontSineLevels(const EngineVoice& voice)
+{
+    const bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;
+    return bodiedFont ? FontSineLevels { 0.02, 0.18 } : FontSineLevels { 0.08, 0.35 };
+}
+
 /** The melodic sources of one render call; the oscillator keeps its stepped decays here. */
 struct MelodicSource
 {
+    MelodicSource(const EngineVoice& voice, double dt)
+        : oscillator(voice, dt),
+          fontSine(voice.soundFont ? SinePhasor(voice.phase, oscillator::kTwoPi * voice.freq * dt) : SinePhasor())
+    {
+    }
+
     oscillator::MelodicOscillator oscillator;
+    // The faint sine under a SoundFont note: its frequency stays put for the whole note.
+    SinePhasor fontSine;
 
     TonalSample operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context);
 };
@@ -89,12 +139,9 @@ TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const Voice
     double plucked = voice.pluck ? voice.accent * 0.5 * voice.string.next() * voice.ampEnv * 1.15 : 0.0;
     if (voice.soundFont)
     {
-        double s = fastsine::sine(voice.phase);
+        double s = fontSine.next();
         voice.phase += oscillator::kTwoPi * voice.freq * dt;
-        // Piano and guitar fonts carry their own body; the sine under them stays faint.
-        bool bodiedFont = voice.voiceRef.font == 0 || voice.voiceRef.font == 1;
-        double k = bodiedFont ? 0.02 : 0.08;
-        double f = bodiedFont ? 0.18 : 0.35;
+        const auto [k, f] = fontSineLevels(voice);
         double a = voice.accent * voice.ampEnv * s * k;
         return { (plucked + a) * voice.gain * f, f * voice.gain * (0.9 * a + 0.96 * plucked), voice.age > voice.endTime };
     }
@@ -126,6 +173,65 @@ void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRender
         }
     }
 }
+
+/** A melodic SoundFont note's own voice: the faint sine under the font, through the same
+    envelope rules as renderTonalVoice. Its running state stays in locals for the whole call
+    (the bus stores and the rare note-off call would otherwise send it through memory every
+    sample) and goes back to the voice when the call ends. */
+void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
+{
+    const PanGains pan = panGains(voice.pan);
+    const double dt = 1.0 / context.sampleRate;
+    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
+    const double phaseStep = oscillator::kTwoPi * voice.freq * dt;
+    SinePhasor sine(voice.phase, phaseStep);
+    FontSineLevels levels = fontSineLevels(voice);
+    const double gateTime = voice.gateTime;
+    const double endTime = voice.endTime;
+    const double accent = voice.accent;
+    const double gain = voice.gain;
+    double age = voice.age;
+    double ampEnv = voice.ampEnv;
+    double filterEnv = voice.filterEnv;
+    double phase = voice.phase;
+    bool noteHeld = voice.voiceRef.valid();
+
+    bool ended = false;
+    for (int i = 0; i < n; ++i)
+    {
+        age += dt;
+        envelopes.advance(ampEnv, filterEnv, age);
+        if (ampEnv < kSilentVoiceEnvelope && age > gateTime)
+        {
+            ended = true;
+            break;
+        }
+        if (noteHeld && age >= gateTime)
+        {
+            releaseSoundFontNote(voice, context.instruments);
+            noteHeld = false;
+            levels = fontSineLevels(voice);
+        }
+        const double s = sine.next();
+        phase += phaseStep;
+        const double a = accent * ampEnv * s * levels.k;
+        bus.left[i] += (float) (pan.left * (a * gain * levels.f));
+        bus.right[i] += (float) (pan.right * (levels.f * gain * (0.9 * a)));
+        if (phase > oscillator::kPhaseWrapLimit)
+            phase = std::fmod(phase, oscillator::kTwoPi);
+        if (age > endTime)
+        {
+            ended = true;
+            break;
+        }
+    }
+    voice.age = age;
+    voice.ampEnv = ampEnv;
+    voice.filterEnv = filterEnv;
+    voice.phase = phase;
+    if (ended)
+        endTonalVoice(voice, context);
+}
 } // namespace
 
 void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
@@ -135,5 +241,8 @@ void renderLowVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderCo
 
 void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
-    renderTonalVoice(voice, bus, n, context, MelodicSource { oscillator::MelodicOscillator(voice, 1.0 / context.sampleRate) });
+    if (voice.soundFont && !voice.modal && !voice.pluck)
+        renderFontSineLayer(voice, bus, n, context);
+    else
+        renderTonalVoice(voice, bus, n, context, MelodicSource(voice, 1.0 / context.sampleRate));
 }
