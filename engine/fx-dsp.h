@@ -64,6 +64,8 @@ inline float flush(float value)
 using Lanes = float __attribute__((vector_size(16)));
 using LaneBits = uint32_t __attribute__((vector_size(16)));
 
+using LaneInts = int32_t __attribute__((vector_size(16)));
+
 inline Lanes flush(Lanes value)
 {
     LaneBits bits = std::bit_cast<LaneBits>(value);
@@ -72,7 +74,15 @@ inline Lanes flush(Lanes value)
     return std::bit_cast<Lanes>(bits & keep);
 }
 
-using LaneInts = int32_t __attribute__((vector_size(16)));
+
+/** flush for values that cannot be infinite or NaN, such as the reverb tank's, which only
+    ever sees clean input through gains below one: the same result with one test fewer. */
+inline Lanes flushFinite(Lanes value)
+{
+    LaneInts bits = std::bit_cast<LaneInts>(value);
+    LaneInts keep = (bits & 0x7fffffff) >= static_cast<int32_t>(flushFloorBits);
+    return std::bit_cast<Lanes>(bits & keep);
+}
 
 inline Lanes splat(float value)
 {

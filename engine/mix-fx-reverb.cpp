@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -71,6 +72,131 @@ void forFixedRead(const float* line, int length, int newer, const fxdsp::FixedRe
         newer += run;
         if (newer >= length)
             newer = 0;
+    }
+}
+
+using fxdsp::Lanes;
+
+inline Lanes loadLanes(const float* at)
+{
+    Lanes value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+inline void storeLanes(float* at, Lanes value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+/** Turns four lanes of four values around: lane i of row t becomes lane t of row i. */
+inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
+{
+    using fxdsp::LaneInts;
+    const Lanes ab0 = __builtin_shuffle(a, b, LaneInts { 0, 4, 1, 5 });
+    const Lanes ab1 = __builtin_shuffle(a, b, LaneInts { 2, 6, 3, 7 });
+    const Lanes cd0 = __builtin_shuffle(c, d, LaneInts { 0, 4, 1, 5 });
+    const Lanes cd1 = __builtin_shuffle(c, d, LaneInts { 2, 6, 3, 7 });
+    a = __builtin_shuffle(ab0, cd0, LaneInts { 0, 1, 4, 5 });
+    b = __builtin_shuffle(ab0, cd0, LaneInts { 2, 3, 6, 7 });
+    c = __builtin_shuffle(ab1, cd1, LaneInts { 0, 1, 4, 5 });
+    d = __builtin_shuffle(ab1, cd1, LaneInts { 2, 3, 6, 7 });
+}
+
+/** One allpass over a run in which its line neither wraps nor reads what the run writes;
+    signal is filtered in place. */
+void runAllpass(float* cells, float* signal, int count, float gain)
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const Lanes v = loadLanes(cells + k);
+        const Lanes in = loadLanes(signal + k);
+        storeLanes(signal + k, fxdsp::flushFinite(v - gain * in));
+        storeLanes(cells + k, fxdsp::flushFinite(in + gain * v));
+    }
+    for (; k < count; ++k)
+    {
+        const float v = cells[k], in = signal[k];
+        signal[k] = fxdsp::flush(v - gain * in);
+        cells[k] = fxdsp::flush(in + gain * v);
+    }
+}
+
+/** Four samples of the eight combs of one side. The lines are read four samples at a time and
+    turned around so that the damping filters, which depend on the sample before, run across
+    the combs in vector lanes, while the feedback and the sum run across time. Only the first
+    valid samples count; the damping states end at the last of them. */
+void combQuad(float* const at[reverbCombCount], const float* input, const float* dampingAt, const Lanes feedback[2],
+              Lanes damp[2], float* sums, int valid)
+{
+    Lanes x[reverbCombCount];
+    for (int i = 0; i < reverbCombCount; ++i)
+        x[i] = loadLanes(at[i]);
+    storeLanes(sums, ((x[0] + x[4]) + (x[1] + x[5])) + ((x[2] + x[6]) + (x[3] + x[7])));
+
+    Lanes lo[4] = { x[0], x[1], x[2], x[3] };
+    Lanes hi[4] = { x[4], x[5], x[6], x[7] };
+    transpose(lo[0], lo[1], lo[2], lo[3]);
+    transpose(hi[0], hi[1], hi[2], hi[3]);
+    for (int t = 0; t < 4; ++t)
+    {
+        if (t < valid)
+        {
+            const Lanes d = fxdsp::splat(dampingAt[t]);
+            damp[0] = fxdsp::flushFinite(damp[0] + d * (lo[t] - damp[0]));
+            damp[1] = fxdsp::flushFinite(damp[1] + d * (hi[t] - damp[1]));
+        }
+        lo[t] = damp[0];
+        hi[t] = damp[1];
+    }
+    transpose(lo[0], lo[1], lo[2], lo[3]);
+    transpose(hi[0], hi[1], hi[2], hi[3]);
+
+    const Lanes in = loadLanes(input);
+    const Lanes d = loadLanes(dampingAt);
+    const Lanes keep = 1.0f - d;
+    for (int i = 0; i < 4; ++i)
+    {
+        storeLanes(at[i], fxdsp::flushFinite(in + feedback[0][i] * (d * lo[i] + keep * x[i])));
+        storeLanes(at[i + 4], fxdsp::flushFinite(in + feedback[1][i] * (d * hi[i] + keep * x[i + 4])));
+    }
+}
+
+/** The eight combs of one side over a run in which no line wraps and every line is longer
+    than the run; sums receives the sum of what the combs held, sample by sample. */
+void runCombs(float* const lines[reverbCombCount], const float* input, const float* dampingAt, int count,
+              const Lanes feedback[2], Lanes damp[2], float* sums)
+{
+    float* at[reverbCombCount];
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            at[i] = lines[i] + k;
+        combQuad(at, input + k, dampingAt + k, feedback, damp, sums + k, 4);
+    }
+    const int rest = count - k;
+    if (rest == 0)
+        return;
+    // The last few samples go through the same path on copies padded to four.
+    alignas(16) float padded[reverbCombCount][4] {};
+    alignas(16) float paddedInput[4] {}, paddedDamping[4] {}, paddedSums[4] {};
+    for (int t = 0; t < rest; ++t)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            padded[i][t] = lines[i][k + t];
+        paddedInput[t] = input[k + t];
+        paddedDamping[t] = dampingAt[k + t];
+    }
+    for (int i = 0; i < reverbCombCount; ++i)
+        at[i] = padded[i];
+    combQuad(at, paddedInput, paddedDamping, feedback, damp, paddedSums, rest);
+    for (int t = 0; t < rest; ++t)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            lines[i][k + t] = padded[i][t];
+        sums[k + t] = paddedSums[t];
     }
 }
 
@@ -294,12 +420,17 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     alignas(16) float preOut[chunkLength];
     alignas(16) float earlyOutL[chunkLength];
     alignas(16) float earlyOutR[chunkLength];
+    alignas(16) float monoRight[chunkLength];
     float longestEarly = 0.0f;
     for (int k = 0; k < taps; ++k)
         longestEarly = std::max(longestEarly, earlyTime[k]);
     const float furthestRead = std::min(std::max(preDelay, preDelayTarget) + longestEarly, static_cast<float>(preLength));
     const int chunkCap = std::clamp(preLength - static_cast<int>(std::ceil(furthestRead)) - 3, 1, chunkLength);
     float* combAt[2][reverbCombCount];
+    alignas(16) float dampingRun[chunkLength];
+    alignas(16) float earlyGainRun[chunkLength];
+    alignas(16) float diffusedRun[2][chunkLength];
+    alignas(16) float combSums[2][chunkLength];
     float* allpassAt[2][reverbAllpassCount];
     for (int chunkStart = 0; chunkStart < numSamples;)
     {
@@ -355,94 +486,125 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             }
         }
 
-    for (int n = chunkStart; n < chunkEnd;)
-    {
-        int stretch = chunkEnd - n;
-        for (int side = 0; side < 2; ++side)
+        for (int n = chunkStart; n < chunkEnd;)
         {
-            for (int i = 0; i < reverbCombCount; ++i)
+            int stretch = chunkEnd - n;
+            for (int side = 0; side < 2; ++side)
             {
-                stretch = std::min(stretch, combLen[side][i] - combPos[side][i]);
-                combAt[side][i] = combData[side][i] + combPos[side][i];
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    stretch = std::min(stretch, combLen[side][i] - combPos[side][i]);
+                    combAt[side][i] = combData[side][i] + combPos[side][i];
+                }
+                for (int j = 0; j < reverbAllpassCount; ++j)
+                {
+                    stretch = std::min(stretch, allpassLen[side][j] - allpassPos[side][j]);
+                    allpassAt[side][j] = allpassData[side][j] + allpassPos[side][j];
+                }
             }
-            for (int j = 0; j < reverbAllpassCount; ++j)
+            const int offset = n - chunkStart;
+            for (int k = 0; k < stretch; ++k)
             {
-                stretch = std::min(stretch, allpassLen[side][j] - allpassPos[side][j]);
-                allpassAt[side][j] = allpassData[side][j] + allpassPos[side][j];
+                if (!settled)
+                {
+                    early += (earlyTarget - early) * c12;
+                    damping += (dampingTarget - damping) * c12;
+                }
+                dampingRun[k] = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
+                earlyGainRun[k] = early * earlyLevel;
             }
-        }
-        for (int k = 0; k < stretch; ++k, ++n)
-        {
-        if (!settled)
-        {
-            early += (earlyTarget - early) * c12;
-            damping += (dampingTarget - damping) * c12;
-        }
-
-        const float p = preOut[n - chunkStart];
-
-        // The two sides' allpass chains run side by side in the first two lanes.
-        fxdsp::Lanes diffused = { p, p, 0.0f, 0.0f };
-        for (int j = 0; j < reverbAllpassCount; ++j)
-        {
-            float* cellL = allpassAt[0][j] + k;
-            float* cellR = allpassAt[1][j] + k;
-            const fxdsp::Lanes v = { *cellL, *cellR, 0.0f, 0.0f };
-            const fxdsp::Lanes out = fxdsp::flush(v - allpassGain * diffused);
-            const fxdsp::Lanes stored = fxdsp::flush(diffused + allpassGain * v);
-            *cellL = stored[0];
-            *cellR = stored[1];
-            diffused = out;
-        }
-
-        const float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
-        const fxdsp::Lanes dLanes = { d, d, d, d };
-        const fxdsp::Lanes keepLanes = { 1.0f - d, 1.0f - d, 1.0f - d, 1.0f - d };
-        float sums[2];
-        for (int side = 0; side < 2; ++side)
-        {
-            const float in = diffused[side];
-            const fxdsp::Lanes inLanes = { in, in, in, in };
-            float* const* line = combAt[side];
-            fxdsp::Lanes lo = { line[0][k], line[1][k], line[2][k], line[3][k] };
-            fxdsp::Lanes hi = { line[4][k], line[5][k], line[6][k], line[7][k] };
-            dampLanes[side][0] = fxdsp::flush(dampLanes[side][0] + dLanes * (lo - dampLanes[side][0]));
-            dampLanes[side][1] = fxdsp::flush(dampLanes[side][1] + dLanes * (hi - dampLanes[side][1]));
-            fxdsp::Lanes storedLo = fxdsp::flush(inLanes + feedbackLanes[0] * (dLanes * dampLanes[side][0] + keepLanes * lo));
-            fxdsp::Lanes storedHi = fxdsp::flush(inLanes + feedbackLanes[1] * (dLanes * dampLanes[side][1] + keepLanes * hi));
-            fxdsp::Lanes both = lo + hi;
-            sums[side] = (both[0] + both[1]) + (both[2] + both[3]);
-            for (int i = 0; i < 4; ++i)
+            // No line wraps within the stretch and every line is longer than it, so each
+            // line's reads and writes here touch distinct cells: the stages can run one after
+            // the other over the whole stretch instead of sample by sample.
+            for (int side = 0; side < 2; ++side)
             {
-                line[i][k] = storedLo[i];
-                line[i + 4][k] = storedHi[i];
+                std::copy(preOut + offset, preOut + offset + stretch, diffusedRun[side]);
+                for (int j = 0; j < reverbAllpassCount; ++j)
+                    runAllpass(allpassAt[side][j], diffusedRun[side], stretch, allpassGain);
+                runCombs(combAt[side], diffusedRun[side], dampingRun, stretch, feedbackLanes, dampLanes[side], combSums[side]);
+            }
+            // The tank's output replaces the early reflections it includes.
+            for (int k = 0; k < stretch; ++k)
+            {
+                earlyOutL[offset + k] = combSums[0][k] * combScale + earlyGainRun[k] * earlyOutL[offset + k];
+                earlyOutR[offset + k] = combSums[1][k] * combScale + earlyGainRun[k] * earlyOutR[offset + k];
+            }
+            n += stretch;
+            for (int side = 0; side < 2; ++side)
+            {
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    combPos[side][i] += stretch;
+                    if (combPos[side][i] >= combLen[side][i])
+                        combPos[side][i] = 0;
+                }
+                for (int j = 0; j < reverbAllpassCount; ++j)
+                {
+                    allpassPos[side][j] += stretch;
+                    if (allpassPos[side][j] >= allpassLen[side][j])
+                        allpassPos[side][j] = 0;
+                }
             }
         }
-
-        // The tank's output replaces the early reflections it includes.
-        float earlyGain = early * earlyLevel;
-        earlyOutL[n - chunkStart] = sums[0] * combScale + earlyGain * earlyOutL[n - chunkStart];
-        earlyOutR[n - chunkStart] = sums[1] * combScale + earlyGain * earlyOutR[n - chunkStart];
-        }
-        for (int side = 0; side < 2; ++side)
+        // The output filters and the dry/wet blend run over the chunk in loops of their own.
+        // At rest the gains hold still, so only the filters and the level followers, which
+        // depend on the sample before, stay sample by sample; the blend runs in vector lanes.
+        if (settled)
         {
-            for (int i = 0; i < reverbCombCount; ++i)
+            float* wetLeft = earlyOutL;
+            float* wetRight = earlyOutR;
+            if (lowCutOn || highCutOn)
             {
-                combPos[side][i] += stretch;
-                if (combPos[side][i] >= combLen[side][i])
-                    combPos[side][i] = 0;
+                for (int n = 0; n < count; ++n)
+                {
+                    float wetL = wetLeft[n];
+                    float wetR = wetRight[n];
+                    if (lowCutOn)
+                    {
+                        lowL += (wetL - lowL) * lowK;
+                        wetL -= lowL;
+                        lowR += (wetR - lowR) * lowK;
+                        wetR -= lowR;
+                    }
+                    if (highCutOn)
+                    {
+                        wetL = highL + (wetL - highL) * highK;
+                        wetR = highR + (wetR - highR) * highK;
+                    }
+                    highL = wetLeft[n] = wetL;
+                    highR = wetRight[n] = wetR;
+                }
             }
-            for (int j = 0; j < reverbAllpassCount; ++j)
+            else
             {
-                allpassPos[side][j] += stretch;
-                if (allpassPos[side][j] >= allpassLen[side][j])
-                    allpassPos[side][j] = 0;
+                highL = wetLeft[count - 1];
+                highR = wetRight[count - 1];
             }
+            float* const dryLeft = left + chunkStart;
+            const float* const dryRight = right != nullptr ? right + chunkStart : dryLeft;
+            float* const outRight = right != nullptr ? right + chunkStart : monoRight;
+            for (int n = 0; n < count; ++n)
+            {
+                float wetL = fxdsp::flush(wetLeft[n] * outputGain);
+                float wetR = fxdsp::flush(wetRight[n] * outputGain);
+                float mid = (wetL + wetR) * 0.5f;
+                float side = width * (wetL - wetR) * 0.5f;
+                wetL = mid + side;
+                wetR = mid - side;
+                float outL = fxdsp::cleanSample(dryLeft[n] * dryGain + wetL * wetGain);
+                outRight[n] = fxdsp::cleanSample(dryRight[n] * dryGain + wetR * wetGain);
+                dryLeft[n] = outL;
+                wetLeft[n] = std::abs(wetL) * wetGain;
+                wetRight[n] = std::abs(wetR) * wetGain;
+            }
+            for (int n = 0; n < count; ++n)
+            {
+                followL = std::max(followL * 0.995f, wetLeft[n]);
+                followR = std::max(followR * 0.995f, wetRight[n]);
+            }
+            chunkStart = chunkEnd;
+            continue;
         }
-    }
-
-        // The output filters and the dry/wet blend run over the chunk in a loop of their own,
-        // which keeps the tank loop's working set in registers.
         for (int n = chunkStart; n < chunkEnd; ++n)
         {
             if (!settled)
