@@ -152,6 +152,34 @@ struct FixedRead
     }
 };
 
+/** Reads a circular line at a fixed fractional delay for count consecutive samples and hands
+    each value to sink(n, value); newer is the index of the newer point for the first sample.
+    The line is walked in runs in which neither point wraps, so the inner loop vectorises. */
+template <typename Sink>
+void forFixedRead(const float* line, int length, int newer, const FixedRead& r, int count, Sink&& sink)
+{
+    const float newerWeight = r.newerWeight, olderWeight = r.olderWeight;
+    int n = 0;
+    while (n < count)
+    {
+        if (newer == 0)
+        {
+            sink(n, line[0] * newerWeight + line[length - 1] * olderWeight);
+            ++n;
+            newer = 1;
+            continue;
+        }
+        const int run = std::min(count - n, length - newer);
+        const float* at = line + newer;
+        for (int k = 0; k < run; ++k)
+            sink(n + k, at[k] * newerWeight + at[k - 1] * olderWeight);
+        n += run;
+        newer += run;
+        if (newer >= length)
+            newer = 0;
+    }
+}
+
 /** Carries a stage's cut-filter states and level followers over to the next block; a value
     that went non-finite restarts from 0 instead of silencing the stage until a reset. */
 inline void keepFiniteStates(float* stored, std::initializer_list<float> values)

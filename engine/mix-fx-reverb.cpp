@@ -47,34 +47,6 @@ constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 
 constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
 constexpr float maxCombFeedback = 0.98f;
 
-/** Reads a circular line at a fixed fractional delay for count consecutive samples and hands
-    each value to sink(n, value); newer is the index of the newer point for the first sample.
-    The line is walked in runs in which neither point wraps, so the inner loop vectorises. */
-template <typename Sink>
-void forFixedRead(const float* line, int length, int newer, const fxdsp::FixedRead& r, int count, Sink&& sink)
-{
-    const float newerWeight = r.newerWeight, olderWeight = r.olderWeight;
-    int n = 0;
-    while (n < count)
-    {
-        if (newer == 0)
-        {
-            sink(n, line[0] * newerWeight + line[length - 1] * olderWeight);
-            ++n;
-            newer = 1;
-            continue;
-        }
-        const int run = std::min(count - n, length - newer);
-        const float* at = line + newer;
-        for (int k = 0; k < run; ++k)
-            sink(n + k, at[k] * newerWeight + at[k - 1] * olderWeight);
-        n += run;
-        newer += run;
-        if (newer >= length)
-            newer = 0;
-    }
-}
-
 using fxdsp::Lanes;
 
 inline Lanes loadLanes(const float* at)
@@ -451,13 +423,13 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         std::fill(earlyOutR, earlyOutR + count, 0.0f);
         if (settled)
         {
-            forFixedRead(preLine, preLength, wrapped(chunkWrite - preDelayRead.whole, preLength), preDelayRead, count,
+            fxdsp::forFixedRead(preLine, preLength, wrapped(chunkWrite - preDelayRead.whole, preLength), preDelayRead, count,
                          [&](int n, float value) { preOut[n] = value; });
             const int tapBase = chunkWrite + 1 >= preLength ? 0 : chunkWrite + 1;
             for (int k = 0; k < taps; ++k)
             {
                 const float gainL = tapLeft[k], gainR = tapRight[k];
-                forFixedRead(preLine, preLength, wrapped(tapBase - tapRead[k].whole, preLength), tapRead[k], count,
+                fxdsp::forFixedRead(preLine, preLength, wrapped(tapBase - tapRead[k].whole, preLength), tapRead[k], count,
                              [&](int n, float value)
                              {
                                  earlyOutL[n] += gainL * value;
