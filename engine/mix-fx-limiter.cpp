@@ -41,6 +41,12 @@ struct TruePeakHistory
         p1 = p2;
         p2 = p3;
         p3 = sample;
+        return peakOf(p0, p1, p2, p3);
+    }
+
+    static float peakOf(float p0, float p1, float p2, float p3)
+    {
+        const float sample = p3;
         float outerSum = p0 + p3, innerSum = p1 + p2;
         float outerDiff = p0 - p3, innerDiff = p1 - p2;
         float even = 0.5f * ((quarter.w0 + quarter.w3) * outerSum + (quarter.w1 + quarter.w2) * innerSum);
@@ -58,6 +64,16 @@ static_assert(quarter.w0 == threeQuarters.w3 && quarter.w1 == threeQuarters.w2 &
 inline float envelopeStep(float envelope, float gain, float release)
 {
     return fxdsp::flush(gain < envelope ? gain : gain + release * (envelope - gain));
+}
+
+/** softCeiling without a branch, for loops that run in vector lanes; the same values. */
+inline float softCeilingLanes(float y, float c)
+{
+    float magnitude = std::abs(y);
+    float excess = magnitude - c;
+    float limited = std::min(c + c * excess / (c + excess + 1e-12f), softCeilingLimit * c);
+    float signedLimited = y < 0.0f ? -limited : limited;
+    return magnitude > c ? signedLimited : y;
 }
 
 inline float softCeiling(float y, float c)
@@ -163,7 +179,99 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
         peakInR = std::max(peakInR, magnitudeR <= 3.4028235e38f ? magnitudeR : 0.0f);
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // With the stereo link on and the on/off follower stalled, the block runs in chunks pass
+    // by pass: the detector and the gain it asks for in vector lanes, then the envelope, which
+    // depends on the sample before, then the delayed output in vector lanes again. A chunk is
+    // never longer than the distance from the lookahead read to the write, so every read
+    // sees the line as it was at its own sample.
+    const bool steady = linked && onOff + (onOffTarget - onOff) * onOffStep == onOff;
+    const int loopSamples = steady ? 0 : numSamples;
+    if (steady)
+    {
+        constexpr int chunkLength = 256;
+        constexpr int kept = 3;
+        alignas(16) float scaledL[chunkLength + kept];
+        alignas(16) float scaledR[chunkLength + kept];
+        alignas(16) float gains[chunkLength];
+        alignas(16) float releases[chunkLength];
+        alignas(16) float envelopes[chunkLength];
+        const int chunkCap = std::clamp(length - lookaheadRead.whole - 2, 1, chunkLength);
+        const float dryWeight = 1.0f - onOff;
+        for (int start = 0; start < numSamples;)
+        {
+            const int count = std::min(chunkCap, numSamples - start);
+            float* const l = left + start;
+            float* const r = rightOut + start;
+            const int chunkWrite = w;
+            scaledL[0] = historyL.p1;
+            scaledL[1] = historyL.p2;
+            scaledL[2] = historyL.p3;
+            scaledR[0] = historyR.p1;
+            scaledR[1] = historyR.p2;
+            scaledR[2] = historyR.p3;
+            for (int n = 0; n < count; ++n)
+            {
+                scaledL[n + kept] = l[n] * inputGain;
+                scaledR[n + kept] = r[n] * inputGain;
+            }
+            for (int n = 0; n < count;)
+            {
+                const int run = std::min(count - n, length - w);
+                std::copy(scaledL + kept + n, scaledL + kept + n + run, lineL + w);
+                std::copy(scaledR + kept + n, scaledR + kept + n + run, lineR + w);
+                n += run;
+                w += run;
+                if (w >= length)
+                    w = 0;
+            }
+            for (int n = 0; n < count; ++n)
+            {
+                float pL = truePeak ? TruePeakHistory::peakOf(scaledL[n], scaledL[n + 1], scaledL[n + 2], scaledL[n + 3]) : std::abs(scaledL[n + 3]);
+                float pR = truePeak ? TruePeakHistory::peakOf(scaledR[n], scaledR[n + 1], scaledR[n + 2], scaledR[n + 3]) : std::abs(scaledR[n + 3]);
+                float m = std::max(pL, pR);
+                float g = m > c ? c / std::max(m, 1e-12f) : 1.0f;
+                gains[n] = g;
+                releases[n] = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - g, 0.0f, 1.0f) : release;
+            }
+            if (truePeak)
+            {
+                historyL = { scaledL[count - 1], scaledL[count], scaledL[count + 1], scaledL[count + 2] };
+                historyR = { scaledR[count - 1], scaledR[count], scaledR[count + 1], scaledR[count + 2] };
+            }
+            for (int n = 0; n < count; ++n)
+            {
+                envLinked = envelopeStep(envLinked, gains[n], releases[n]);
+                envelopes[n] = envLinked;
+            }
+            const int newer = chunkWrite - lookaheadRead.whole < 0 ? chunkWrite - lookaheadRead.whole + length : chunkWrite - lookaheadRead.whole;
+            fxdsp::forFixedRead(lineL, length, newer, lookaheadRead, count, [&](int n, float value) { gains[n] = value; });
+            fxdsp::forFixedRead(lineR, length, newer, lookaheadRead, count, [&](int n, float value) { releases[n] = value; });
+            for (int n = 0; n < count; ++n)
+            {
+                float yL = softCeilingLanes(gains[n] * envelopes[n] * outputGain, c);
+                float yR = softCeilingLanes(releases[n] * envelopes[n] * outputGain, c);
+                float outL = fxdsp::cleanSample(yL * onOff + l[n] * dryWeight);
+                float outR = fxdsp::cleanSample(yR * onOff + r[n] * dryWeight);
+                l[n] = outL;
+                r[n] = stereo ? outR : outL;
+            }
+            for (int n = 0; n < count; ++n)
+                lowestEnvelope = std::min(lowestEnvelope, envelopes[n]);
+            // The history takes every historyStep-th reading, counted on across chunks.
+            int n = std::max(historyStep - 1 - historyCounter, 0);
+            for (; n < count; n += historyStep)
+            {
+                limiterHistory[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(envelopes[n], 1e-8f)),
+                                                                       std::memory_order_relaxed);
+                historyNext = (historyNext + 1) % fxHistoryLength;
+            }
+            historyCounter = count - (n - historyStep) - 1;
+            start += count;
+        }
+        envL = envR = envLinked;
+    }
+
+    for (int n = 0; n < loopSamples; ++n)
     {
         onOff += (onOffTarget - onOff) * onOffStep;
         float xL = left[n];
