@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <cmath>
 
@@ -84,6 +85,25 @@ inline Lanes flushFinite(Lanes value)
     return std::bit_cast<Lanes>(bits & keep);
 }
 
+inline Lanes loadLanes(const float* at)
+{
+    Lanes value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+inline void storeLanes(float* at, Lanes value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+/** flushFinite for one value, kept in the float unit so that a feedback loop through it
+    stays short. */
+inline float flushFinite(float value)
+{
+    return std::abs(value) >= flushFloor ? value : 0.0f;
+}
+
 inline Lanes splat(float value)
 {
     return Lanes { value, value, value, value };
@@ -97,6 +117,15 @@ inline Lanes lanesMax(Lanes a, Lanes b)
 inline Lanes lanesMin(Lanes a, Lanes b)
 {
     return b < a ? b : a;
+}
+
+/** cleanSample on four values at once. */
+inline Lanes cleanSample(Lanes value)
+{
+    Lanes held = lanesMin(lanesMax(value, Lanes { -sampleLimit, -sampleLimit, -sampleLimit, -sampleLimit }),
+                          Lanes { sampleLimit, sampleLimit, sampleLimit, sampleLimit });
+    LaneBits magnitude = std::bit_cast<LaneBits>(value) & 0x7fffffffu;
+    return std::bit_cast<Lanes>(magnitude) <= 3.4028235e38f ? held : Lanes {};
 }
 
 /** log2 of positive normal numbers, within 1e-6: the exponent from the bits and the mantissa

@@ -27,6 +27,27 @@ constexpr CatmullRomWeights quarter = catmullRom(0.25f);
 constexpr CatmullRomWeights half = catmullRom(0.5f);
 constexpr CatmullRomWeights threeQuarters = catmullRom(0.75f);
 
+// The same rules on one sample or on four in vector lanes.
+inline float magnitude(float value)
+{
+    return std::abs(value);
+}
+
+inline fxdsp::Lanes magnitude(fxdsp::Lanes value)
+{
+    return std::bit_cast<fxdsp::Lanes>(std::bit_cast<fxdsp::LaneBits>(value) & 0x7fffffffu);
+}
+
+inline float larger(float a, float b)
+{
+    return std::max(a, b);
+}
+
+inline fxdsp::Lanes larger(fxdsp::Lanes a, fxdsp::Lanes b)
+{
+    return fxdsp::lanesMax(a, b);
+}
+
 /** True-peak detector of one channel: the four newest samples and three points on the
     Catmull-Rom curve between the middle two. The quarter and three-quarter weights are
     mirror images and the half-way weights are symmetric, so the three points share sums
@@ -44,17 +65,18 @@ struct TruePeakHistory
         return peakOf(p0, p1, p2, p3);
     }
 
-    static float peakOf(float p0, float p1, float p2, float p3)
+    template <typename T>
+    static T peakOf(T p0, T p1, T p2, T p3)
     {
-        const float sample = p3;
-        float outerSum = p0 + p3, innerSum = p1 + p2;
-        float outerDiff = p0 - p3, innerDiff = p1 - p2;
-        float even = 0.5f * ((quarter.w0 + quarter.w3) * outerSum + (quarter.w1 + quarter.w2) * innerSum);
-        float odd = 0.5f * ((quarter.w0 - quarter.w3) * outerDiff + (quarter.w1 - quarter.w2) * innerDiff);
-        float middle = half.w0 * outerSum + half.w1 * innerSum;
-        float peak = std::max(std::abs(sample), std::abs(p2));
-        peak = std::max(peak, std::max(std::abs(even + odd), std::abs(even - odd)));
-        return std::max(peak, std::abs(middle));
+        const T sample = p3;
+        T outerSum = p0 + p3, innerSum = p1 + p2;
+        T outerDiff = p0 - p3, innerDiff = p1 - p2;
+        T even = 0.5f * ((quarter.w0 + quarter.w3) * outerSum + (quarter.w1 + quarter.w2) * innerSum);
+        T odd = 0.5f * ((quarter.w0 - quarter.w3) * outerDiff + (quarter.w1 - quarter.w2) * innerDiff);
+        T middle = half.w0 * outerSum + half.w1 * innerSum;
+        T peak = larger(magnitude(sample), magnitude(p2));
+        peak = larger(peak, larger(magnitude(even + odd), magnitude(even - odd)));
+        return larger(peak, magnitude(middle));
     }
 };
 
@@ -66,14 +88,15 @@ inline float envelopeStep(float envelope, float gain, float release)
     return fxdsp::flush(gain < envelope ? gain : gain + release * (envelope - gain));
 }
 
-/** softCeiling without a branch, for loops that run in vector lanes; the same values. */
-inline float softCeilingLanes(float y, float c)
+/** softCeiling on four samples at once, without a branch; the same values. */
+inline fxdsp::Lanes softCeiling(fxdsp::Lanes y, float c)
 {
-    float magnitude = std::abs(y);
-    float excess = magnitude - c;
-    float limited = std::min(c + c * excess / (c + excess + 1e-12f), softCeilingLimit * c);
-    float signedLimited = y < 0.0f ? -limited : limited;
-    return magnitude > c ? signedLimited : y;
+    using fxdsp::Lanes;
+    const Lanes size = magnitude(y);
+    const Lanes excess = size - c;
+    const Lanes limited = fxdsp::lanesMin(c + c * excess / (c + excess + 1e-12f), fxdsp::splat(softCeilingLimit * c));
+    const Lanes signedLimited = y < 0.0f ? -limited : limited;
+    return size > c ? signedLimited : y;
 }
 
 inline float softCeiling(float y, float c)
@@ -190,10 +213,10 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
     {
         constexpr int chunkLength = 256;
         constexpr int kept = 3;
-        alignas(16) float scaledL[chunkLength + kept];
-        alignas(16) float scaledR[chunkLength + kept];
-        alignas(16) float gains[chunkLength];
-        alignas(16) float releases[chunkLength];
+        alignas(16) float scaledL[chunkLength + kept + 4];
+        alignas(16) float scaledR[chunkLength + kept + 4];
+        alignas(16) float gains[chunkLength + 4];
+        alignas(16) float releases[chunkLength + 4];
         alignas(16) float envelopes[chunkLength];
         const int chunkCap = std::clamp(length - lookaheadRead.whole - 2, 1, chunkLength);
         const float dryWeight = 1.0f - onOff;
@@ -224,14 +247,22 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
                 if (w >= length)
                     w = 0;
             }
-            for (int n = 0; n < count; ++n)
+            // Four samples at a time; the scaled input is padded so the last group reads whole lanes.
+            std::fill(scaledL + kept + count, scaledL + kept + count + 4, 0.0f);
+            std::fill(scaledR + kept + count, scaledR + kept + count + 4, 0.0f);
+            for (int n = 0; n < count; n += 4)
             {
-                float pL = truePeak ? TruePeakHistory::peakOf(scaledL[n], scaledL[n + 1], scaledL[n + 2], scaledL[n + 3]) : std::abs(scaledL[n + 3]);
-                float pR = truePeak ? TruePeakHistory::peakOf(scaledR[n], scaledR[n + 1], scaledR[n + 2], scaledR[n + 3]) : std::abs(scaledR[n + 3]);
-                float m = std::max(pL, pR);
-                float g = m > c ? c / std::max(m, 1e-12f) : 1.0f;
-                gains[n] = g;
-                releases[n] = autoRelease ? release + (fastRelease - release) * std::clamp(1.0f - g, 0.0f, 1.0f) : release;
+                using fxdsp::Lanes;
+                const Lanes l0 = fxdsp::loadLanes(scaledL + n), l1 = fxdsp::loadLanes(scaledL + n + 1), l2 = fxdsp::loadLanes(scaledL + n + 2), l3 = fxdsp::loadLanes(scaledL + n + 3);
+                const Lanes r0 = fxdsp::loadLanes(scaledR + n), r1 = fxdsp::loadLanes(scaledR + n + 1), r2 = fxdsp::loadLanes(scaledR + n + 2), r3 = fxdsp::loadLanes(scaledR + n + 3);
+                const Lanes pL = truePeak ? TruePeakHistory::peakOf(l0, l1, l2, l3) : magnitude(l3);
+                const Lanes pR = truePeak ? TruePeakHistory::peakOf(r0, r1, r2, r3) : magnitude(r3);
+                const Lanes m = fxdsp::lanesMax(pL, pR);
+                const Lanes g = m > c ? c / fxdsp::lanesMax(m, fxdsp::splat(1e-12f)) : fxdsp::splat(1.0f);
+                const Lanes opened = 1.0f - g;
+                const Lanes towardFast = opened < 0.0f ? fxdsp::splat(0.0f) : (1.0f < opened ? fxdsp::splat(1.0f) : opened);
+                fxdsp::storeLanes(gains + n, g);
+                fxdsp::storeLanes(releases + n, autoRelease ? release + (fastRelease - release) * towardFast : fxdsp::splat(release));
             }
             if (truePeak)
             {
@@ -240,16 +271,31 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
             }
             for (int n = 0; n < count; ++n)
             {
-                envLinked = envelopeStep(envLinked, gains[n], releases[n]);
+                // The release step never falls below the gain and never rises above it while
+                // the gain is the larger, so the step's choice is the smaller of the two: no branch.
+                const float g = gains[n];
+                envLinked = fxdsp::flushFinite(std::min(g, g + releases[n] * (envLinked - g)));
                 envelopes[n] = envLinked;
             }
             const int newer = chunkWrite - lookaheadRead.whole < 0 ? chunkWrite - lookaheadRead.whole + length : chunkWrite - lookaheadRead.whole;
             fxdsp::forFixedRead(lineL, length, newer, lookaheadRead, count, [&](int n, float value) { gains[n] = value; });
             fxdsp::forFixedRead(lineR, length, newer, lookaheadRead, count, [&](int n, float value) { releases[n] = value; });
-            for (int n = 0; n < count; ++n)
+            int n = 0;
+            for (; n + 4 <= count; n += 4)
             {
-                float yL = softCeilingLanes(gains[n] * envelopes[n] * outputGain, c);
-                float yR = softCeilingLanes(releases[n] * envelopes[n] * outputGain, c);
+                using fxdsp::Lanes;
+                const Lanes envelope = fxdsp::loadLanes(envelopes + n);
+                const Lanes yL = softCeiling(fxdsp::loadLanes(gains + n) * envelope * outputGain, c);
+                const Lanes yR = softCeiling(fxdsp::loadLanes(releases + n) * envelope * outputGain, c);
+                const Lanes outL = fxdsp::cleanSample(yL * onOff + fxdsp::loadLanes(l + n) * dryWeight);
+                const Lanes outR = fxdsp::cleanSample(yR * onOff + fxdsp::loadLanes(r + n) * dryWeight);
+                fxdsp::storeLanes(l + n, outL);
+                fxdsp::storeLanes(r + n, stereo ? outR : outL);
+            }
+            for (; n < count; ++n)
+            {
+                float yL = softCeiling(gains[n] * envelopes[n] * outputGain, c);
+                float yR = softCeiling(releases[n] * envelopes[n] * outputGain, c);
                 float outL = fxdsp::cleanSample(yL * onOff + l[n] * dryWeight);
                 float outR = fxdsp::cleanSample(yR * onOff + r[n] * dryWeight);
                 l[n] = outL;
@@ -258,7 +304,7 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
             for (int n = 0; n < count; ++n)
                 lowestEnvelope = std::min(lowestEnvelope, envelopes[n]);
             // The history takes every historyStep-th reading, counted on across chunks.
-            int n = std::max(historyStep - 1 - historyCounter, 0);
+            n = std::max(historyStep - 1 - historyCounter, 0);
             for (; n < count; n += historyStep)
             {
                 limiterHistory[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(envelopes[n], 1e-8f)),

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -49,18 +48,6 @@ constexpr float maxCombFeedback = 0.98f;
 
 using fxdsp::Lanes;
 
-inline Lanes loadLanes(const float* at)
-{
-    Lanes value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-inline void storeLanes(float* at, Lanes value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-
 /** Turns four lanes of four values around: lane i of row t becomes lane t of row i. */
 inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
 {
@@ -82,10 +69,10 @@ void runAllpass(float* cells, float* signal, int count, float gain)
     int k = 0;
     for (; k + 4 <= count; k += 4)
     {
-        const Lanes v = loadLanes(cells + k);
-        const Lanes in = loadLanes(signal + k);
-        storeLanes(signal + k, fxdsp::flushFinite(v - gain * in));
-        storeLanes(cells + k, fxdsp::flushFinite(in + gain * v));
+        const Lanes v = fxdsp::loadLanes(cells + k);
+        const Lanes in = fxdsp::loadLanes(signal + k);
+        fxdsp::storeLanes(signal + k, fxdsp::flushFinite(v - gain * in));
+        fxdsp::storeLanes(cells + k, fxdsp::flushFinite(in + gain * v));
     }
     for (; k < count; ++k)
     {
@@ -104,8 +91,8 @@ void combQuad(float* const at[reverbCombCount], const float* input, const float*
 {
     Lanes x[reverbCombCount];
     for (int i = 0; i < reverbCombCount; ++i)
-        x[i] = loadLanes(at[i]);
-    storeLanes(sums, ((x[0] + x[4]) + (x[1] + x[5])) + ((x[2] + x[6]) + (x[3] + x[7])));
+        x[i] = fxdsp::loadLanes(at[i]);
+    fxdsp::storeLanes(sums, ((x[0] + x[4]) + (x[1] + x[5])) + ((x[2] + x[6]) + (x[3] + x[7])));
 
     Lanes lo[4] = { x[0], x[1], x[2], x[3] };
     Lanes hi[4] = { x[4], x[5], x[6], x[7] };
@@ -125,13 +112,13 @@ void combQuad(float* const at[reverbCombCount], const float* input, const float*
     transpose(lo[0], lo[1], lo[2], lo[3]);
     transpose(hi[0], hi[1], hi[2], hi[3]);
 
-    const Lanes in = loadLanes(input);
-    const Lanes d = loadLanes(dampingAt);
+    const Lanes in = fxdsp::loadLanes(input);
+    const Lanes d = fxdsp::loadLanes(dampingAt);
     const Lanes keep = 1.0f - d;
     for (int i = 0; i < 4; ++i)
     {
-        storeLanes(at[i], fxdsp::flushFinite(in + feedback[0][i] * (d * lo[i] + keep * x[i])));
-        storeLanes(at[i + 4], fxdsp::flushFinite(in + feedback[1][i] * (d * hi[i] + keep * x[i + 4])));
+        fxdsp::storeLanes(at[i], fxdsp::flushFinite(in + feedback[0][i] * (d * lo[i] + keep * x[i])));
+        fxdsp::storeLanes(at[i + 4], fxdsp::flushFinite(in + feedback[1][i] * (d * hi[i] + keep * x[i + 4])));
     }
 }
 
