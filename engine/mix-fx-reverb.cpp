@@ -510,56 +510,47 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         // depend on the sample before, stay sample by sample; the blend runs in vector lanes.
         if (settled)
         {
-            float* wetLeft = earlyOutL;
-            float* wetRight = earlyOutR;
-            if (lowCutOn || highCutOn)
+            float* const wetLeft = earlyOutL;
+            float* const wetRight = earlyOutR;
+            // Filters and level followers in one loop, so that their recursions overlap; the
+            // loop leaves the finished wet signal for the blend.
+            for (int n = 0; n < count; ++n)
             {
-                for (int n = 0; n < count; ++n)
+                float wetL = wetLeft[n];
+                float wetR = wetRight[n];
+                if (lowCutOn)
                 {
-                    float wetL = wetLeft[n];
-                    float wetR = wetRight[n];
-                    if (lowCutOn)
-                    {
-                        lowL += (wetL - lowL) * lowK;
-                        wetL -= lowL;
-                        lowR += (wetR - lowR) * lowK;
-                        wetR -= lowR;
-                    }
-                    if (highCutOn)
-                    {
-                        wetL = highL + (wetL - highL) * highK;
-                        wetR = highR + (wetR - highR) * highK;
-                    }
-                    highL = wetLeft[n] = wetL;
-                    highR = wetRight[n] = wetR;
+                    lowL += (wetL - lowL) * lowK;
+                    wetL -= lowL;
+                    lowR += (wetR - lowR) * lowK;
+                    wetR -= lowR;
                 }
-            }
-            else
-            {
-                highL = wetLeft[count - 1];
-                highR = wetRight[count - 1];
+                if (highCutOn)
+                {
+                    wetL = highL + (wetL - highL) * highK;
+                    wetR = highR + (wetR - highR) * highK;
+                }
+                highL = wetL;
+                highR = wetR;
+                wetL = fxdsp::flush(wetL * outputGain);
+                wetR = fxdsp::flush(wetR * outputGain);
+                float mid = (wetL + wetR) * 0.5f;
+                float side = width * (wetL - wetR) * 0.5f;
+                wetL = mid + side;
+                wetR = mid - side;
+                wetLeft[n] = wetL;
+                wetRight[n] = wetR;
+                followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
+                followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
             }
             float* const dryLeft = left + chunkStart;
             const float* const dryRight = right != nullptr ? right + chunkStart : dryLeft;
             float* const outRight = right != nullptr ? right + chunkStart : monoRight;
             for (int n = 0; n < count; ++n)
             {
-                float wetL = fxdsp::flush(wetLeft[n] * outputGain);
-                float wetR = fxdsp::flush(wetRight[n] * outputGain);
-                float mid = (wetL + wetR) * 0.5f;
-                float side = width * (wetL - wetR) * 0.5f;
-                wetL = mid + side;
-                wetR = mid - side;
-                float outL = fxdsp::cleanSample(dryLeft[n] * dryGain + wetL * wetGain);
-                outRight[n] = fxdsp::cleanSample(dryRight[n] * dryGain + wetR * wetGain);
+                float outL = fxdsp::cleanSample(dryLeft[n] * dryGain + wetLeft[n] * wetGain);
+                outRight[n] = fxdsp::cleanSample(dryRight[n] * dryGain + wetRight[n] * wetGain);
                 dryLeft[n] = outL;
-                wetLeft[n] = std::abs(wetL) * wetGain;
-                wetRight[n] = std::abs(wetR) * wetGain;
-            }
-            for (int n = 0; n < count; ++n)
-            {
-                followL = std::max(followL * 0.995f, wetLeft[n]);
-                followR = std::max(followR * 0.995f, wetRight[n]);
             }
             chunkStart = chunkEnd;
             continue;
