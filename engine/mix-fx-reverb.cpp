@@ -390,7 +390,6 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     alignas(16) float earlyGainRun[chunkLength];
     alignas(16) float diffusedRun[2][chunkLength];
     alignas(16) float combSums[2][chunkLength];
-    float* allpassAt[2][reverbAllpassCount];
     for (int chunkStart = 0; chunkStart < numSamples;)
     {
         const int count = std::min(chunkCap, numSamples - chunkStart);
@@ -445,66 +444,62 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             }
         }
 
-        for (int n = chunkStart; n < chunkEnd;)
+        for (int k = 0; k < count; ++k)
         {
-            int stretch = chunkEnd - n;
-            for (int side = 0; side < 2; ++side)
+            if (!settled)
             {
+                early += (earlyTarget - early) * c12;
+                damping += (dampingTarget - damping) * c12;
+            }
+            dampingRun[k] = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
+            earlyGainRun[k] = early * earlyLevel;
+        }
+        // Each line is walked in runs that end where it wraps, so no run touches a cell
+        // twice: a stage can take a run at once instead of sample by sample. The allpasses,
+        // one line each, split only at their own wraps; the combs of a side, which run side
+        // by side, split wherever one of them wraps.
+        for (int side = 0; side < 2; ++side)
+        {
+            std::copy(preOut, preOut + count, diffusedRun[side]);
+            for (int j = 0; j < reverbAllpassCount; ++j)
+            {
+                int& position = allpassPos[side][j];
+                const int lineLength = allpassLen[side][j];
+                for (int n = 0; n < count;)
+                {
+                    const int run = std::min(count - n, lineLength - position);
+                    runAllpass(allpassData[side][j] + position, diffusedRun[side] + n, run, allpassGain);
+                    n += run;
+                    position += run;
+                    if (position >= lineLength)
+                        position = 0;
+                }
+            }
+            for (int n = 0; n < count;)
+            {
+                int run = count - n;
                 for (int i = 0; i < reverbCombCount; ++i)
                 {
-                    stretch = std::min(stretch, combLen[side][i] - combPos[side][i]);
+                    run = std::min(run, combLen[side][i] - combPos[side][i]);
                     combAt[side][i] = combData[side][i] + combPos[side][i];
                 }
-                for (int j = 0; j < reverbAllpassCount; ++j)
-                {
-                    stretch = std::min(stretch, allpassLen[side][j] - allpassPos[side][j]);
-                    allpassAt[side][j] = allpassData[side][j] + allpassPos[side][j];
-                }
-            }
-            const int offset = n - chunkStart;
-            for (int k = 0; k < stretch; ++k)
-            {
-                if (!settled)
-                {
-                    early += (earlyTarget - early) * c12;
-                    damping += (dampingTarget - damping) * c12;
-                }
-                dampingRun[k] = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
-                earlyGainRun[k] = early * earlyLevel;
-            }
-            // No line wraps within the stretch and every line is longer than it, so each
-            // line's reads and writes here touch distinct cells: the stages can run one after
-            // the other over the whole stretch instead of sample by sample.
-            for (int side = 0; side < 2; ++side)
-            {
-                std::copy(preOut + offset, preOut + offset + stretch, diffusedRun[side]);
-                for (int j = 0; j < reverbAllpassCount; ++j)
-                    runAllpass(allpassAt[side][j], diffusedRun[side], stretch, allpassGain);
-                runCombs(combAt[side], diffusedRun[side], dampingRun, stretch, feedbackLanes, dampLanes[side], combSums[side]);
-            }
-            // The tank's output replaces the early reflections it includes.
-            for (int k = 0; k < stretch; ++k)
-            {
-                earlyOutL[offset + k] = combSums[0][k] * combScale + earlyGainRun[k] * earlyOutL[offset + k];
-                earlyOutR[offset + k] = combSums[1][k] * combScale + earlyGainRun[k] * earlyOutR[offset + k];
-            }
-            n += stretch;
-            for (int side = 0; side < 2; ++side)
-            {
+                runCombs(combAt[side], diffusedRun[side] + n, dampingRun + n, run, feedbackLanes, dampLanes[side], combSums[side] + n);
+                n += run;
                 for (int i = 0; i < reverbCombCount; ++i)
                 {
-                    combPos[side][i] += stretch;
+                    combPos[side][i] += run;
                     if (combPos[side][i] >= combLen[side][i])
                         combPos[side][i] = 0;
                 }
-                for (int j = 0; j < reverbAllpassCount; ++j)
-                {
-                    allpassPos[side][j] += stretch;
-                    if (allpassPos[side][j] >= allpassLen[side][j])
-                        allpassPos[side][j] = 0;
-                }
             }
         }
+        // The tank's output replaces the early reflections it includes.
+        for (int k = 0; k < count; ++k)
+        {
+            earlyOutL[k] = combSums[0][k] * combScale + earlyGainRun[k] * earlyOutL[k];
+            earlyOutR[k] = combSums[1][k] * combScale + earlyGainRun[k] * earlyOutR[k];
+        }
+
         // The output filters and the dry/wet blend run over the chunk in loops of their own.
         // At rest the gains hold still, so only the filters and the level followers, which
         // depend on the sample before, stay sample by sample; the blend runs in vector lanes.
