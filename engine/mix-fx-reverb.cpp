@@ -395,14 +395,18 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         const int count = std::min(chunkCap, numSamples - chunkStart);
         const int chunkEnd = chunkStart + count;
         const int chunkWrite = w;
-        for (int n = chunkStart; n < chunkEnd; ++n)
+        // The pre-delay takes the same clean range as every other line, so a non-finite or wild
+        // input cannot poison the early reflections' filter states or ring in the tank for seconds.
+        const float* const inRight = right != nullptr ? right : left;
+        for (int n = chunkStart; n < chunkEnd;)
         {
-            float xL = left[n];
-            float xR = right != nullptr ? right[n] : xL;
-            // The pre-delay takes the same clean range as every other line, so a non-finite or wild
-            // input cannot poison the early reflections' filter states or ring in the tank for seconds.
-            preLine[w] = fxdsp::cleanSample((xL + xR) * 0.5f);
-            if (++w >= preLength)
+            const int run = std::min(chunkEnd - n, preLength - w);
+            float* const cells = preLine + w;
+            for (int k = 0; k < run; ++k)
+                cells[k] = fxdsp::cleanSample((left[n + k] + inRight[n + k]) * 0.5f);
+            n += run;
+            w += run;
+            if (w >= preLength)
                 w = 0;
         }
         std::fill(earlyOutL, earlyOutL + count, 0.0f);
