@@ -90,6 +90,24 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
     float followL = delayFollower[0], followR = delayFollower[1];
     int w = delayWrite;
     const fxdsp::FixedRead echoRead = fxdsp::FixedRead::of(delayCurrent);
+    // The echoes' low and high cut, one sample.
+    auto cutEchoes = [&](float& yL, float& yR)
+    {
+        if (lowOn)
+        {
+            lowL += (yL - lowL) * lowK;
+            yL -= lowL;
+            lowR += (yR - lowR) * lowK;
+            yR -= lowR;
+        }
+        if (highOn)
+        {
+            highL += (yL - highL) * highK;
+            yL = highL;
+            highR += (yR - highR) * highK;
+            yR = highR;
+        }
+    };
 
     // Once every follower has stalled at its value and no crossfade runs, each sample sees the
     // same gains; with echoes at least a block old no read sees this block's writes either. The
@@ -118,20 +136,7 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
                 for (int n = 0; n < count; ++n)
                 {
                     float yL = echoL[n], yR = echoR[n];
-                    if (lowOn)
-                    {
-                        lowL += (yL - lowL) * lowK;
-                        yL -= lowL;
-                        lowR += (yR - lowR) * lowK;
-                        yR -= lowR;
-                    }
-                    if (highOn)
-                    {
-                        highL += (yL - highL) * highK;
-                        yL = highL;
-                        highR += (yR - highR) * highK;
-                        yR = highR;
-                    }
+                    cutEchoes(yL, yR);
                     echoL[n] = yL;
                     echoR[n] = yR;
                 }
@@ -200,20 +205,7 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
             yL = yL * fadeIn + oL * fadeOut;
             yR = yR * fadeIn + oR * fadeOut;
         }
-        if (lowOn)
-        {
-            lowL += (yL - lowL) * lowK;
-            yL -= lowL;
-            lowR += (yR - lowR) * lowK;
-            yR -= lowR;
-        }
-        if (highOn)
-        {
-            highL += (yL - highL) * highK;
-            yL = highL;
-            highR += (yR - highR) * highK;
-            yR = highR;
-        }
+        cutEchoes(yL, yR);
 
         float fb = std::clamp(feedback, 0.0f, 0.95f);
         lineL[w] = fxdsp::cleanSample(xL + fb * (pingPong ? yR : yL));

@@ -375,6 +375,31 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     // never longer than the shortest distance between those reads and the write, so no read
     // can see a sample written later in the same chunk. The tank then runs in stretches in
     // which no comb or allpass line wraps, so its inner loop needs no per-line index checks.
+    // The wet signal's cut filters, output gain and width, one sample.
+    auto shapeWet = [&](float& wetL, float& wetR)
+    {
+        if (lowCutOn)
+        {
+            lowL += (wetL - lowL) * lowK;
+            wetL -= lowL;
+            lowR += (wetR - lowR) * lowK;
+            wetR -= lowR;
+        }
+        if (highCutOn)
+        {
+            wetL = highL + (wetL - highL) * highK;
+            wetR = highR + (wetR - highR) * highK;
+        }
+        highL = wetL;
+        highR = wetR;
+        wetL = fxdsp::flush(wetL * outputGain);
+        wetR = fxdsp::flush(wetR * outputGain);
+        float mid = (wetL + wetR) * 0.5f;
+        float side = width * (wetL - wetR) * 0.5f;
+        wetL = mid + side;
+        wetR = mid - side;
+    };
+
     constexpr int chunkLength = 256;
     alignas(16) float preOut[chunkLength];
     alignas(16) float earlyOutL[chunkLength];
@@ -517,26 +542,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             {
                 float wetL = wetLeft[n];
                 float wetR = wetRight[n];
-                if (lowCutOn)
-                {
-                    lowL += (wetL - lowL) * lowK;
-                    wetL -= lowL;
-                    lowR += (wetR - lowR) * lowK;
-                    wetR -= lowR;
-                }
-                if (highCutOn)
-                {
-                    wetL = highL + (wetL - highL) * highK;
-                    wetR = highR + (wetR - highR) * highK;
-                }
-                highL = wetL;
-                highR = wetR;
-                wetL = fxdsp::flush(wetL * outputGain);
-                wetR = fxdsp::flush(wetR * outputGain);
-                float mid = (wetL + wetR) * 0.5f;
-                float side = width * (wetL - wetR) * 0.5f;
-                wetL = mid + side;
-                wetR = mid - side;
+                shapeWet(wetL, wetR);
                 wetLeft[n] = wetL;
                 wetRight[n] = wetR;
                 followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
@@ -570,26 +576,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             float xR = right != nullptr ? right[n] : xL;
             float wetL = earlyOutL[n - chunkStart];
             float wetR = earlyOutR[n - chunkStart];
-            if (lowCutOn)
-            {
-                lowL += (wetL - lowL) * lowK;
-                wetL -= lowL;
-                lowR += (wetR - lowR) * lowK;
-                wetR -= lowR;
-            }
-            if (highCutOn)
-            {
-                wetL = highL + (wetL - highL) * highK;
-                wetR = highR + (wetR - highR) * highK;
-            }
-            highL = wetL;
-            highR = wetR;
-            wetL = fxdsp::flush(wetL * outputGain);
-            wetR = fxdsp::flush(wetR * outputGain);
-            float mid = (wetL + wetR) * 0.5f;
-            float side = width * (wetL - wetR) * 0.5f;
-            wetL = mid + side;
-            wetR = mid - side;
+            shapeWet(wetL, wetR);
 
             left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
             if (right != nullptr)
