@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <cmath>
 
@@ -64,6 +65,8 @@ inline float flush(float value)
 using Lanes = float __attribute__((vector_size(16)));
 using LaneBits = uint32_t __attribute__((vector_size(16)));
 
+using LaneInts = int32_t __attribute__((vector_size(16)));
+
 inline Lanes flush(Lanes value)
 {
     LaneBits bits = std::bit_cast<LaneBits>(value);
@@ -72,7 +75,34 @@ inline Lanes flush(Lanes value)
     return std::bit_cast<Lanes>(bits & keep);
 }
 
-using LaneInts = int32_t __attribute__((vector_size(16)));
+
+/** flush for values that cannot be infinite or NaN, such as the reverb tank's, which only
+    ever sees clean input through gains below one: the same result with one test fewer. */
+inline Lanes flushFinite(Lanes value)
+{
+    LaneInts bits = std::bit_cast<LaneInts>(value);
+    LaneInts keep = (bits & 0x7fffffff) >= static_cast<int32_t>(flushFloorBits);
+    return std::bit_cast<Lanes>(bits & keep);
+}
+
+inline Lanes loadLanes(const float* at)
+{
+    Lanes value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+inline void storeLanes(float* at, Lanes value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+/** flushFinite for one value, kept in the float unit so that a feedback loop through it
+    stays short. */
+inline float flushFinite(float value)
+{
+    return std::abs(value) >= flushFloor ? value : 0.0f;
+}
 
 inline Lanes splat(float value)
 {
@@ -87,6 +117,15 @@ inline Lanes lanesMax(Lanes a, Lanes b)
 inline Lanes lanesMin(Lanes a, Lanes b)
 {
     return b < a ? b : a;
+}
+
+/** cleanSample on four values at once. */
+inline Lanes cleanSample(Lanes value)
+{
+    Lanes held = lanesMin(lanesMax(value, Lanes { -sampleLimit, -sampleLimit, -sampleLimit, -sampleLimit }),
+                          Lanes { sampleLimit, sampleLimit, sampleLimit, sampleLimit });
+    LaneBits magnitude = std::bit_cast<LaneBits>(value) & 0x7fffffffu;
+    return std::bit_cast<Lanes>(magnitude) <= 3.4028235e38f ? held : Lanes {};
 }
 
 /** log2 of positive normal numbers, within 1e-6: the exponent from the bits and the mantissa
@@ -141,6 +180,34 @@ struct FixedRead
         return line[newer] * newerWeight + line[older] * olderWeight;
     }
 };
+
+/** Reads a circular line at a fixed fractional delay for count consecutive samples and hands
+    each value to sink(n, value); newer is the index of the newer point for the first sample.
+    The line is walked in runs in which neither point wraps, so the inner loop vectorises. */
+template <typename Sink>
+void forFixedRead(const float* line, int length, int newer, const FixedRead& r, int count, Sink&& sink)
+{
+    const float newerWeight = r.newerWeight, olderWeight = r.olderWeight;
+    int n = 0;
+    while (n < count)
+    {
+        if (newer == 0)
+        {
+            sink(n, line[0] * newerWeight + line[length - 1] * olderWeight);
+            ++n;
+            newer = 1;
+            continue;
+        }
+        const int run = std::min(count - n, length - newer);
+        const float* at = line + newer;
+        for (int k = 0; k < run; ++k)
+            sink(n + k, at[k] * newerWeight + at[k - 1] * olderWeight);
+        n += run;
+        newer += run;
+        if (newer >= length)
+            newer = 0;
+    }
+}
 
 /** Carries a stage's cut-filter states and level followers over to the next block; a value
     that went non-finite restarts from 0 instead of silencing the stage until a reset. */

@@ -193,13 +193,15 @@ void MixFx::processCompressor(float* left, float* right, int numSamples)
         {
             outputPeak = std::max(outputPeak, std::max(std::abs(l[n]), std::abs(r[n])));
             blockMaxReduction = std::max(blockMaxReduction, reductions[n]);
-            if (++historyCounter >= historyStep)
-            {
-                historyCounter = 0;
-                compHistory[static_cast<size_t>(historyNext)].store(reductions[n], std::memory_order_relaxed);
-                historyNext = (historyNext + 1) % fxHistoryLength;
-            }
         }
+        // The history takes every historyStep-th reduction, counted on across chunks.
+        int n = std::max(historyStep - 1 - historyCounter, 0);
+        for (; n < count; n += historyStep)
+        {
+            compHistory[static_cast<size_t>(historyNext)].store(reductions[n], std::memory_order_relaxed);
+            historyNext = (historyNext + 1) % fxHistoryLength;
+        }
+        historyCounter = count - (n - historyStep) - 1;
     }
 
     compHistoryCounter = historyCounter;

@@ -90,8 +90,99 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
     float followL = delayFollower[0], followR = delayFollower[1];
     int w = delayWrite;
     const fxdsp::FixedRead echoRead = fxdsp::FixedRead::of(delayCurrent);
+    // The echoes' low and high cut, one sample.
+    auto cutEchoes = [&](float& yL, float& yR)
+    {
+        if (lowOn)
+        {
+            lowL += (yL - lowL) * lowK;
+            yL -= lowL;
+            lowR += (yR - lowR) * lowK;
+            yR -= lowR;
+        }
+        if (highOn)
+        {
+            highL += (yL - highL) * highK;
+            yL = highL;
+            highR += (yR - highR) * highK;
+            yR = highR;
+        }
+    };
 
-    for (int n = 0; n < numSamples; ++n)
+    // Once every follower has stalled at its value and no crossfade runs, each sample sees the
+    // same gains; with echoes at least a block old no read sees this block's writes either. The
+    // block then runs pass by pass and only the filters and level followers, which depend on
+    // the sample before, stay sample by sample.
+    auto stalled = [c](float value, float target) { return value + (target - value) * c == value; };
+    const bool steady = angleSettled && crossfade >= 1.0f && stalled(mixCurrent, mixTarget) && stalled(feedback, delay.feedback)
+                        && stalled(width, delay.width) && stalled(outputGain, outputTarget) && stalled(onOff, delayOnOffTarget)
+                        && echoRead.whole >= numSamples && echoRead.whole + 1 + numSamples <= length;
+    const int loopSamples = steady ? 0 : numSamples;
+    if (steady)
+    {
+        const float fb = std::clamp(feedback, 0.0f, 0.95f);
+        constexpr int chunkLength = 256;
+        alignas(16) float echoL[chunkLength];
+        alignas(16) float echoR[chunkLength];
+        alignas(16) float monoRight[chunkLength];
+        for (int start = 0; start < numSamples; start += chunkLength)
+        {
+            const int count = std::min(chunkLength, numSamples - start);
+            const int newer = w - echoRead.whole < 0 ? w - echoRead.whole + length : w - echoRead.whole;
+            fxdsp::forFixedRead(lineL, length, newer, echoRead, count, [&](int n, float value) { echoL[n] = value; });
+            fxdsp::forFixedRead(lineR, length, newer, echoRead, count, [&](int n, float value) { echoR[n] = value; });
+            if (lowOn || highOn)
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    float yL = echoL[n], yR = echoR[n];
+                    cutEchoes(yL, yR);
+                    echoL[n] = yL;
+                    echoR[n] = yR;
+                }
+            }
+            float* const l = left + start;
+            const float* const r = right != nullptr ? right + start : l;
+            for (int n = 0; n < count;)
+            {
+                const int run = std::min(count - n, length - w);
+                float* const writeL = lineL + w;
+                float* const writeR = lineR + w;
+                const float* const crossL = pingPong ? echoR + n : echoL + n;
+                const float* const crossR = pingPong ? echoL + n : echoR + n;
+                for (int k = 0; k < run; ++k)
+                {
+                    writeL[k] = fxdsp::cleanSample(l[n + k] + fb * crossL[k]);
+                    writeR[k] = fxdsp::cleanSample(r[n + k] + fb * crossR[k]);
+                }
+                n += run;
+                w += run;
+                if (w >= length)
+                    w = 0;
+            }
+            float* const outR = right != nullptr ? right + start : monoRight;
+            for (int n = 0; n < count; ++n)
+            {
+                const float yL = echoL[n], yR = echoR[n];
+                float mid = (yL + yR) * 0.5f;
+                float side = (yL - yR) * 0.5f * width;
+                float wetL = (mid + side) * outputGain;
+                float wetR = (mid - side) * outputGain;
+                float outL = fxdsp::cleanSample(l[n] * dryGain + wetL * wetGain);
+                outR[n] = fxdsp::cleanSample(r[n] * dryGain + wetR * wetGain);
+                l[n] = outL;
+                echoL[n] = std::abs(wetL) * wetGain;
+                echoR[n] = std::abs(wetR) * wetGain;
+            }
+            for (int n = 0; n < count; ++n)
+            {
+                followL = std::max(followL * 0.995f, echoL[n]);
+                followR = std::max(followR * 0.995f, echoR[n]);
+            }
+        }
+    }
+
+    for (int n = 0; n < loopSamples; ++n)
     {
         if (crossfade < 1.0f)
             crossfade = std::min(crossfade + crossfadeStep, 1.0f);
@@ -114,20 +205,7 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
             yL = yL * fadeIn + oL * fadeOut;
             yR = yR * fadeIn + oR * fadeOut;
         }
-        if (lowOn)
-        {
-            lowL += (yL - lowL) * lowK;
-            yL -= lowL;
-            lowR += (yR - lowR) * lowK;
-            yR -= lowR;
-        }
-        if (highOn)
-        {
-            highL += (yL - highL) * highK;
-            yL = highL;
-            highR += (yR - highR) * highK;
-            yR = highR;
-        }
+        cutEchoes(yL, yR);
 
         float fb = std::clamp(feedback, 0.0f, 0.95f);
         lineL[w] = fxdsp::cleanSample(xL + fb * (pingPong ? yR : yL));

@@ -27,6 +27,27 @@ constexpr CatmullRomWeights quarter = catmullRom(0.25f);
 constexpr CatmullRomWeights half = catmullRom(0.5f);
 constexpr CatmullRomWeights threeQuarters = catmullRom(0.75f);
 
+// The same rules on one sample or on four in vector lanes.
+inline float magnitude(float value)
+{
+    return std::abs(value);
+}
+
+inline fxdsp::Lanes magnitude(fxdsp::Lanes value)
+{
+    return std::bit_cast<fxdsp::Lanes>(std::bit_cast<fxdsp::LaneBits>(value) & 0x7fffffffu);
+}
+
+inline float larger(float a, float b)
+{
+    return std::max(a, b);
+}
+
+inline fxdsp::Lanes larger(fxdsp::Lanes a, fxdsp::Lanes b)
+{
+    return fxdsp::lanesMax(a, b);
+}
+
 /** True-peak detector of one channel: the four newest samples and three points on the
     Catmull-Rom curve between the middle two. The quarter and three-quarter weights are
     mirror images and the half-way weights are symmetric, so the three points share sums
@@ -41,14 +62,21 @@ struct TruePeakHistory
         p1 = p2;
         p2 = p3;
         p3 = sample;
-        float outerSum = p0 + p3, innerSum = p1 + p2;
-        float outerDiff = p0 - p3, innerDiff = p1 - p2;
-        float even = 0.5f * ((quarter.w0 + quarter.w3) * outerSum + (quarter.w1 + quarter.w2) * innerSum);
-        float odd = 0.5f * ((quarter.w0 - quarter.w3) * outerDiff + (quarter.w1 - quarter.w2) * innerDiff);
-        float middle = half.w0 * outerSum + half.w1 * innerSum;
-        float peak = std::max(std::abs(sample), std::abs(p2));
-        peak = std::max(peak, std::max(std::abs(even + odd), std::abs(even - odd)));
-        return std::max(peak, std::abs(middle));
+        return peakOf(p0, p1, p2, p3);
+    }
+
+    template <typename T>
+    static T peakOf(T p0, T p1, T p2, T p3)
+    {
+        const T sample = p3;
+        T outerSum = p0 + p3, innerSum = p1 + p2;
+        T outerDiff = p0 - p3, innerDiff = p1 - p2;
+        T even = 0.5f * ((quarter.w0 + quarter.w3) * outerSum + (quarter.w1 + quarter.w2) * innerSum);
+        T odd = 0.5f * ((quarter.w0 - quarter.w3) * outerDiff + (quarter.w1 - quarter.w2) * innerDiff);
+        T middle = half.w0 * outerSum + half.w1 * innerSum;
+        T peak = larger(magnitude(sample), magnitude(p2));
+        peak = larger(peak, larger(magnitude(even + odd), magnitude(even - odd)));
+        return larger(peak, magnitude(middle));
     }
 };
 
@@ -58,6 +86,17 @@ static_assert(quarter.w0 == threeQuarters.w3 && quarter.w1 == threeQuarters.w2 &
 inline float envelopeStep(float envelope, float gain, float release)
 {
     return fxdsp::flush(gain < envelope ? gain : gain + release * (envelope - gain));
+}
+
+/** softCeiling on four samples at once, without a branch; the same values. */
+inline fxdsp::Lanes softCeiling(fxdsp::Lanes y, float c)
+{
+    using fxdsp::Lanes;
+    const Lanes size = magnitude(y);
+    const Lanes excess = size - c;
+    const Lanes limited = fxdsp::lanesMin(c + c * excess / (c + excess + 1e-12f), fxdsp::splat(softCeilingLimit * c));
+    const Lanes signedLimited = y < 0.0f ? -limited : limited;
+    return size > c ? signedLimited : y;
 }
 
 inline float softCeiling(float y, float c)
@@ -163,7 +202,122 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
         peakInR = std::max(peakInR, magnitudeR <= 3.4028235e38f ? magnitudeR : 0.0f);
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // With the stereo link on and the on/off follower stalled, the block runs in chunks pass
+    // by pass: the detector and the gain it asks for in vector lanes, then the envelope, which
+    // depends on the sample before, then the delayed output in vector lanes again. A chunk is
+    // never longer than the distance from the lookahead read to the write, so every read
+    // sees the line as it was at its own sample.
+    const bool steady = linked && onOff + (onOffTarget - onOff) * onOffStep == onOff;
+    const int loopSamples = steady ? 0 : numSamples;
+    if (steady)
+    {
+        constexpr int chunkLength = 256;
+        constexpr int kept = 3;
+        alignas(16) float scaledL[chunkLength + kept + 4];
+        alignas(16) float scaledR[chunkLength + kept + 4];
+        alignas(16) float gains[chunkLength + 4];
+        alignas(16) float releases[chunkLength + 4];
+        alignas(16) float envelopes[chunkLength];
+        const int chunkCap = std::clamp(length - lookaheadRead.whole - 2, 1, chunkLength);
+        const float dryWeight = 1.0f - onOff;
+        for (int start = 0; start < numSamples;)
+        {
+            const int count = std::min(chunkCap, numSamples - start);
+            float* const l = left + start;
+            float* const r = rightOut + start;
+            const int chunkWrite = w;
+            scaledL[0] = historyL.p1;
+            scaledL[1] = historyL.p2;
+            scaledL[2] = historyL.p3;
+            scaledR[0] = historyR.p1;
+            scaledR[1] = historyR.p2;
+            scaledR[2] = historyR.p3;
+            for (int n = 0; n < count; ++n)
+            {
+                scaledL[n + kept] = l[n] * inputGain;
+                scaledR[n + kept] = r[n] * inputGain;
+            }
+            for (int n = 0; n < count;)
+            {
+                const int run = std::min(count - n, length - w);
+                std::copy(scaledL + kept + n, scaledL + kept + n + run, lineL + w);
+                std::copy(scaledR + kept + n, scaledR + kept + n + run, lineR + w);
+                n += run;
+                w += run;
+                if (w >= length)
+                    w = 0;
+            }
+            // Four samples at a time; the scaled input is padded so the last group reads whole lanes.
+            std::fill(scaledL + kept + count, scaledL + kept + count + 4, 0.0f);
+            std::fill(scaledR + kept + count, scaledR + kept + count + 4, 0.0f);
+            for (int n = 0; n < count; n += 4)
+            {
+                using fxdsp::Lanes;
+                const Lanes l0 = fxdsp::loadLanes(scaledL + n), l1 = fxdsp::loadLanes(scaledL + n + 1), l2 = fxdsp::loadLanes(scaledL + n + 2), l3 = fxdsp::loadLanes(scaledL + n + 3);
+                const Lanes r0 = fxdsp::loadLanes(scaledR + n), r1 = fxdsp::loadLanes(scaledR + n + 1), r2 = fxdsp::loadLanes(scaledR + n + 2), r3 = fxdsp::loadLanes(scaledR + n + 3);
+                const Lanes pL = truePeak ? TruePeakHistory::peakOf(l0, l1, l2, l3) : magnitude(l3);
+                const Lanes pR = truePeak ? TruePeakHistory::peakOf(r0, r1, r2, r3) : magnitude(r3);
+                const Lanes m = fxdsp::lanesMax(pL, pR);
+                const Lanes g = m > c ? c / fxdsp::lanesMax(m, fxdsp::splat(1e-12f)) : fxdsp::splat(1.0f);
+                const Lanes opened = 1.0f - g;
+                const Lanes towardFast = opened < 0.0f ? fxdsp::splat(0.0f) : (1.0f < opened ? fxdsp::splat(1.0f) : opened);
+                fxdsp::storeLanes(gains + n, g);
+                fxdsp::storeLanes(releases + n, autoRelease ? release + (fastRelease - release) * towardFast : fxdsp::splat(release));
+            }
+            if (truePeak)
+            {
+                historyL = { scaledL[count - 1], scaledL[count], scaledL[count + 1], scaledL[count + 2] };
+                historyR = { scaledR[count - 1], scaledR[count], scaledR[count + 1], scaledR[count + 2] };
+            }
+            for (int n = 0; n < count; ++n)
+            {
+                // The release step never falls below the gain and never rises above it while
+                // the gain is the larger, so the step's choice is the smaller of the two: no branch.
+                const float g = gains[n];
+                envLinked = fxdsp::flushFinite(std::min(g, g + releases[n] * (envLinked - g)));
+                envelopes[n] = envLinked;
+            }
+            const int newer = chunkWrite - lookaheadRead.whole < 0 ? chunkWrite - lookaheadRead.whole + length : chunkWrite - lookaheadRead.whole;
+            fxdsp::forFixedRead(lineL, length, newer, lookaheadRead, count, [&](int n, float value) { gains[n] = value; });
+            fxdsp::forFixedRead(lineR, length, newer, lookaheadRead, count, [&](int n, float value) { releases[n] = value; });
+            int n = 0;
+            for (; n + 4 <= count; n += 4)
+            {
+                using fxdsp::Lanes;
+                const Lanes envelope = fxdsp::loadLanes(envelopes + n);
+                const Lanes yL = softCeiling(fxdsp::loadLanes(gains + n) * envelope * outputGain, c);
+                const Lanes yR = softCeiling(fxdsp::loadLanes(releases + n) * envelope * outputGain, c);
+                const Lanes outL = fxdsp::cleanSample(yL * onOff + fxdsp::loadLanes(l + n) * dryWeight);
+                const Lanes outR = fxdsp::cleanSample(yR * onOff + fxdsp::loadLanes(r + n) * dryWeight);
+                fxdsp::storeLanes(l + n, outL);
+                fxdsp::storeLanes(r + n, stereo ? outR : outL);
+            }
+            for (; n < count; ++n)
+            {
+                float yL = softCeiling(gains[n] * envelopes[n] * outputGain, c);
+                float yR = softCeiling(releases[n] * envelopes[n] * outputGain, c);
+                float outL = fxdsp::cleanSample(yL * onOff + l[n] * dryWeight);
+                float outR = fxdsp::cleanSample(yR * onOff + r[n] * dryWeight);
+                l[n] = outL;
+                r[n] = stereo ? outR : outL;
+            }
+            for (int n = 0; n < count; ++n)
+                lowestEnvelope = std::min(lowestEnvelope, envelopes[n]);
+            // The history takes every historyStep-th reading, counted on across chunks.
+            n = std::max(historyStep - 1 - historyCounter, 0);
+            for (; n < count; n += historyStep)
+            {
+                limiterHistory[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(envelopes[n], 1e-8f)),
+                                                                       std::memory_order_relaxed);
+                historyNext = (historyNext + 1) % fxHistoryLength;
+            }
+            historyCounter = count - (n - historyStep) - 1;
+            start += count;
+        }
+        envL = envR = envLinked;
+    }
+
+    for (int n = 0; n < loopSamples; ++n)
     {
         onOff += (onOffTarget - onOff) * onOffStep;
         float xL = left[n];

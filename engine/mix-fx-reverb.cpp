@@ -46,31 +46,116 @@ constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 
 constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
 constexpr float maxCombFeedback = 0.98f;
 
-/** Reads a circular line at a fixed fractional delay for count consecutive samples and hands
-    each value to sink(n, value); newer is the index of the newer point for the first sample.
-    The line is walked in runs in which neither point wraps, so the inner loop vectorises. */
-template <typename Sink>
-void forFixedRead(const float* line, int length, int newer, const fxdsp::FixedRead& r, int count, Sink&& sink)
+using fxdsp::Lanes;
+
+/** Turns four lanes of four values around: lane i of row t becomes lane t of row i. */
+inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
 {
-    const float newerWeight = r.newerWeight, olderWeight = r.olderWeight;
-    int n = 0;
-    while (n < count)
+    using fxdsp::LaneInts;
+    const Lanes ab0 = __builtin_shuffle(a, b, LaneInts { 0, 4, 1, 5 });
+    const Lanes ab1 = __builtin_shuffle(a, b, LaneInts { 2, 6, 3, 7 });
+    const Lanes cd0 = __builtin_shuffle(c, d, LaneInts { 0, 4, 1, 5 });
+    const Lanes cd1 = __builtin_shuffle(c, d, LaneInts { 2, 6, 3, 7 });
+    a = __builtin_shuffle(ab0, cd0, LaneInts { 0, 1, 4, 5 });
+    b = __builtin_shuffle(ab0, cd0, LaneInts { 2, 3, 6, 7 });
+    c = __builtin_shuffle(ab1, cd1, LaneInts { 0, 1, 4, 5 });
+    d = __builtin_shuffle(ab1, cd1, LaneInts { 2, 3, 6, 7 });
+}
+
+/** One allpass over a run in which its line neither wraps nor reads what the run writes;
+    signal is filtered in place. */
+void runAllpass(float* cells, float* signal, int count, float gain)
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
     {
-        if (newer == 0)
+        const Lanes v = fxdsp::loadLanes(cells + k);
+        const Lanes in = fxdsp::loadLanes(signal + k);
+        fxdsp::storeLanes(signal + k, fxdsp::flushFinite(v - gain * in));
+        fxdsp::storeLanes(cells + k, fxdsp::flushFinite(in + gain * v));
+    }
+    for (; k < count; ++k)
+    {
+        const float v = cells[k], in = signal[k];
+        signal[k] = fxdsp::flush(v - gain * in);
+        cells[k] = fxdsp::flush(in + gain * v);
+    }
+}
+
+/** Four samples of the eight combs of one side. The lines are read four samples at a time and
+    turned around so that the damping filters, which depend on the sample before, run across
+    the combs in vector lanes, while the feedback and the sum run across time. Only the first
+    valid samples count; the damping states end at the last of them. */
+void combQuad(float* const at[reverbCombCount], const float* input, const float* dampingAt, const Lanes feedback[2],
+              Lanes damp[2], float* sums, int valid)
+{
+    Lanes x[reverbCombCount];
+    for (int i = 0; i < reverbCombCount; ++i)
+        x[i] = fxdsp::loadLanes(at[i]);
+    fxdsp::storeLanes(sums, ((x[0] + x[4]) + (x[1] + x[5])) + ((x[2] + x[6]) + (x[3] + x[7])));
+
+    Lanes lo[4] = { x[0], x[1], x[2], x[3] };
+    Lanes hi[4] = { x[4], x[5], x[6], x[7] };
+    transpose(lo[0], lo[1], lo[2], lo[3]);
+    transpose(hi[0], hi[1], hi[2], hi[3]);
+    for (int t = 0; t < 4; ++t)
+    {
+        if (t < valid)
         {
-            sink(n, line[0] * newerWeight + line[length - 1] * olderWeight);
-            ++n;
-            newer = 1;
-            continue;
+            const Lanes d = fxdsp::splat(dampingAt[t]);
+            damp[0] = fxdsp::flushFinite(damp[0] + d * (lo[t] - damp[0]));
+            damp[1] = fxdsp::flushFinite(damp[1] + d * (hi[t] - damp[1]));
         }
-        const int run = std::min(count - n, length - newer);
-        const float* at = line + newer;
-        for (int k = 0; k < run; ++k)
-            sink(n + k, at[k] * newerWeight + at[k - 1] * olderWeight);
-        n += run;
-        newer += run;
-        if (newer >= length)
-            newer = 0;
+        lo[t] = damp[0];
+        hi[t] = damp[1];
+    }
+    transpose(lo[0], lo[1], lo[2], lo[3]);
+    transpose(hi[0], hi[1], hi[2], hi[3]);
+
+    const Lanes in = fxdsp::loadLanes(input);
+    const Lanes d = fxdsp::loadLanes(dampingAt);
+    const Lanes keep = 1.0f - d;
+    for (int i = 0; i < 4; ++i)
+    {
+        fxdsp::storeLanes(at[i], fxdsp::flushFinite(in + feedback[0][i] * (d * lo[i] + keep * x[i])));
+        fxdsp::storeLanes(at[i + 4], fxdsp::flushFinite(in + feedback[1][i] * (d * hi[i] + keep * x[i + 4])));
+    }
+}
+
+/** The eight combs of one side over a run in which no line wraps and every line is longer
+    than the run; sums receives the sum of what the combs held, sample by sample. */
+void runCombs(float* const lines[reverbCombCount], const float* input, const float* dampingAt, int count,
+              const Lanes feedback[2], Lanes damp[2], float* sums)
+{
+    float* at[reverbCombCount];
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            at[i] = lines[i] + k;
+        combQuad(at, input + k, dampingAt + k, feedback, damp, sums + k, 4);
+    }
+    const int rest = count - k;
+    if (rest == 0)
+        return;
+    // The last few samples go through the same path on copies padded to four.
+    alignas(16) float padded[reverbCombCount][4] {};
+    alignas(16) float paddedInput[4] {}, paddedDamping[4] {}, paddedSums[4] {};
+    for (int t = 0; t < rest; ++t)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            padded[i][t] = lines[i][k + t];
+        paddedInput[t] = input[k + t];
+        paddedDamping[t] = dampingAt[k + t];
+    }
+    for (int i = 0; i < reverbCombCount; ++i)
+        at[i] = padded[i];
+    combQuad(at, paddedInput, paddedDamping, feedback, damp, paddedSums, rest);
+    for (int t = 0; t < rest; ++t)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            lines[i][k + t] = padded[i][t];
+        sums[k + t] = paddedSums[t];
     }
 }
 
@@ -290,43 +375,76 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
     // never longer than the shortest distance between those reads and the write, so no read
     // can see a sample written later in the same chunk. The tank then runs in stretches in
     // which no comb or allpass line wraps, so its inner loop needs no per-line index checks.
+    // The wet signal's cut filters, output gain and width, one sample.
+    auto shapeWet = [&](float& wetL, float& wetR)
+    {
+        if (lowCutOn)
+        {
+            lowL += (wetL - lowL) * lowK;
+            wetL -= lowL;
+            lowR += (wetR - lowR) * lowK;
+            wetR -= lowR;
+        }
+        if (highCutOn)
+        {
+            wetL = highL + (wetL - highL) * highK;
+            wetR = highR + (wetR - highR) * highK;
+        }
+        highL = wetL;
+        highR = wetR;
+        wetL = fxdsp::flush(wetL * outputGain);
+        wetR = fxdsp::flush(wetR * outputGain);
+        float mid = (wetL + wetR) * 0.5f;
+        float side = width * (wetL - wetR) * 0.5f;
+        wetL = mid + side;
+        wetR = mid - side;
+    };
+
     constexpr int chunkLength = 256;
     alignas(16) float preOut[chunkLength];
     alignas(16) float earlyOutL[chunkLength];
     alignas(16) float earlyOutR[chunkLength];
+    alignas(16) float monoRight[chunkLength];
     float longestEarly = 0.0f;
     for (int k = 0; k < taps; ++k)
         longestEarly = std::max(longestEarly, earlyTime[k]);
     const float furthestRead = std::min(std::max(preDelay, preDelayTarget) + longestEarly, static_cast<float>(preLength));
     const int chunkCap = std::clamp(preLength - static_cast<int>(std::ceil(furthestRead)) - 3, 1, chunkLength);
     float* combAt[2][reverbCombCount];
-    float* allpassAt[2][reverbAllpassCount];
+    alignas(16) float dampingRun[chunkLength];
+    alignas(16) float earlyGainRun[chunkLength];
+    alignas(16) float diffusedRun[2][chunkLength];
+    alignas(16) float combSums[2][chunkLength];
     for (int chunkStart = 0; chunkStart < numSamples;)
     {
         const int count = std::min(chunkCap, numSamples - chunkStart);
         const int chunkEnd = chunkStart + count;
         const int chunkWrite = w;
-        for (int n = chunkStart; n < chunkEnd; ++n)
+        // The pre-delay takes the same clean range as every other line, so a non-finite or wild
+        // input cannot poison the early reflections' filter states or ring in the tank for seconds.
+        const float* const inRight = right != nullptr ? right : left;
+        for (int n = chunkStart; n < chunkEnd;)
         {
-            float xL = left[n];
-            float xR = right != nullptr ? right[n] : xL;
-            // The pre-delay takes the same clean range as every other line, so a non-finite or wild
-            // input cannot poison the early reflections' filter states or ring in the tank for seconds.
-            preLine[w] = fxdsp::cleanSample((xL + xR) * 0.5f);
-            if (++w >= preLength)
+            const int run = std::min(chunkEnd - n, preLength - w);
+            float* const cells = preLine + w;
+            for (int k = 0; k < run; ++k)
+                cells[k] = fxdsp::cleanSample((left[n + k] + inRight[n + k]) * 0.5f);
+            n += run;
+            w += run;
+            if (w >= preLength)
                 w = 0;
         }
         std::fill(earlyOutL, earlyOutL + count, 0.0f);
         std::fill(earlyOutR, earlyOutR + count, 0.0f);
         if (settled)
         {
-            forFixedRead(preLine, preLength, wrapped(chunkWrite - preDelayRead.whole, preLength), preDelayRead, count,
+            fxdsp::forFixedRead(preLine, preLength, wrapped(chunkWrite - preDelayRead.whole, preLength), preDelayRead, count,
                          [&](int n, float value) { preOut[n] = value; });
             const int tapBase = chunkWrite + 1 >= preLength ? 0 : chunkWrite + 1;
             for (int k = 0; k < taps; ++k)
             {
                 const float gainL = tapLeft[k], gainR = tapRight[k];
-                forFixedRead(preLine, preLength, wrapped(tapBase - tapRead[k].whole, preLength), tapRead[k], count,
+                fxdsp::forFixedRead(preLine, preLength, wrapped(tapBase - tapRead[k].whole, preLength), tapRead[k], count,
                              [&](int n, float value)
                              {
                                  earlyOutL[n] += gainL * value;
@@ -355,94 +473,93 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             }
         }
 
-    for (int n = chunkStart; n < chunkEnd;)
-    {
-        int stretch = chunkEnd - n;
+        for (int k = 0; k < count; ++k)
+        {
+            if (!settled)
+            {
+                early += (earlyTarget - early) * c12;
+                damping += (dampingTarget - damping) * c12;
+            }
+            dampingRun[k] = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
+            earlyGainRun[k] = early * earlyLevel;
+        }
+        // Each line is walked in runs that end where it wraps, so no run touches a cell
+        // twice: a stage can take a run at once instead of sample by sample. The allpasses,
+        // one line each, split only at their own wraps; the combs of a side, which run side
+        // by side, split wherever one of them wraps.
         for (int side = 0; side < 2; ++side)
         {
-            for (int i = 0; i < reverbCombCount; ++i)
-            {
-                stretch = std::min(stretch, combLen[side][i] - combPos[side][i]);
-                combAt[side][i] = combData[side][i] + combPos[side][i];
-            }
+            std::copy(preOut, preOut + count, diffusedRun[side]);
             for (int j = 0; j < reverbAllpassCount; ++j)
             {
-                stretch = std::min(stretch, allpassLen[side][j] - allpassPos[side][j]);
-                allpassAt[side][j] = allpassData[side][j] + allpassPos[side][j];
+                int& position = allpassPos[side][j];
+                const int lineLength = allpassLen[side][j];
+                for (int n = 0; n < count;)
+                {
+                    const int run = std::min(count - n, lineLength - position);
+                    runAllpass(allpassData[side][j] + position, diffusedRun[side] + n, run, allpassGain);
+                    n += run;
+                    position += run;
+                    if (position >= lineLength)
+                        position = 0;
+                }
             }
-        }
-        for (int k = 0; k < stretch; ++k, ++n)
-        {
-        if (!settled)
-        {
-            early += (earlyTarget - early) * c12;
-            damping += (dampingTarget - damping) * c12;
-        }
-
-        const float p = preOut[n - chunkStart];
-
-        // The two sides' allpass chains run side by side in the first two lanes.
-        fxdsp::Lanes diffused = { p, p, 0.0f, 0.0f };
-        for (int j = 0; j < reverbAllpassCount; ++j)
-        {
-            float* cellL = allpassAt[0][j] + k;
-            float* cellR = allpassAt[1][j] + k;
-            const fxdsp::Lanes v = { *cellL, *cellR, 0.0f, 0.0f };
-            const fxdsp::Lanes out = fxdsp::flush(v - allpassGain * diffused);
-            const fxdsp::Lanes stored = fxdsp::flush(diffused + allpassGain * v);
-            *cellL = stored[0];
-            *cellR = stored[1];
-            diffused = out;
-        }
-
-        const float d = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
-        const fxdsp::Lanes dLanes = { d, d, d, d };
-        const fxdsp::Lanes keepLanes = { 1.0f - d, 1.0f - d, 1.0f - d, 1.0f - d };
-        float sums[2];
-        for (int side = 0; side < 2; ++side)
-        {
-            const float in = diffused[side];
-            const fxdsp::Lanes inLanes = { in, in, in, in };
-            float* const* line = combAt[side];
-            fxdsp::Lanes lo = { line[0][k], line[1][k], line[2][k], line[3][k] };
-            fxdsp::Lanes hi = { line[4][k], line[5][k], line[6][k], line[7][k] };
-            dampLanes[side][0] = fxdsp::flush(dampLanes[side][0] + dLanes * (lo - dampLanes[side][0]));
-            dampLanes[side][1] = fxdsp::flush(dampLanes[side][1] + dLanes * (hi - dampLanes[side][1]));
-            fxdsp::Lanes storedLo = fxdsp::flush(inLanes + feedbackLanes[0] * (dLanes * dampLanes[side][0] + keepLanes * lo));
-            fxdsp::Lanes storedHi = fxdsp::flush(inLanes + feedbackLanes[1] * (dLanes * dampLanes[side][1] + keepLanes * hi));
-            fxdsp::Lanes both = lo + hi;
-            sums[side] = (both[0] + both[1]) + (both[2] + both[3]);
-            for (int i = 0; i < 4; ++i)
+            for (int n = 0; n < count;)
             {
-                line[i][k] = storedLo[i];
-                line[i + 4][k] = storedHi[i];
+                int run = count - n;
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    run = std::min(run, combLen[side][i] - combPos[side][i]);
+                    combAt[side][i] = combData[side][i] + combPos[side][i];
+                }
+                runCombs(combAt[side], diffusedRun[side] + n, dampingRun + n, run, feedbackLanes, dampLanes[side], combSums[side] + n);
+                n += run;
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    combPos[side][i] += run;
+                    if (combPos[side][i] >= combLen[side][i])
+                        combPos[side][i] = 0;
+                }
             }
         }
-
         // The tank's output replaces the early reflections it includes.
-        float earlyGain = early * earlyLevel;
-        earlyOutL[n - chunkStart] = sums[0] * combScale + earlyGain * earlyOutL[n - chunkStart];
-        earlyOutR[n - chunkStart] = sums[1] * combScale + earlyGain * earlyOutR[n - chunkStart];
-        }
-        for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < count; ++k)
         {
-            for (int i = 0; i < reverbCombCount; ++i)
-            {
-                combPos[side][i] += stretch;
-                if (combPos[side][i] >= combLen[side][i])
-                    combPos[side][i] = 0;
-            }
-            for (int j = 0; j < reverbAllpassCount; ++j)
-            {
-                allpassPos[side][j] += stretch;
-                if (allpassPos[side][j] >= allpassLen[side][j])
-                    allpassPos[side][j] = 0;
-            }
+            earlyOutL[k] = combSums[0][k] * combScale + earlyGainRun[k] * earlyOutL[k];
+            earlyOutR[k] = combSums[1][k] * combScale + earlyGainRun[k] * earlyOutR[k];
         }
-    }
 
-        // The output filters and the dry/wet blend run over the chunk in a loop of their own,
-        // which keeps the tank loop's working set in registers.
+        // The output filters and the dry/wet blend run over the chunk in loops of their own.
+        // At rest the gains hold still, so only the filters and the level followers, which
+        // depend on the sample before, stay sample by sample; the blend runs in vector lanes.
+        if (settled)
+        {
+            float* const wetLeft = earlyOutL;
+            float* const wetRight = earlyOutR;
+            // Filters and level followers in one loop, so that their recursions overlap; the
+            // loop leaves the finished wet signal for the blend.
+            for (int n = 0; n < count; ++n)
+            {
+                float wetL = wetLeft[n];
+                float wetR = wetRight[n];
+                shapeWet(wetL, wetR);
+                wetLeft[n] = wetL;
+                wetRight[n] = wetR;
+                followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
+                followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+            }
+            float* const dryLeft = left + chunkStart;
+            const float* const dryRight = right != nullptr ? right + chunkStart : dryLeft;
+            float* const outRight = right != nullptr ? right + chunkStart : monoRight;
+            for (int n = 0; n < count; ++n)
+            {
+                float outL = fxdsp::cleanSample(dryLeft[n] * dryGain + wetLeft[n] * wetGain);
+                outRight[n] = fxdsp::cleanSample(dryRight[n] * dryGain + wetRight[n] * wetGain);
+                dryLeft[n] = outL;
+            }
+            chunkStart = chunkEnd;
+            continue;
+        }
         for (int n = chunkStart; n < chunkEnd; ++n)
         {
             if (!settled)
@@ -459,26 +576,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             float xR = right != nullptr ? right[n] : xL;
             float wetL = earlyOutL[n - chunkStart];
             float wetR = earlyOutR[n - chunkStart];
-            if (lowCutOn)
-            {
-                lowL += (wetL - lowL) * lowK;
-                wetL -= lowL;
-                lowR += (wetR - lowR) * lowK;
-                wetR -= lowR;
-            }
-            if (highCutOn)
-            {
-                wetL = highL + (wetL - highL) * highK;
-                wetR = highR + (wetR - highR) * highK;
-            }
-            highL = wetL;
-            highR = wetR;
-            wetL = fxdsp::flush(wetL * outputGain);
-            wetR = fxdsp::flush(wetR * outputGain);
-            float mid = (wetL + wetR) * 0.5f;
-            float side = width * (wetL - wetR) * 0.5f;
-            wetL = mid + side;
-            wetR = mid - side;
+            shapeWet(wetL, wetR);
 
             left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
             if (right != nullptr)
