@@ -63,7 +63,7 @@ inline juce::String songText(const Arrangement& song)
         for (const auto& note : track.notes)
             text << noteLine(note);
         for (size_t j = 0; j < song.trackParts[i].size(); ++j)
-            text << partText("part " + juce::String(static_cast<int>(i)) + "." + juce::String(static_cast<int>(j)),
+            text << partText("part " + juce::String(static_cast<int>(i)) + "/" + juce::String(static_cast<int>(j)),
                              song.trackParts[i][j]);
     }
     return text;
