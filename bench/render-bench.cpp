@@ -14,8 +14,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -229,14 +231,30 @@ SongTimes timeSong(const char* label, const Arrangement& song, LayerFxBank& part
         std::printf("  libfluidsynth or %s missing: no comparison\n", kFluidFont);
     return times;
 }
+
+// "--voices-only N" renders only the full-length song with every effect bypassed, N times, so
+// that a profiler sees nothing else.
+int profileVoicesOnly(const Arrangement& song, int runs)
+{
+    chooseSongKit(song);
+    auto engine = std::make_unique<SongRenderEngine>();
+    engine->prepare(kBlock, kRate);
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run)
+        best = std::min(best, renderSong(*engine, song, {}));
+    std::printf("voices only: %.1fx real time (best of %d)\n", songSamples(song) / kRate / best, runs);
+    return 0;
+}
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     fluidsynth_reference::Library library;
     auto partFx = std::make_unique<LayerFxBank>();
     const Arrangement loop = default_song::composeLoop(*partFx);
     const Arrangement song = default_song::expandLoop(loop);
+    if (argc == 3 && std::string(argv[1]) == "--voices-only")
+        return profileVoicesOnly(song, std::max(1, std::atoi(argv[2])));
     timeSong("default song (loop)", loop, *partFx, library);
     timeSong("full-length song", song, *partFx, library);
     return 0;
