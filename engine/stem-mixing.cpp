@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<float>& bassStem,
                     const int* kickOffsets, int kickCount, int numSamples, double sampleRate, float& duckLevel)
@@ -64,32 +65,58 @@ void addStemToMix(juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>&
 
 namespace
 {
-// tanh to float precision at a fraction of the library call's cost, which dominated the
-// mix: a short odd series near zero, where the exponential form would cancel, the
-// exponential form in double precision elsewhere, and the limit where float holds only ±1.
-float fastTanh(float value)
+// tanh(y) = y P(y²) / Q(y²) on |y| <= kTanhLimit, a rational fitted to tanh for the least
+// largest relative error (1.5e-9, a fortieth of a float's step). Evaluated in double, the
+// float result is within 0.53 of a float step of the true value everywhere. Beyond the limit
+// tanh rounds to ±1 in float. Branch-free, so the compiler runs it on several samples at once.
+constexpr double kTanhLimit = 9.1;
+constexpr double kTanhP1 = 1.36777788853693723e-01;
+constexpr double kTanhP2 = 3.86562197441927736e-03;
+constexpr double kTanhP3 = 2.79511407356343472e-05;
+constexpr double kTanhP4 = 3.04428688366524437e-08;
+constexpr double kTanhP5 = -1.20921773915115955e-11;
+constexpr double kTanhQ1 = 4.70111112894540425e-01;
+constexpr double kTanhQ2 = 2.72360108488305103e-02;
+constexpr double kTanhQ3 = 3.93379883356000334e-04;
+constexpr double kTanhQ4 = 1.28334127899058847e-06;
+
+// Pairs of samples in GCC's portable vector types, which the compiler keeps in one register.
+typedef float TwoFloats __attribute__((vector_size(8)));
+typedef double TwoDoubles __attribute__((vector_size(16)));
+
+inline TwoDoubles clampedTo(TwoDoubles value, double limit)
 {
-    const double y = value;
-    const double magnitude = std::abs(y);
-    if (magnitude < 0.0625)
-    {
-        const double y2 = y * y;
-        return (float) (y * (1.0 + y2 * (-1.0 / 3.0 + y2 * (2.0 / 15.0 + y2 * (-17.0 / 315.0)))));
-    }
-    if (magnitude > 9.1)
-        return value > 0.0f ? 1.0f : -1.0f;
-    const double t = 1.0 - 2.0 / (std::exp(2.0 * magnitude) + 1.0);
-    return (float) (y > 0.0 ? t : -t);
+    const TwoDoubles high = TwoDoubles {} + limit;
+    value = value > high ? high : value;
+    return value < -high ? -high : value;
+}
+
+inline TwoFloats twiceTanhOfHalf(TwoFloats values)
+{
+    const TwoDoubles y = clampedTo(0.5 * __builtin_convertvector(values, TwoDoubles), kTanhLimit);
+    const TwoDoubles s = y * y;
+    const TwoDoubles p = 1.0 + s * (kTanhP1 + s * (kTanhP2 + s * (kTanhP3 + s * (kTanhP4 + s * kTanhP5))));
+    const TwoDoubles q = 1.0 + s * (kTanhQ1 + s * (kTanhQ2 + s * (kTanhQ3 + s * kTanhQ4)));
+    return __builtin_convertvector(2.0 * clampedTo(y * p / q, 1.0), TwoFloats);
 }
 } // namespace
 
 void softClip(juce::AudioBuffer<float>& out, int numSamples)
 {
+    constexpr int kLanes = 2;
     for (int c = 0; c < out.getNumChannels(); ++c)
     {
         float* samples = out.getWritePointer(c);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = 2.0f * fastTanh(samples[i] * 0.5f);
+        int i = 0;
+        for (; i + kLanes <= numSamples; i += kLanes)
+        {
+            TwoFloats values;
+            std::memcpy(&values, samples + i, sizeof(values));
+            values = twiceTanhOfHalf(values);
+            std::memcpy(samples + i, &values, sizeof(values));
+        }
+        if (i < numSamples)
+            samples[i] = twiceTanhOfHalf(TwoFloats { samples[i], 0.0f })[0];
     }
 }
 

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 TEST(StemMixing, AKickDucksToThirtyFivePercentAndReleasesWithThirtyFiveMilliseconds)
 {
@@ -111,4 +114,41 @@ TEST(StemMixing, SilentLowStemsStillCarryTheKickEnvelopeOn)
     EXPECT_NEAR(silentDuck, soundingDuck, 1e-5 * soundingDuck);
     EXPECT_NEAR(silentDuck, std::pow(std::exp(-1.0 / (0.035 * rate)), 212), 1e-5);
     EXPECT_TRUE(silent8.hasBeenCleared());
+}
+
+TEST(StemMixing, SoftClipIsWithinAFloatStepOfTanhOnADenseSweepAndReachesItsLimitsExactly)
+{
+    // Every 251st float from 0 up to beyond where tanh rounds to one, both signs, an odd count
+    // so that the last sample takes the padded path.
+    std::vector<float> inputs;
+    for (uint32_t bits = 0;; bits += 251)
+    {
+        float x = 0.0f;
+        std::memcpy(&x, &bits, sizeof(x));
+        if (x > 24.0f)
+            break;
+        inputs.push_back(x);
+        inputs.push_back(-x);
+    }
+    inputs.push_back(3.0e38f);
+    const int count = (int) inputs.size() | 1;
+    inputs.resize((size_t) count, 1.0f);
+    juce::AudioBuffer<float> out(1, count);
+    std::memcpy(out.getWritePointer(0), inputs.data(), sizeof(float) * (size_t) count);
+    softClip(out, count);
+    double worstSteps = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = inputs[(size_t) i];
+        const float y = out.getSample(0, i);
+        const auto expected = (float) (2.0 * std::tanh(x / 2.0));
+        const double step = std::nextafter(std::abs(expected), 4.0f) - std::abs(expected);
+        worstSteps = std::max(worstSteps, std::abs((double) y - expected) / step);
+        if (std::abs(x) >= 18.2f)
+        {
+            ASSERT_EQ(y, x > 0.0f ? 2.0f : -2.0f) << x;
+        }
+        ASSERT_LE(std::abs(y), 2.0f) << x;
+    }
+    EXPECT_LE(worstSteps, 1.0);
 }
