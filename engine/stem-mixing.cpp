@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<float>& bassStem,
                     const int* kickOffsets, int kickCount, int numSamples, double sampleRate, float& duckLevel)
@@ -65,58 +67,63 @@ void addStemToMix(juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>&
 
 namespace
 {
-// tanh(y) = y P(y²) / Q(y²) on |y| <= kTanhLimit, a rational fitted to tanh for the least
-// largest relative error (1.5e-9, a fortieth of a float's step). Evaluated in double, the
-// float result is within 0.53 of a float step of the true value everywhere. Beyond the limit
-// tanh rounds to ±1 in float. Branch-free, so the compiler runs it on several samples at once.
-constexpr double kTanhLimit = 9.1;
-constexpr double kTanhP1 = 1.36777788853693723e-01;
-constexpr double kTanhP2 = 3.86562197441927736e-03;
-constexpr double kTanhP3 = 2.79511407356343472e-05;
-constexpr double kTanhP4 = 3.04428688366524437e-08;
-constexpr double kTanhP5 = -1.20921773915115955e-11;
-constexpr double kTanhQ1 = 4.70111112894540425e-01;
-constexpr double kTanhQ2 = 2.72360108488305103e-02;
-constexpr double kTanhQ3 = 3.93379883356000334e-04;
-constexpr double kTanhQ4 = 1.28334127899058847e-06;
+// 2 tanh(x / 2) = x P(x²) / Q(x²) for |x| <= kClipLimit: a rational fitted to tanh for the least
+// largest relative error (1.5e-9, a fortieth of a float's step). Evaluated in double, every
+// float result lies within 0.53 of a float step of the true value, and from the limit on it is
+// exactly ±2, where float holds nothing else. No branch: the samples go through in pairs.
+constexpr double kClipLimit = 18.2;
+constexpr double kClipP1 = 0.03419444721342343;
+constexpr double kClipP2 = 0.00024160137340120485;
+constexpr double kClipP3 = 4.3673657399428665e-07;
+constexpr double kClipP4 = 1.1891745639317362e-10;
+constexpr double kClipP5 = -1.1808766983898043e-14;
+constexpr double kClipQ1 = 0.11752777822363511;
+constexpr double kClipQ2 = 0.001702250678051907;
+constexpr double kClipQ3 = 6.146560677437505e-06;
+constexpr double kClipQ4 = 5.013051871056986e-09;
 
-// Pairs of samples in GCC's portable vector types, which the compiler keeps in one register.
-typedef float TwoFloats __attribute__((vector_size(8)));
-typedef double TwoDoubles __attribute__((vector_size(16)));
-
-inline TwoDoubles clampedTo(TwoDoubles value, double limit)
+template <typename Value>
+Value clipRational(Value x)
 {
-    const TwoDoubles high = TwoDoubles {} + limit;
-    value = value > high ? high : value;
-    return value < -high ? -high : value;
+    const Value u = x * x;
+    const Value p = 1.0 + u * (kClipP1 + u * (kClipP2 + u * (kClipP3 + u * (kClipP4 + u * kClipP5))));
+    const Value q = 1.0 + u * (kClipQ1 + u * (kClipQ2 + u * (kClipQ3 + u * kClipQ4)));
+    return x * p / q;
 }
 
-inline TwoFloats twiceTanhOfHalf(TwoFloats values)
+float softClipSample(float value)
 {
-    const TwoDoubles y = clampedTo(0.5 * __builtin_convertvector(values, TwoDoubles), kTanhLimit);
-    const TwoDoubles s = y * y;
-    const TwoDoubles p = 1.0 + s * (kTanhP1 + s * (kTanhP2 + s * (kTanhP3 + s * (kTanhP4 + s * kTanhP5))));
-    const TwoDoubles q = 1.0 + s * (kTanhQ1 + s * (kTanhQ2 + s * (kTanhQ3 + s * kTanhQ4)));
-    return __builtin_convertvector(2.0 * clampedTo(y * p / q, 1.0), TwoFloats);
+    return (float) clipRational(std::min(std::max((double) value, -kClipLimit), kClipLimit));
 }
+
+#if defined(__SSE2__)
+// Four samples at once, in pairs of doubles with the very operations of softClipSample, so
+// every sample rounds alike whichever way it goes.
+void softClipFour(float* samples)
+{
+    const __m128 values = _mm_loadu_ps(samples);
+    const __m128d limit = _mm_set1_pd(kClipLimit);
+    const auto clip = [limit](__m128d x)
+    { return _mm_cvtpd_ps(clipRational(_mm_min_pd(limit, _mm_max_pd(-limit, x)))); };
+    const __m128 low = clip(_mm_cvtps_pd(values));
+    const __m128 high = clip(_mm_cvtps_pd(_mm_movehl_ps(values, values)));
+    _mm_storeu_ps(samples, _mm_movelh_ps(low, high));
+}
+#endif
 } // namespace
 
 void softClip(juce::AudioBuffer<float>& out, int numSamples)
 {
-    constexpr int kLanes = 2;
     for (int c = 0; c < out.getNumChannels(); ++c)
     {
         float* samples = out.getWritePointer(c);
         int i = 0;
-        for (; i + kLanes <= numSamples; i += kLanes)
-        {
-            TwoFloats values;
-            std::memcpy(&values, samples + i, sizeof(values));
-            values = twiceTanhOfHalf(values);
-            std::memcpy(samples + i, &values, sizeof(values));
-        }
-        if (i < numSamples)
-            samples[i] = twiceTanhOfHalf(TwoFloats { samples[i], 0.0f })[0];
+#if defined(__SSE2__)
+        for (; i + 4 <= numSamples; i += 4)
+            softClipFour(samples + i);
+#endif
+        for (; i < numSamples; ++i)
+            samples[i] = softClipSample(samples[i]);
     }
 }
 
