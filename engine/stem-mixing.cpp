@@ -6,6 +6,51 @@
 #include <emmintrin.h>
 #endif
 
+namespace
+{
+// Ducks samples from..to of every channel and moves the envelope on; gives to. The envelope
+// over consecutive samples is a geometric series, so eight lanes step by the eighth power at
+// once instead of every sample waiting on the one before; with the powers taken in double the
+// levels stay at least as close to the exact decay as the sample-by-sample product.
+int duckStretch(float* const* channels, int channelCount, int from, int to, float depth, float coefficient,
+                float& duckLevel)
+{
+    constexpr int kLanes = 8;
+    int i = from;
+    if (to - from >= kLanes)
+    {
+        float level[kLanes];
+        double power = 1.0;
+        for (int lane = 0; lane < kLanes; ++lane)
+        {
+            level[lane] = duckLevel * (float) power;
+            power *= coefficient;
+        }
+        const auto laneStep = (float) power;
+        for (; i + kLanes <= to; i += kLanes)
+        {
+            float gain[kLanes];
+            for (int lane = 0; lane < kLanes; ++lane)
+                gain[lane] = 1.0f - depth * level[lane];
+            for (int c = 0; c < channelCount; ++c)
+                for (int lane = 0; lane < kLanes; ++lane)
+                    channels[c][i + lane] *= gain[lane];
+            for (int lane = 0; lane < kLanes; ++lane)
+                level[lane] *= laneStep;
+        }
+        duckLevel = level[0];
+    }
+    for (; i < to; ++i)
+    {
+        const float gain = 1.0f - depth * duckLevel;
+        for (int c = 0; c < channelCount; ++c)
+            channels[c][i] *= gain;
+        duckLevel *= coefficient;
+    }
+    return to;
+}
+} // namespace
+
 void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<float>& bassStem,
                     const int* kickOffsets, int kickCount, int numSamples, double sampleRate, float& duckLevel)
 {
@@ -47,13 +92,7 @@ void duckUnderKicks(juce::AudioBuffer<float>& eight08Stem, juce::AudioBuffer<flo
             else if (kickOffsets[k] > i)
                 stretchEnd = std::min(stretchEnd, kickOffsets[k]);
         }
-        for (; i < stretchEnd; ++i)
-        {
-            const float gain = 1.0f - depth * duckLevel;
-            for (int c = 0; c < channelCount; ++c)
-                channels[c][i] *= gain;
-            duckLevel *= coefficient;
-        }
+        i = duckStretch(channels, channelCount, i, stretchEnd, depth, coefficient, duckLevel);
     }
 }
 

@@ -152,3 +152,29 @@ TEST(StemMixing, SoftClipIsWithinAFloatStepOfTanhOnADenseSweepAndReachesItsLimit
     }
     EXPECT_LE(worstSteps, 1.0);
 }
+
+TEST(StemMixing, DuckingFollowsTheExactReleaseBetweenKicksAtAnyOffset)
+{
+    constexpr double rate = 48000.0;
+    constexpr int count = 1021;
+    juce::AudioBuffer<float> eight08(2, count), bass(2, count);
+    for (auto* stem : { &eight08, &bass })
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(stem->getWritePointer(c), 0.5f, count);
+    const int kicks[] { 613, 3, 17 };
+    float duck = 0.4f;
+    duckUnderKicks(eight08, bass, kicks, 3, count, rate, duck);
+    // The release coefficient as the engine holds it, in float.
+    const double c = (float) std::exp(-1.0 / (0.035 * rate));
+    double level = 0.4;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i == 3 || i == 17 || i == 613)
+            level = 1.0;
+        const double expected = 0.5 * (1.0 - 0.65 * level);
+        for (auto* stem : { &eight08, &bass })
+            ASSERT_NEAR(stem->getSample(i % 2, i), expected, 1e-6) << i;
+        level *= c;
+    }
+    EXPECT_NEAR(duck, level, 1e-6 * level);
+}
