@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -106,63 +105,109 @@ void addStemToMix(juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>&
 
 namespace
 {
-// 2 tanh(x / 2) = x P(x²) / Q(x²) for |x| <= kClipLimit: a rational fitted to tanh for the least
-// largest relative error (1.5e-9, a fortieth of a float's step). Evaluated in double, every
-// float result lies within 0.53 of a float step of the true value, and from the limit on it is
-// exactly ±2, where float holds nothing else. No branch: the samples go through in pairs.
-constexpr double kClipLimit = 18.2;
-constexpr double kClipP1 = 0.03419444721342343;
-constexpr double kClipP2 = 0.00024160137340120485;
-constexpr double kClipP3 = 4.3673657399428665e-07;
-constexpr double kClipP4 = 1.1891745639317362e-10;
-constexpr double kClipP5 = -1.1808766983898043e-14;
-constexpr double kClipQ1 = 0.11752777822363511;
-constexpr double kClipQ2 = 0.001702250678051907;
-constexpr double kClipQ3 = 6.146560677437505e-06;
-constexpr double kClipQ4 = 5.013051871056986e-09;
+// 2 tanh(x / 2) in two float forms, each within about one float step of the true value:
+// - up to |x| = 2, x + x³ R(x²), R a polynomial fitted for the least largest relative error
+//   (4.6e-9); the correction stays below a third of the result, so its rounding hardly shows;
+// - beyond, 2 - 4 / (e^|x| + 1), with e^|x| as 2^n e^r (|r| <= ln 2 / 2, Taylor series to r⁷),
+//   which from |x| = 18.2 on is exactly 2, where float holds nothing else.
+// Four samples go through at once in GCC's portable vector types; the second form is worked
+// out only when one of the four needs it, and each sample's result depends on it alone.
+typedef float FourFloats __attribute__((vector_size(16)));
+typedef int32_t FourInts __attribute__((vector_size(16)));
 
-template <typename Value>
-Value clipRational(Value x)
+constexpr float kPolynomialReach = 2.0f;
+constexpr float kClipLimit = 18.2f;
+constexpr float kClipR0 = -0.083333239f;
+constexpr float kClipR1 = 0.00833271537f;
+constexpr float kClipR2 = -0.000841871893f;
+constexpr float kClipR3 = 8.39322529e-05f;
+constexpr float kClipR4 = -7.75986791e-06f;
+constexpr float kClipR5 = 5.61856382e-07f;
+constexpr float kClipR6 = -2.1878158e-08f;
+constexpr float kLog2OfE = 1.44269504f;
+// ln 2 split so that n × the first part is exact for every n used here.
+constexpr float kLn2High = 0.693359375f;
+constexpr float kLn2Low = -2.12194440e-4f;
+// Adding 1.5 × 2^23 rounds a float below 2^22 to the nearest integer, held in the low bits.
+constexpr float kRoundingShift = 12582912.0f;
+
+FourFloats bitsAsFloats(FourInts bits)
 {
-    const Value u = x * x;
-    const Value p = 1.0 + u * (kClipP1 + u * (kClipP2 + u * (kClipP3 + u * (kClipP4 + u * kClipP5))));
-    const Value q = 1.0 + u * (kClipQ1 + u * (kClipQ2 + u * (kClipQ3 + u * kClipQ4)));
-    return x * p / q;
+    FourFloats values;
+    std::memcpy(&values, &bits, sizeof(values));
+    return values;
 }
 
-float softClipSample(float value)
+FourInts floatsAsBits(FourFloats values)
 {
-    return (float) clipRational(std::min(std::max((double) value, -kClipLimit), kClipLimit));
+    FourInts bits;
+    std::memcpy(&bits, &values, sizeof(bits));
+    return bits;
 }
 
-#if defined(__SSE2__)
-// Four samples at once, in pairs of doubles with the very operations of softClipSample, so
-// every sample rounds alike whichever way it goes.
-void softClipFour(float* samples)
+// e^a for 0 <= a <= kClipLimit.
+FourFloats expOfPositive(FourFloats a)
 {
-    const __m128 values = _mm_loadu_ps(samples);
-    const __m128d limit = _mm_set1_pd(kClipLimit);
-    const auto clip = [limit](__m128d x)
-    { return _mm_cvtpd_ps(clipRational(_mm_min_pd(limit, _mm_max_pd(-limit, x)))); };
-    const __m128 low = clip(_mm_cvtps_pd(values));
-    const __m128 high = clip(_mm_cvtps_pd(_mm_movehl_ps(values, values)));
-    _mm_storeu_ps(samples, _mm_movelh_ps(low, high));
+    const FourFloats shifted = a * kLog2OfE + kRoundingShift;
+    const FourFloats n = shifted - kRoundingShift;
+    const FourFloats r = (a - n * kLn2High) - n * kLn2Low;
+    FourFloats p = r * (1.0f / 5040.0f) + 1.0f / 720.0f;
+    p = p * r + 1.0f / 120.0f;
+    p = p * r + 1.0f / 24.0f;
+    p = p * r + 1.0f / 6.0f;
+    p = p * r + 0.5f;
+    p = p * r + 1.0f;
+    p = p * r + 1.0f;
+    const FourInts exponent = floatsAsBits(shifted) - floatsAsBits(FourFloats {} + kRoundingShift);
+    return p * bitsAsFloats((exponent + 127) << 23);
 }
-#endif
+
+FourFloats softClipFour(FourFloats x)
+{
+    const FourFloats u = x * x;
+    FourFloats r = u * kClipR6 + kClipR5;
+    r = r * u + kClipR4;
+    r = r * u + kClipR3;
+    r = r * u + kClipR2;
+    r = r * u + kClipR1;
+    r = r * u + kClipR0;
+    const FourFloats near = x + (x * u) * r;
+
+    const FourInts signBit = FourInts {} + INT32_MIN;
+    const FourFloats a = bitsAsFloats(floatsAsBits(x) & ~signBit);
+    const FourInts beyond = a > kPolynomialReach;
+    if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) == 0)
+        return near;
+    const FourFloats limited = a < kClipLimit ? a : FourFloats {} + kClipLimit;
+    const FourFloats far = 2.0f - 4.0f / (expOfPositive(limited) + 1.0f);
+    const FourFloats farSigned = bitsAsFloats(floatsAsBits(far) | (floatsAsBits(x) & signBit));
+    return beyond ? farSigned : near;
+}
 } // namespace
 
 void softClip(juce::AudioBuffer<float>& out, int numSamples)
 {
+    constexpr int kLanes = 4;
     for (int c = 0; c < out.getNumChannels(); ++c)
     {
         float* samples = out.getWritePointer(c);
         int i = 0;
-#if defined(__SSE2__)
-        for (; i + 4 <= numSamples; i += 4)
-            softClipFour(samples + i);
-#endif
-        for (; i < numSamples; ++i)
-            samples[i] = softClipSample(samples[i]);
+        for (; i + kLanes <= numSamples; i += kLanes)
+        {
+            FourFloats values;
+            std::memcpy(&values, samples + i, sizeof(values));
+            values = softClipFour(values);
+            std::memcpy(samples + i, &values, sizeof(values));
+        }
+        if (i < numSamples)
+        {
+            // The last few samples go through the same lanes, padded with silence.
+            const size_t bytes = sizeof(float) * (size_t) (numSamples - i);
+            FourFloats values {};
+            std::memcpy(&values, samples + i, bytes);
+            values = softClipFour(values);
+            std::memcpy(samples + i, &values, bytes);
+        }
     }
 }
 
