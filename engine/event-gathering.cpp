@@ -35,14 +35,6 @@ int voiceKindOfTrack(int trackId)
     return trackId >= 0 && trackId < kTracksPerSong ? kKindOfTrack[(size_t) trackId] : 0;
 }
 
-bool partPlaysRenderedAudio(const Arrangement& song, int track, int part)
-{
-    if (track < 0 || track >= kTracksPerSong || part < 0)
-        return false;
-    const auto& parts = song.trackParts[(size_t) track];
-    return part < (int) parts.size() && parts[(size_t) part].instrument != nullptr;
-}
-
 TrackFlags audibleTracks(const TrackFlags& trackMute, const TrackFlags& trackSolo)
 {
     const bool anySolo = std::any_of(trackSolo.begin(), trackSolo.end(), [](bool solo) { return solo; });

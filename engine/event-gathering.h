@@ -84,8 +84,15 @@ int partIndexOfChannel(int channel);
 /** The voice kind of a track id: the FX SAMPLES track plays as percussion. */
 int voiceKindOfTrack(int trackId);
 
-/** Whether the part at this index of the track plays rendered audio instead of its notes. */
-bool partPlaysRenderedAudio(const Arrangement& song, int track, int part);
+/** Whether the part at this index of the track plays rendered audio instead of its notes.
+    Asked for every bus of every block, so kept inline. */
+inline bool partPlaysRenderedAudio(const Arrangement& song, int track, int part)
+{
+    if (track < 0 || track >= kTracksPerSong || part < 0)
+        return false;
+    const auto& parts = song.trackParts[(size_t) track];
+    return part < (int) parts.size() && parts[(size_t) part].instrument != nullptr;
+}
 
 /** A track is heard when it is soloed, or, with no solo at all, when it is not muted. */
 TrackFlags audibleTracks(const TrackFlags& trackMute, const TrackFlags& trackSolo);
