@@ -105,7 +105,8 @@ void addStemToMix(juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>&
 
 namespace
 {
-// 2 tanh(x / 2) in two float forms, each within about one float step of the true value:
+// 2 tanh(x / 2) in two float forms, within 1.16 float steps of the true value for every float
+// (checked against the double-precision tanh over all of them):
 // - up to |x| = 2, x + x³ R(x²), R a polynomial fitted for the least largest relative error
 //   (4.6e-9); the correction stays below a third of the result, so its rounding hardly shows;
 // - beyond, 2 - 4 / (e^|x| + 1), with e^|x| as 2^n e^r (|r| <= ln 2 / 2, Taylor series to r⁷),
