@@ -35,14 +35,6 @@ int voiceKindOfTrack(int trackId)
     return trackId >= 0 && trackId < kTracksPerSong ? kKindOfTrack[(size_t) trackId] : 0;
 }
 
-bool partPlaysRenderedAudio(const Arrangement& song, int track, int part)
-{
-    if (track < 0 || track >= kTracksPerSong || part < 0)
-        return false;
-    const auto& parts = song.trackParts[(size_t) track];
-    return part < (int) parts.size() && parts[(size_t) part].instrument != nullptr;
-}
-
 TrackFlags audibleTracks(const TrackFlags& trackMute, const TrackFlags& trackSolo)
 {
     const bool anySolo = std::any_of(trackSolo.begin(), trackSolo.end(), [](bool solo) { return solo; });
@@ -52,18 +44,36 @@ TrackFlags audibleTracks(const TrackFlags& trackMute, const TrackFlags& trackSol
     return audible;
 }
 
-void gatherBlockEvents(BlockEvents& out, const Arrangement& song, const TrackFlags& audible,
-                       const PartFlags& partMute, const GatherWindow& window, GatherPosition& position)
+namespace
 {
-    out.count = 0;
-    out.kickCount = 0;
+// A block's window in ticks of the current loop pass.
+struct WindowTicks
+{
+    double start = 0.0;
+    double end = 0.0;
+    double loop = 0.0;
+    double loopBeats = 0.0;
+    double blockStart = 0.0;
+    double samplesPerTick = 0.0;
+    int numSamples = 0;
+};
+
+// Index candidates are taken this many ticks beyond the window on both sides, far more than
+// the rounding by which the index's comparisons can differ from the exact test; the exact test
+// then decides.
+constexpr double kCandidateSlackTicks = 1.0;
+
+// Works out the window in loop ticks, or gives false when the block gathers nothing.
+bool windowTicksOf(const Arrangement& song, const GatherWindow& window, const GatherPosition& position,
+                   WindowTicks& ticks, double& blockEnd)
+{
     const int n = window.numSamples;
     const double loopBeats = song.bars * 4.0;
     if (n < 1 || !(window.beatsPerSample > 0.0) || !(loopBeats > 0.0) || song.ppq < 1)
-        return;
+        return false;
 
     const double startBeat = window.startBeat;
-    const double blockEnd = startBeat + n * window.beatsPerSample;
+    blockEnd = startBeat + n * window.beatsPerSample;
     const double loopIndex = std::floor(startBeat / loopBeats);
     double windowStart = startBeat - kGatherLeadBeats;
     if (position.known)
@@ -76,45 +86,205 @@ void gatherBlockEvents(BlockEvents& out, const Arrangement& song, const TrackFla
     }
 
     // Compared in ticks of the current loop pass, so most notes cost one comparison.
-    const double loopTicks = loopBeats * song.ppq;
     const double passStartBeat = loopIndex * loopBeats;
-    const double windowStartTick = (windowStart - passStartBeat) * song.ppq;
-    const double windowEndTick = (blockEnd - passStartBeat) * song.ppq;
-    const double samplesPerTick = 1.0 / (window.beatsPerSample * song.ppq);
-    const double blockStartTick = (startBeat - passStartBeat) * song.ppq;
+    ticks.loop = loopBeats * song.ppq;
+    ticks.loopBeats = loopBeats;
+    ticks.start = (windowStart - passStartBeat) * song.ppq;
+    ticks.end = (blockEnd - passStartBeat) * song.ppq;
+    ticks.samplesPerTick = 1.0 / (window.beatsPerSample * song.ppq);
+    ticks.blockStart = (startBeat - passStartBeat) * song.ppq;
+    ticks.numSamples = n;
+    return true;
+}
+
+// The tick within the loop at which a note starts, notes outside the loop folded into it.
+double loopTickOf(int32_t start, int32_t ppq, const WindowTicks& ticks)
+{
+    const double tick = start;
+    if (tick < 0.0 || tick >= ticks.loop)
+        return std::fmod((double) start / ppq, ticks.loopBeats) * ppq;
+    return tick;
+}
+
+// The note's tick in this pass, a loop later when the window has passed it: false when that
+// falls outside the window.
+bool startsInWindow(double loopTick, const WindowTicks& ticks, double& tick)
+{
+    tick = loopTick;
+    if (tick < ticks.start)
+        tick += ticks.loop;
+    return tick >= ticks.start && tick < ticks.end;
+}
+
+// The parts of a track whose notes are not played this block.
+std::array<bool, kPartsPerTrack> skippedParts(const Arrangement& song, int track, const PartFlags& partMute)
+{
+    std::array<bool, kPartsPerTrack> skip {};
+    for (int p = 0; p < kPartsPerTrack; ++p)
+        skip[(size_t) p] = partPlaysRenderedAudio(song, track, p) || partMute[(size_t) track][(size_t) p];
+    return skip;
+}
+
+void appendEvent(BlockEvents& out, const NoteEvent& note, int trackId, double tick, const WindowTicks& ticks,
+                 const std::array<bool, kPartsPerTrack>& skipPart)
+{
+    if (skipPart[(size_t) partIndexOfChannel(note.ch)])
+        return;
+    const int offset = std::clamp((int) std::lround((tick - ticks.blockStart) * ticks.samplesPerTick), 0,
+                                  ticks.numSamples - 1);
+    if (out.count < kMaxBlockEvents)
+    {
+        out.events[(size_t) out.count] = { &note, trackId, offset, out.count };
+        ++out.count;
+    }
+    if (trackId == kKickTrackId && out.kickCount < kMaxKickOffsets)
+        out.kickOffsets[(size_t) out.kickCount++] = offset;
+}
+
+void scanTrack(BlockEvents& out, const Arrangement& song, const TrackPattern& track, const WindowTicks& ticks,
+               const std::array<bool, kPartsPerTrack>& skipPart)
+{
+    const int trackId = static_cast<int>(track.id);
+    for (const auto& note : track.notes)
+    {
+        double tick = 0.0;
+        if (startsInWindow(loopTickOf(note.start, song.ppq, ticks), ticks, tick))
+            appendEvent(out, note, trackId, tick, ticks, skipPart);
+    }
+}
+
+// Brings a track's order up to date with its notes; false when the track is too long to order.
+bool orderTrack(NoteStartIndex& index, int t, const std::vector<NoteEvent>& notes, int32_t ppq, const WindowTicks& ticks)
+{
+    auto& order = index.tracks[(size_t) t];
+    const size_t count = notes.size();
+    if (count > (size_t) index.reservedNotes)
+    {
+        order.built = false;
+        return false;
+    }
+    if (order.built && order.starts.size() == count)
+    {
+        int32_t difference = 0;
+        for (size_t i = 0; i < count; ++i)
+            difference |= notes[i].start ^ order.starts[i];
+        if (difference == 0)
+            return true;
+    }
+    // Within the reserved capacity: neither resize allocates.
+    order.starts.resize(count);
+    order.byTick.resize(count);
+    bool ascending = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        order.starts[i] = notes[i].start;
+        order.byTick[i] = { loopTickOf(notes[i].start, ppq, ticks), (int) i };
+        ascending = ascending && (i == 0 || order.byTick[i - 1].loopTick <= order.byTick[i].loopTick);
+    }
+    if (!ascending)
+        std::sort(order.byTick.begin(), order.byTick.end(),
+                  [](const NoteStartIndex::Entry& a, const NoteStartIndex::Entry& b)
+                  { return a.loopTick != b.loopTick ? a.loopTick < b.loopTick : a.note < b.note; });
+    order.built = true;
+    return true;
+}
+
+// Gathers one track's notes through its order, in stored order as the scan would; false
+// (having gathered nothing) when the track cannot be ordered.
+bool gatherTrackThroughIndex(BlockEvents& out, const Arrangement& song, int t, const WindowTicks& ticks,
+                             const std::array<bool, kPartsPerTrack>& skipPart, NoteStartIndex& index)
+{
+    const auto& track = song.tracks[(size_t) t];
+    if (!orderTrack(index, t, track.notes, song.ppq, ticks))
+        return false;
+    const auto& byTick = index.tracks[(size_t) t].byTick;
+    const auto firstAtOrAfter = [&byTick](double tick)
+    {
+        return std::lower_bound(byTick.begin(), byTick.end(), tick,
+                                [](const NoteStartIndex::Entry& entry, double value) { return entry.loopTick < value; });
+    };
+    auto& candidates = index.candidates;
+    candidates.clear();
+    // This pass's notes inside the window, then those whose next pass falls inside it; the two
+    // spans never meet because the window is shorter than the loop. The candidates are distinct
+    // notes of the track, so they fit the reserve and push_back never allocates.
+    for (const double shift : { 0.0, ticks.loop })
+    {
+        const auto last = firstAtOrAfter(ticks.end - shift + kCandidateSlackTicks);
+        for (auto entry = firstAtOrAfter(ticks.start - shift - kCandidateSlackTicks); entry < last; ++entry)
+        {
+            double tick = 0.0;
+            if (startsInWindow(entry->loopTick, ticks, tick))
+                candidates.push_back(entry->note);
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    const int trackId = static_cast<int>(track.id);
+    for (const int i : candidates)
+    {
+        const auto& note = track.notes[(size_t) i];
+        double tick = 0.0;
+        startsInWindow(loopTickOf(note.start, song.ppq, ticks), ticks, tick);
+        appendEvent(out, note, trackId, tick, ticks, skipPart);
+    }
+    return true;
+}
+
+void gather(BlockEvents& out, const Arrangement& song, const TrackFlags& audible, const PartFlags& partMute,
+            const GatherWindow& window, GatherPosition& position, NoteStartIndex* index)
+{
+    out.count = 0;
+    out.kickCount = 0;
+    WindowTicks ticks;
+    double blockEnd = 0.0;
+    if (!windowTicksOf(song, window, position, ticks, blockEnd))
+        return;
+    if (index != nullptr && (index->ppq != song.ppq || index->bars != song.bars))
+    {
+        for (auto& order : index->tracks)
+            order.built = false;
+        index->ppq = song.ppq;
+        index->bars = song.bars;
+    }
+    // A window nearly as long as the loop could meet a note in both passes: scan instead.
+    const bool windowFitsLoop = ticks.end - ticks.start < ticks.loop - 2.0 * kCandidateSlackTicks;
 
     for (int t = 0; t < kTracksPerSong; ++t)
     {
         if (!audible[(size_t) t])
             continue;
-        std::array<bool, kPartsPerTrack> skipPart {};
-        for (int p = 0; p < kPartsPerTrack; ++p)
-            skipPart[(size_t) p] = partPlaysRenderedAudio(song, t, p) || partMute[(size_t) t][(size_t) p];
-        const auto& track = song.tracks[(size_t) t];
-        const int trackId = static_cast<int>(track.id);
-        for (const auto& note : track.notes)
-        {
-            double tick = note.start;
-            if (tick < 0.0 || tick >= loopTicks)
-                tick = std::fmod((double) note.start / song.ppq, loopBeats) * song.ppq;
-            if (tick < windowStartTick)
-                tick += loopTicks;
-            if (tick < windowStartTick || tick >= windowEndTick)
-                continue;
-            if (skipPart[(size_t) partIndexOfChannel(note.ch)])
-                continue;
-            const int offset = std::clamp((int) std::lround((tick - blockStartTick) * samplesPerTick), 0, n - 1);
-            if (out.count < kMaxBlockEvents)
-            {
-                out.events[(size_t) out.count] = { &note, trackId, offset, out.count };
-                ++out.count;
-            }
-            if (trackId == kKickTrackId && out.kickCount < kMaxKickOffsets)
-                out.kickOffsets[(size_t) out.kickCount++] = offset;
-        }
+        const auto skipPart = skippedParts(song, t, partMute);
+        if (index == nullptr || !windowFitsLoop || !gatherTrackThroughIndex(out, song, t, ticks, skipPart, *index))
+            scanTrack(out, song, song.tracks[(size_t) t], ticks, skipPart);
     }
     position.known = true;
     position.beat = blockEnd;
+}
+} // namespace
+
+void NoteStartIndex::reserve(int notesPerTrack)
+{
+    const auto count = (size_t) std::max(0, notesPerTrack);
+    for (auto& order : tracks)
+    {
+        order.starts.reserve(count);
+        order.byTick.reserve(count);
+    }
+    candidates.reserve(count);
+    reservedNotes = (int) count;
+}
+
+void gatherBlockEvents(BlockEvents& out, const Arrangement& song, const TrackFlags& audible,
+                       const PartFlags& partMute, const GatherWindow& window, GatherPosition& position)
+{
+    gather(out, song, audible, partMute, window, position, nullptr);
+}
+
+void gatherBlockEvents(BlockEvents& out, const Arrangement& song, const TrackFlags& audible,
+                       const PartFlags& partMute, const GatherWindow& window, GatherPosition& position,
+                       NoteStartIndex& index)
+{
+    gather(out, song, audible, partMute, window, position, &index);
 }
 
 void sortBlockEvents(BlockEvents& events)

@@ -11,6 +11,9 @@ namespace
 // Below this a chain's output counts as silence (-100 dBFS).
 constexpr float kSilenceFloor = 1.0e-5f;
 constexpr float kMutedPartGainDb = -100.0f;
+// Notes a track may hold and still be gathered through the note index; a longer track is
+// scanned whole every block. A full-length song holds a few hundred per track.
+constexpr int kIndexedNotesPerTrack = 8192;
 
 float partGainFromDb(float gainDb)
 {
@@ -64,6 +67,7 @@ void SongRenderEngine::prepare(int blockSize, double rate)
     for (auto& voice : voices)
         voice.string.prepare(rate);
     tailHoldSamples = (int) std::ceil(kTailHoldSeconds * rate);
+    gatherIndex.reserve(kIndexedNotesPerTrack);
     reset();
 }
 
@@ -153,7 +157,7 @@ void SongRenderEngine::renderBlock(juce::AudioBuffer<float>& out, const Arrangem
     const TrackFlags audible = audibleTracks(mutes, solos);
     const double beatsPerSample = bpm / 60.0 / sampleRate;
 
-    gatherBlockEvents(events, song, audible, partMutes, { startBeat, beatsPerSample, n }, gathered);
+    gatherBlockEvents(events, song, audible, partMutes, { startBeat, beatsPerSample, n }, gathered, gatherIndex);
     sortBlockEvents(events);
 
     renderVoices(song, n);

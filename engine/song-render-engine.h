@@ -108,6 +108,7 @@ private:
     void buildPresetVoiceRefs();
 
     GatherPosition gathered;
+    NoteStartIndex gatherIndex;
     std::array<bool, kBusCount> busWritten {};
     std::array<bool, kBusCount> busNeedsClearing {};
     std::array<bool, kBusCount> busHasFontNotes {};

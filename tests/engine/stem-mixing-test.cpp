@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 TEST(StemMixing, AKickDucksToThirtyFivePercentAndReleasesWithThirtyFiveMilliseconds)
 {
@@ -111,4 +114,83 @@ TEST(StemMixing, SilentLowStemsStillCarryTheKickEnvelopeOn)
     EXPECT_NEAR(silentDuck, soundingDuck, 1e-5 * soundingDuck);
     EXPECT_NEAR(silentDuck, std::pow(std::exp(-1.0 / (0.035 * rate)), 212), 1e-5);
     EXPECT_TRUE(silent8.hasBeenCleared());
+}
+
+TEST(StemMixing, SoftClipIsWithinAboutAFloatStepOfTanhOnADenseSweepAndReachesItsLimitsExactly)
+{
+    // Every 251st float from 0 up to beyond where tanh rounds to one, both signs, an odd count
+    // so that the last sample takes the padded path.
+    std::vector<float> inputs;
+    for (uint32_t bits = 0;; bits += 251)
+    {
+        float x = 0.0f;
+        std::memcpy(&x, &bits, sizeof(x));
+        if (x > 24.0f)
+            break;
+        inputs.push_back(x);
+        inputs.push_back(-x);
+    }
+    inputs.push_back(3.0e38f);
+    const int count = (int) inputs.size() | 1;
+    inputs.resize((size_t) count, 1.0f);
+    juce::AudioBuffer<float> out(1, count);
+    std::memcpy(out.getWritePointer(0), inputs.data(), sizeof(float) * (size_t) count);
+    softClip(out, count);
+    double worstSteps = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = inputs[(size_t) i];
+        const float y = out.getSample(0, i);
+        const auto expected = (float) (2.0 * std::tanh(x / 2.0));
+        const double step = std::nextafter(std::abs(expected), 4.0f) - std::abs(expected);
+        worstSteps = std::max(worstSteps, std::abs((double) y - expected) / step);
+        if (std::abs(x) >= 18.2f)
+        {
+            ASSERT_EQ(y, x > 0.0f ? 2.0f : -2.0f) << x;
+        }
+        ASSERT_LE(std::abs(y), 2.0f) << x;
+    }
+    EXPECT_LE(worstSteps, 1.25);
+}
+
+TEST(StemMixing, DuckingFollowsTheExactReleaseBetweenKicksAtAnyOffset)
+{
+    constexpr double rate = 48000.0;
+    constexpr int count = 1021;
+    juce::AudioBuffer<float> eight08(2, count), bass(2, count);
+    for (auto* stem : { &eight08, &bass })
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(stem->getWritePointer(c), 0.5f, count);
+    const int kicks[] { 613, 3, 17 };
+    float duck = 0.4f;
+    duckUnderKicks(eight08, bass, kicks, 3, count, rate, duck);
+    // The release coefficient as the engine holds it, in float.
+    const double c = (float) std::exp(-1.0 / (0.035 * rate));
+    double level = 0.4;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i == 3 || i == 17 || i == 613)
+            level = 1.0;
+        const double expected = 0.5 * (1.0 - 0.65 * level);
+        for (auto* stem : { &eight08, &bass })
+            ASSERT_NEAR(stem->getSample(i % 2, i), expected, 1e-6) << i;
+        level *= c;
+    }
+    EXPECT_NEAR(duck, level, 1e-6 * level);
+}
+
+TEST(StemMixing, ASoftClippedSampleDoesNotDependOnItsNeighbours)
+{
+    for (const float x : { 0.3f, -1.7f, 1.99f, 2.01f, -5.0f, 12.0f })
+    {
+        juce::AudioBuffer<float> quiet(1, 4), loud(1, 4);
+        for (int i = 0; i < 4; ++i)
+        {
+            quiet.setSample(0, i, i == 0 ? x : 0.1f);
+            loud.setSample(0, i, i == 0 ? x : -30.0f);
+        }
+        softClip(quiet, 4);
+        softClip(loud, 4);
+        EXPECT_EQ(quiet.getSample(0, 0), loud.getSample(0, 0)) << x;
+    }
 }
