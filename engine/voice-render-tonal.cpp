@@ -1,9 +1,15 @@
 #include "engine/fast-sine.h"
+#include "engine/running-sum.h"
 #include "engine/oscillator-voice.h"
 #include "engine/voice-envelopes.h"
 #include "engine/voice-renderers.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -156,7 +162,7 @@ void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRender
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
-    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
+    VoiceEnvelopeStep& envelopes = voice.envelopes.steps(voice.tone, voice.gateTime, dt, voice.accent);
 
     for (int i = 0; i < n; ++i)
     {
@@ -174,61 +180,230 @@ void renderTonalVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRender
     }
 }
 
+/** Gains from envelope times sine to the two bus channels of the faint sine under a SoundFont note. */
+struct FontSineGains
+{
+    double left;
+    double right;
+};
+
+FontSineGains fontSineGains(const EngineVoice& voice, const PanGains& pan)
+{
+    const auto [k, f] = fontSineLevels(voice);
+    const double a = voice.accent * k;
+    return { pan.left * (a * voice.gain * f), pan.right * (f * voice.gain * (0.9 * a)) };
+}
+
+/** The amplitude envelope through a stretch where it does not change stage: base + scale * g,
+    g a geometric run, four samples at a time (hold: 1 + 0 g; decay: sustain plus the falling
+    term; release: the level itself). */
+struct EnvelopeLanes
+{
+    EnvelopeLanes(double base, double scale, double first, double ratio)
+        : base { base, base }, scale { scale, scale }
+    {
+        const double ratio2 = ratio * ratio;
+        low = DoublePair { first, first * ratio };
+        high = DoublePair { first * ratio2, first * ratio2 * ratio };
+        turn = DoublePair { ratio2 * ratio2, ratio2 * ratio2 };
+    }
+
+    void next(DoublePair& levelLow, DoublePair& levelHigh)
+    {
+        levelLow = base + scale * low;
+        levelHigh = base + scale * high;
+        low *= turn;
+        high *= turn;
+    }
+
+    DoublePair base;
+    DoublePair scale;
+    DoublePair low;
+    DoublePair high;
+    DoublePair turn;
+};
+
+/** Adds four samples, lanes 0-1 and 2-3, into a bus channel. */
+inline void addFour(float* out, DoublePair low, DoublePair high)
+{
+#if defined(__SSE2__)
+    const __m128 values = _mm_movelh_ps(_mm_cvtpd_ps((__m128d) low), _mm_cvtpd_ps((__m128d) high));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), values));
+#else
+    out[0] += (float) low[0];
+    out[1] += (float) low[1];
+    out[2] += (float) high[0];
+    out[3] += (float) high[1];
+#endif
+}
+
+struct StretchResult
+{
+    int rendered;   // samples added
+    bool silenced;  // the sample after them fell silent past the gate: the voice ends there
+    double level;   // the amplitude envelope at the last sample stepped
+};
+
+/** Adds count samples of the faint sine shaped by a stage's lanes. In the release
+    (checksSilence) it stops at the first sample whose level is below the silent floor past the
+    gate, before adding it. */
+template <bool checksSilence>
+StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeLanes& envelope, FontSineGains gains,
+                             const RunningSum& age, double gateTime)
+{
+    const DoublePair toLeft { gains.left, gains.left };
+    const DoublePair toRight { gains.right, gains.right };
+    double level = 0.0;
+    for (int i = 0; i < count; i += 4)
+    {
+        DoublePair levelLow, levelHigh, sineLow, sineHigh;
+        envelope.next(levelLow, levelHigh);
+        sine.next(sineLow, sineHigh);
+        const double levels[4] = { levelLow[0], levelLow[1], levelHigh[0], levelHigh[1] };
+        const int lanes = std::min(4, count - i);
+        if constexpr (checksSilence)
+        {
+            if (std::min(std::min(levels[0], levels[1]), std::min(levels[2], levels[3])) < kSilentVoiceEnvelope)
+                for (int j = 0; j < lanes; ++j)
+                    if (levels[j] < kSilentVoiceEnvelope && age.ahead(i + j + 1) > gateTime)
+                    {
+                        const DoublePair shapedLow = levelLow * sineLow;
+                        const DoublePair shapedHigh = levelHigh * sineHigh;
+                        const double left[4] = { shapedLow[0], shapedLow[1], shapedHigh[0], shapedHigh[1] };
+                        for (int m = 0; m < j; ++m)
+                        {
+                            bus.left[i + m] += (float) (gains.left * left[m]);
+                            bus.right[i + m] += (float) (gains.right * left[m]);
+                        }
+                        return { i + j, true, levels[j] };
+                    }
+        }
+        const DoublePair shapedLow = levelLow * sineLow;
+        const DoublePair shapedHigh = levelHigh * sineHigh;
+        if (lanes == 4)
+        {
+            addFour(bus.left + i, toLeft * shapedLow, toLeft * shapedHigh);
+            addFour(bus.right + i, toRight * shapedLow, toRight * shapedHigh);
+        }
+        else
+        {
+            const double shaped[4] = { shapedLow[0], shapedLow[1], shapedHigh[0], shapedHigh[1] };
+            for (int m = 0; m < lanes; ++m)
+            {
+                bus.left[i + m] += (float) (gains.left * shaped[m]);
+                bus.right[i + m] += (float) (gains.right * shaped[m]);
+            }
+        }
+        level = levels[lanes - 1];
+    }
+    return { count, false, level };
+}
+
+/** The attack, sample by sample: its curve takes a power per sample. Returns the last level. */
+double addAttackStretch(VoiceBus bus, int count, double phase, const SineRotations& rotations, const HeldShape& shape,
+                        FontSineGains gains, const RunningSum& age)
+{
+    double cosine = std::cos(phase);
+    double sine = std::sin(phase);
+    const double turnCos = rotations.cosines[1];
+    const double turnSin = rotations.sines[1];
+    double level = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        level = shape.attackLevel(age.ahead(i + 1) - shape.delay);
+        const double shaped = level * sine;
+        bus.left[i] += (float) (gains.left * shaped);
+        bus.right[i] += (float) (gains.right * shaped);
+        const double c = cosine * turnCos - sine * turnSin;
+        sine = sine * turnCos + cosine * turnSin;
+        cosine = c;
+    }
+    return level;
+}
+
 /** A melodic SoundFont note's own voice: the faint sine under the font, through the same
-    envelope rules as renderTonalVoice. Its running state stays in locals for the whole call
-    (the bus stores and the rare note-off call would otherwise send it through memory every
-    sample) and goes back to the voice when the call ends. */
+    envelope rules as renderTonalVoice, in stretches where the envelope keeps its stage (worked
+    out in advance on the exact running age) and four samples at a time within them. The faint
+    sine has no filter, so its filter envelope is not followed. */
 void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
     const PanGains pan = panGains(voice.pan);
     const double dt = 1.0 / context.sampleRate;
-    VoiceEnvelopeStep envelopes(voice.tone, voice.gateTime, dt, voice.accent);
+    const VoiceEnvelopeStep& envelopes = voice.envelopes.steps(voice.tone, voice.gateTime, dt, voice.accent);
+    const HeldShape& shape = envelopes.ampShape();
     const double phaseStep = oscillator::kTwoPi * voice.freq * dt;
-    SinePhasor sine(voice.phase, phaseStep);
-    FontSineLevels levels = fontSineLevels(voice);
+    voice.fontSineRotations.prepare(phaseStep);
+    const SineRotations& rotations = voice.fontSineRotations;
+    FontSineGains gains = fontSineGains(voice, pan);
     const double gateTime = voice.gateTime;
     const double endTime = voice.endTime;
-    const double accent = voice.accent;
-    const double gain = voice.gain;
-    double age = voice.age;
+    RunningSum age(voice.age, dt);
+    RunningSum phase(voice.phase, phaseStep);
     double ampEnv = voice.ampEnv;
-    double filterEnv = voice.filterEnv;
-    double phase = voice.phase;
-    bool noteHeld = voice.voiceRef.valid();
 
+    int done = 0;
     bool ended = false;
-    for (int i = 0; i < n; ++i)
+    while (done < n && !ended)
     {
-        age += dt;
-        envelopes.advance(ampEnv, filterEnv, age);
-        if (ampEnv < kSilentVoiceEnvelope && age > gateTime)
+        const EnvelopeStage stage = envelopes.ampStage(age.ahead(1));
+        int count = countWhile(age, std::min(age.run(), n - done),
+                               [&envelopes, stage](double a) { return envelopes.ampStage(a) == stage; });
+        const int beforeEnd = countWhile(age, count, [endTime](double a) { return !(a > endTime); });
+        if (beforeEnd < count)
         {
+            // The first sample past the end still sounds; the voice ends after it.
+            count = beforeEnd + 1;
             ended = true;
-            break;
         }
-        if (noteHeld && age >= gateTime)
+        // The SoundFont note is released at the gate; the sine rings on under it.
+        if (stage == EnvelopeStage::release && voice.voiceRef.valid())
         {
             releaseSoundFontNote(voice, context.instruments);
-            noteHeld = false;
-            levels = fontSineLevels(voice);
+            gains = fontSineGains(voice, pan);
         }
-        const double s = sine.next();
-        phase += phaseStep;
-        const double a = accent * ampEnv * s * levels.k;
-        bus.left[i] += (float) (pan.left * (a * gain * levels.f));
-        bus.right[i] += (float) (pan.right * (levels.f * gain * (0.9 * a)));
-        if (phase > oscillator::kPhaseWrapLimit)
-            phase = std::fmod(phase, oscillator::kTwoPi);
-        if (age > endTime)
+
+        const VoiceBus out { bus.left + done, bus.right + done };
+        StretchResult result { count, false, 0.0 };
+        switch (stage)
         {
-            ended = true;
-            break;
+            case EnvelopeStage::delay: break;
+            case EnvelopeStage::attack:
+                result.level = addAttackStretch(out, count, phase.value(), rotations, shape, gains, age);
+                break;
+            case EnvelopeStage::hold:
+            {
+                SineLanes sine(phase.value(), rotations);
+                EnvelopeLanes level(1.0, 0.0, 0.0, 1.0);
+                result = addSineStretch<false>(out, count, sine, level, gains, age, gateTime);
+                break;
+            }
+            case EnvelopeStage::decay:
+            {
+                SineLanes sine(phase.value(), rotations);
+                EnvelopeLanes level(shape.sustain, 1.0 - shape.sustain, shape.decayTerm(age.ahead(1) - shape.delay),
+                                    shape.decayStep);
+                result = addSineStretch<false>(out, count, sine, level, gains, age, gateTime);
+                break;
+            }
+            case EnvelopeStage::release:
+            {
+                SineLanes sine(phase.value(), rotations);
+                const double kept = 1.0 - envelopes.ampRelease();
+                EnvelopeLanes level(0.0, 1.0, ampEnv * kept, kept);
+                result = addSineStretch<true>(out, count, sine, level, gains, age, gateTime);
+                break;
+            }
         }
+        ampEnv = result.level;
+        // A sample that falls silent still ages the voice, but sounds nothing and turns no phase.
+        age.advance(result.silenced ? result.rendered + 1 : result.rendered);
+        phase.advance(result.rendered);
+        done += result.rendered;
+        ended = ended || result.silenced;
     }
-    voice.age = age;
+    voice.age = age.value();
     voice.ampEnv = ampEnv;
-    voice.filterEnv = filterEnv;
-    voice.phase = phase;
+    voice.phase = phase.value() > oscillator::kPhaseWrapLimit ? std::fmod(phase.value(), oscillator::kTwoPi) : phase.value();
     if (ended)
         endTonalVoice(voice, context);
 }

@@ -1,0 +1,99 @@
+#pragma once
+
+// Voices keep their age, phase and sample position as running sums (x += step once per sample)
+// and decide every stage change on those sums. The stretch renderers need the value k samples
+// ahead without running the chain of additions: while the sum stays within one binade
+// [2^(e-1), 2^e) every addition adds the same rounded increment (a whole number of the binade's
+// last place), so the k-th value is an exact integer product away. The values are exactly the
+// ones the sample-by-sample sum gives.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+class RunningSum
+{
+public:
+    RunningSum(double start, double stepSize) : current(start), step(stepSize) { prepare(); }
+
+    double value() const { return current; }
+
+    /** How many further additions can be looked ahead at (at least 1). */
+    int run() const { return length; }
+
+    /** The value after k more additions, 1 <= k <= run(). */
+    double ahead(int k) const
+    {
+        if (!exact)
+            return current + step;
+        return (double) (units + (int64_t) k * increment) * unit;
+    }
+
+    /** Makes k more additions (any k >= 0). */
+    void advance(int k)
+    {
+        while (k > 0)
+        {
+            const int taken = std::min(k, length);
+            current = ahead(taken);
+            k -= taken;
+            prepare();
+        }
+    }
+
+private:
+    static constexpr int64_t kBinadeUnits = int64_t { 1 } << 53;
+    static constexpr int kLongestRun = 1 << 30;
+
+    void prepare()
+    {
+        exact = false;
+        length = 1;
+        if (!(current > 0.0) || !(step > 0.0) || !std::isfinite(current) || !std::isfinite(step))
+            return;
+        int exponent = 0;
+        std::frexp(current, &exponent); // current in [2^(exponent-1), 2^exponent)
+        const double place = std::ldexp(1.0, exponent - 53);
+        const double next = current + step;
+        const double rounded = next - current; // exact: both lie in the same binade
+        // Below one place the step rounds differently at odd and even values; at exactly half a
+        // place the rounding goes to even. Both are left to the plain sum, one addition at a time.
+        if (next >= std::ldexp(1.0, exponent) || step < place || std::abs(step - rounded) == 0.5 * place)
+            return;
+        unit = place;
+        units = (int64_t) (current / place);
+        increment = (int64_t) (rounded / place);
+        const int64_t room = (kBinadeUnits - 1 - units) / increment;
+        if (room < 1)
+            return;
+        exact = true;
+        length = (int) std::min<int64_t>(room, kLongestRun);
+    }
+
+    double current;
+    double step;
+    bool exact = false;
+    int length = 1;
+    double unit = 0.0;
+    int64_t units = 0;
+    int64_t increment = 0;
+};
+
+/** How many of the next 1..limit values of the sum keep holds true (limit <= sum.run()), for a
+    condition that once false stays false as the sum grows. */
+template <typename Condition>
+int countWhile(const RunningSum& sum, int limit, Condition holds)
+{
+    int low = 0; // holds for every k <= low
+    int high = limit + 1; // fails at high (or lies beyond the limit)
+    while (high - low > 1)
+    {
+        const int middle = low + (high - low) / 2;
+        if (holds(sum.ahead(middle)))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
