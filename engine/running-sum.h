@@ -85,8 +85,11 @@ private:
 template <typename Condition>
 int countWhile(const RunningSum& sum, int limit, Condition holds)
 {
-    int low = 0; // holds for every k <= low
-    int high = limit + 1; // fails at high (or lies beyond the limit)
+    // Most stretches run to the limit: one look settles them.
+    if (limit < 1 || holds(sum.ahead(limit)))
+        return std::max(limit, 0);
+    int low = 0;      // holds for every k <= low
+    int high = limit; // fails at high
     while (high - low > 1)
     {
         const int middle = low + (high - low) / 2;

@@ -1,28 +1,30 @@
 #pragma once
 
-// A sine at a fixed step per sample, four samples at a time: four rotating unit vectors a step
-// apart, each turned by four steps per round, so a stretch of a note costs a few products per
-// sample instead of a sine. Plain SSE2 pairs, the same on every x86-64 machine.
+// A sine at a fixed step per sample, eight samples at a time. Each lane follows the two-term
+// recurrence sin(x + 8w) = 2 cos(8w) sin(x) - sin(x - 8w): a product and a difference per
+// sample instead of a sine, and eight lanes keep the chain of products from setting the pace.
+// Plain SSE2 pairs, the same on every x86-64 machine.
 
 #include <cmath>
 
 typedef double DoublePair __attribute__((vector_size(16)));
 
-/** Cosines and sines of 0..4 steps of one note's phase step, worked out once per note. */
+inline constexpr int kSineLanes = 8;
+inline constexpr int kSineLanePairs = kSineLanes / 2;
+
+/** Cosines and sines of 0..8 steps of one note's phase step, worked out once per note. */
 struct SineRotations
 {
-    static constexpr int kLanes = 4;
-
     double step = -1.0; // radians per sample these belong to
-    double cosines[kLanes + 1] = {};
-    double sines[kLanes + 1] = {};
+    double cosines[kSineLanes + 1] = {};
+    double sines[kSineLanes + 1] = {};
 
     void prepare(double phaseStep)
     {
         if (phaseStep == step)
             return;
         step = phaseStep;
-        for (int k = 0; k <= kLanes; ++k)
+        for (int k = 0; k <= kSineLanes; ++k)
         {
             cosines[k] = std::cos(k * phaseStep);
             sines[k] = std::sin(k * phaseStep);
@@ -30,8 +32,8 @@ struct SineRotations
     }
 };
 
-/** sin of phase, phase + step, ... four samples per call of next. Started from the exact phase
-    at every stretch, so its rounding error stays near 1e-13 however long the note. */
+/** sin of phase, phase + step, ..., eight samples per call of next. Started from the exact
+    phase at every stretch; over a stretch of n rounds its error stays near n * 1e-16. */
 class SineLanes
 {
 public:
@@ -41,28 +43,31 @@ public:
         const double s = std::sin(phase);
         const double* rc = rotations.cosines;
         const double* rs = rotations.sines;
-        cosLow = DoublePair { c, c * rc[1] - s * rs[1] };
-        sinLow = DoublePair { s, s * rc[1] + c * rs[1] };
-        cosHigh = DoublePair { c * rc[2] - s * rs[2], c * rc[3] - s * rs[3] };
-        sinHigh = DoublePair { s * rc[2] + c * rs[2], s * rc[3] + c * rs[3] };
-        turnCos = DoublePair { rc[4], rc[4] };
-        turnSin = DoublePair { rs[4], rs[4] };
+        for (int pair = 0; pair < kSineLanePairs; ++pair)
+        {
+            const int j = 2 * pair;
+            now[pair] = DoublePair { s * rc[j] + c * rs[j], s * rc[j + 1] + c * rs[j + 1] };
+            before[pair] = DoublePair { s * rc[kSineLanes - j] - c * rs[kSineLanes - j],
+                                        s * rc[kSineLanes - j - 1] - c * rs[kSineLanes - j - 1] };
+        }
+        const double twiceCos = 2.0 * rc[kSineLanes];
+        factor = DoublePair { twiceCos, twiceCos };
     }
 
-    /** The sines of the next four samples, lanes 0-1 and 2-3. */
-    void next(DoublePair& low, DoublePair& high)
+    /** The sines of the next eight samples, two per pair. */
+    void next(DoublePair (&out)[kSineLanePairs])
     {
-        low = sinLow;
-        high = sinHigh;
-        const DoublePair cl = cosLow * turnCos - sinLow * turnSin;
-        sinLow = sinLow * turnCos + cosLow * turnSin;
-        cosLow = cl;
-        const DoublePair ch = cosHigh * turnCos - sinHigh * turnSin;
-        sinHigh = sinHigh * turnCos + cosHigh * turnSin;
-        cosHigh = ch;
+        for (int pair = 0; pair < kSineLanePairs; ++pair)
+        {
+            out[pair] = now[pair];
+            const DoublePair after = factor * now[pair] - before[pair];
+            before[pair] = now[pair];
+            now[pair] = after;
+        }
     }
 
 private:
-    DoublePair cosLow, sinLow, cosHigh, sinHigh;
-    DoublePair turnCos, turnSin;
+    DoublePair now[kSineLanePairs];
+    DoublePair before[kSineLanePairs];
+    DoublePair factor;
 };

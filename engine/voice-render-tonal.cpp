@@ -194,46 +194,56 @@ FontSineGains fontSineGains(const EngineVoice& voice, const PanGains& pan)
     return { pan.left * (a * voice.gain * f), pan.right * (f * voice.gain * (0.9 * a)) };
 }
 
-/** The amplitude envelope through a stretch where it does not change stage: base + scale * g,
-    g a geometric run, four samples at a time (hold: 1 + 0 g; decay: sustain plus the falling
-    term; release: the level itself). */
+/** The amplitude envelope through a stretch where it keeps its stage, eight samples at a
+    time: base + a geometric run (hold: 1 + 0; decay: the sustain plus the falling part;
+    release: the level itself). */
 struct EnvelopeLanes
 {
-    EnvelopeLanes(double base, double scale, double first, double ratio)
-        : base { base, base }, scale { scale, scale }
+    EnvelopeLanes(double base, double first, double ratio) : base { base, base }, current(first)
     {
-        const double ratio2 = ratio * ratio;
-        low = DoublePair { first, first * ratio };
-        high = DoublePair { first * ratio2, first * ratio2 * ratio };
-        turn = DoublePair { ratio2 * ratio2, ratio2 * ratio2 };
+        double power = 1.0;
+        for (int pair = 0; pair < kSineLanePairs; ++pair)
+        {
+            const double next = power * ratio;
+            powers[pair] = DoublePair { power, next };
+            power = next * ratio;
+        }
+        turn = power;
     }
 
-    void next(DoublePair& levelLow, DoublePair& levelHigh)
+    void next(DoublePair (&levels)[kSineLanePairs])
     {
-        levelLow = base + scale * low;
-        levelHigh = base + scale * high;
-        low *= turn;
-        high *= turn;
+        const DoublePair run { current, current };
+        for (int pair = 0; pair < kSineLanePairs; ++pair)
+            levels[pair] = base + run * powers[pair];
+        current *= turn;
     }
 
     DoublePair base;
-    DoublePair scale;
-    DoublePair low;
-    DoublePair high;
-    DoublePair turn;
+    DoublePair powers[kSineLanePairs];
+    double current;
+    double turn;
 };
 
-/** Adds four samples, lanes 0-1 and 2-3, into a bus channel. */
-inline void addFour(float* out, DoublePair low, DoublePair high)
+/** Adds a pair of samples into two bus floats. */
+inline void addPair(float* out, DoublePair values)
+{
+    out[0] += (float) values[0];
+    out[1] += (float) values[1];
+}
+
+/** Adds eight samples, four pairs, into a bus channel. */
+inline void addEight(float* out, const DoublePair (&values)[kSineLanePairs])
 {
 #if defined(__SSE2__)
-    const __m128 values = _mm_movelh_ps(_mm_cvtpd_ps((__m128d) low), _mm_cvtpd_ps((__m128d) high));
-    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), values));
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128 four = _mm_movelh_ps(_mm_cvtpd_ps((__m128d) values[2 * half]), _mm_cvtpd_ps((__m128d) values[2 * half + 1]));
+        _mm_storeu_ps(out + 4 * half, _mm_add_ps(_mm_loadu_ps(out + 4 * half), four));
+    }
 #else
-    out[0] += (float) low[0];
-    out[1] += (float) low[1];
-    out[2] += (float) high[0];
-    out[3] += (float) high[1];
+    for (int pair = 0; pair < kSineLanePairs; ++pair)
+        addPair(out + 2 * pair, values[pair]);
 #endif
 }
 
@@ -254,47 +264,49 @@ StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeL
     const DoublePair toLeft { gains.left, gains.left };
     const DoublePair toRight { gains.right, gains.right };
     double level = 0.0;
-    for (int i = 0; i < count; i += 4)
+    for (int i = 0; i < count; i += kSineLanes)
     {
-        DoublePair levelLow, levelHigh, sineLow, sineHigh;
-        envelope.next(levelLow, levelHigh);
-        sine.next(sineLow, sineHigh);
-        const double levels[4] = { levelLow[0], levelLow[1], levelHigh[0], levelHigh[1] };
-        const int lanes = std::min(4, count - i);
+        DoublePair levels[kSineLanePairs];
+        DoublePair sines[kSineLanePairs];
+        envelope.next(levels);
+        sine.next(sines);
+        const int lanes = std::min(kSineLanes, count - i);
+        int sounding = lanes;
         if constexpr (checksSilence)
         {
-            if (std::min(std::min(levels[0], levels[1]), std::min(levels[2], levels[3])) < kSilentVoiceEnvelope)
+            DoublePair lowest = levels[0];
+            for (int pair = 1; pair < kSineLanePairs; ++pair)
+                lowest = lowest < levels[pair] ? lowest : levels[pair];
+            if (std::min(lowest[0], lowest[1]) < kSilentVoiceEnvelope)
                 for (int j = 0; j < lanes; ++j)
-                    if (levels[j] < kSilentVoiceEnvelope && age.ahead(i + j + 1) > gateTime)
+                    if (levels[j / 2][j % 2] < kSilentVoiceEnvelope && age.ahead(i + j + 1) > gateTime)
                     {
-                        const DoublePair shapedLow = levelLow * sineLow;
-                        const DoublePair shapedHigh = levelHigh * sineHigh;
-                        const double left[4] = { shapedLow[0], shapedLow[1], shapedHigh[0], shapedHigh[1] };
-                        for (int m = 0; m < j; ++m)
-                        {
-                            bus.left[i + m] += (float) (gains.left * left[m]);
-                            bus.right[i + m] += (float) (gains.right * left[m]);
-                        }
-                        return { i + j, true, levels[j] };
+                        sounding = j;
+                        break;
                     }
         }
-        const DoublePair shapedLow = levelLow * sineLow;
-        const DoublePair shapedHigh = levelHigh * sineHigh;
-        if (lanes == 4)
+        DoublePair left[kSineLanePairs];
+        DoublePair right[kSineLanePairs];
+        for (int pair = 0; pair < kSineLanePairs; ++pair)
         {
-            addFour(bus.left + i, toLeft * shapedLow, toLeft * shapedHigh);
-            addFour(bus.right + i, toRight * shapedLow, toRight * shapedHigh);
+            const DoublePair shaped = levels[pair] * sines[pair];
+            left[pair] = toLeft * shaped;
+            right[pair] = toRight * shaped;
+        }
+        if (sounding == kSineLanes)
+        {
+            addEight(bus.left + i, left);
+            addEight(bus.right + i, right);
         }
         else
-        {
-            const double shaped[4] = { shapedLow[0], shapedLow[1], shapedHigh[0], shapedHigh[1] };
-            for (int m = 0; m < lanes; ++m)
+            for (int j = 0; j < sounding; ++j)
             {
-                bus.left[i + m] += (float) (gains.left * shaped[m]);
-                bus.right[i + m] += (float) (gains.right * shaped[m]);
+                bus.left[i + j] += (float) left[j / 2][j % 2];
+                bus.right[i + j] += (float) right[j / 2][j % 2];
             }
-        }
-        level = levels[lanes - 1];
+        if (sounding < lanes)
+            return { i + sounding, true, levels[sounding / 2][sounding % 2] };
+        level = levels[(lanes - 1) / 2][(lanes - 1) % 2];
     }
     return { count, false, level };
 }
@@ -373,14 +385,14 @@ void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRen
             case EnvelopeStage::hold:
             {
                 SineLanes sine(phase.value(), rotations);
-                EnvelopeLanes level(1.0, 0.0, 0.0, 1.0);
+                EnvelopeLanes level(1.0, 0.0, 1.0);
                 result = addSineStretch<false>(out, count, sine, level, gains, age, gateTime);
                 break;
             }
             case EnvelopeStage::decay:
             {
                 SineLanes sine(phase.value(), rotations);
-                EnvelopeLanes level(shape.sustain, 1.0 - shape.sustain, shape.decayTerm(age.ahead(1) - shape.delay),
+                EnvelopeLanes level(shape.sustain, (1.0 - shape.sustain) * shape.decayTerm(age.ahead(1) - shape.delay),
                                     shape.decayStep);
                 result = addSineStretch<false>(out, count, sine, level, gains, age, gateTime);
                 break;
@@ -389,7 +401,7 @@ void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRen
             {
                 SineLanes sine(phase.value(), rotations);
                 const double kept = 1.0 - envelopes.ampRelease();
-                EnvelopeLanes level(0.0, 1.0, ampEnv * kept, kept);
+                EnvelopeLanes level(0.0, ampEnv * kept, kept);
                 result = addSineStretch<true>(out, count, sine, level, gains, age, gateTime);
                 break;
             }
