@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr double kFadeInSeconds = 0.003;
@@ -76,8 +80,51 @@ inline void addFadedFrame(const SamplePlayback& play, VoiceBus bus, int i, doubl
     bus.right[i] += kRightChannelLevel * g * frame.right;
 }
 
-/** Between the fades: one gain for the whole stretch. Position k is ahead(k) of the sum
-    (ahead(0) the current value). */
+#if defined(__SSE2__)
+/** Four samples at a time of addSteadyFrames' interpolation, the same operations lane by lane;
+    returns how many samples it added (a multiple of four). The positions step by exact
+    additions, as the running sum does within its run. */
+int addSteadyFramesByFour(const SamplePlayback& play, VoiceBus bus, int count, const RunningSum& position, float g,
+                          float gRight)
+{
+    if (count < 8 || position.run() < count)
+        return 0;
+    const __m128d stride = _mm_set1_pd(4.0 * (position.ahead(1) - position.value()));
+    __m128d low = _mm_set_pd(position.ahead(1), position.value());
+    __m128d high = _mm_set_pd(position.ahead(3), position.ahead(2));
+    const __m128 gain = _mm_set1_ps(g);
+    const __m128 gainRight = _mm_set1_ps(gRight);
+    const float* first = play.first;
+    const float* second = play.second;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        // Positions here are at least 0 and below the last frame: truncation is the floor.
+        const __m128i wholeLow = _mm_cvttpd_epi32(low);
+        const __m128i wholeHigh = _mm_cvttpd_epi32(high);
+        const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(wholeLow))),
+                                       _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(wholeHigh))));
+        const int k0 = _mm_cvtsi128_si32(wholeLow);
+        const int k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(wholeLow, 1));
+        const int k2 = _mm_cvtsi128_si32(wholeHigh);
+        const int k3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(wholeHigh, 1));
+        const __m128 a = _mm_set_ps(first[k3], first[k2], first[k1], first[k0]);
+        const __m128 b = _mm_set_ps(first[k3 + 1], first[k2 + 1], first[k1 + 1], first[k0 + 1]);
+        const __m128 c = _mm_set_ps(second[k3], second[k2], second[k1], second[k0]);
+        const __m128 d = _mm_set_ps(second[k3 + 1], second[k2 + 1], second[k1 + 1], second[k0 + 1]);
+        const __m128 left = _mm_add_ps(a, _mm_mul_ps(t, _mm_sub_ps(b, a)));
+        const __m128 right = _mm_add_ps(c, _mm_mul_ps(t, _mm_sub_ps(d, c)));
+        _mm_storeu_ps(bus.left + i, _mm_add_ps(_mm_loadu_ps(bus.left + i), _mm_mul_ps(gain, left)));
+        _mm_storeu_ps(bus.right + i, _mm_add_ps(_mm_loadu_ps(bus.right + i), _mm_mul_ps(gainRight, right)));
+        low = _mm_add_pd(low, stride);
+        high = _mm_add_pd(high, stride);
+    }
+    return i;
+}
+#endif
+
+/** Between the fades: one gain for the whole stretch. Sample k of the stretch reads position
+    ahead(k) of the sum (ahead(0) the current value). */
 void addSteadyFrames(const SamplePlayback& play, VoiceBus bus, int count, const RunningSum& position, double rate)
 {
     const float g = (float) (play.gain * 1.0 * 1.0 * play.trackLevel);
@@ -95,7 +142,12 @@ void addSteadyFrames(const SamplePlayback& play, VoiceBus bus, int count, const 
         }
         return;
     }
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    if (start >= 0.0)
+        i = addSteadyFramesByFour(play, bus, count, position, g, gRight);
+#endif
+    for (; i < count; ++i)
     {
         const Frame frame = frameAt(play, i == 0 ? start : position.ahead(i));
         bus.left[i] += g * frame.left;

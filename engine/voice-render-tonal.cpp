@@ -257,34 +257,31 @@ struct StretchResult
 /** Adds count samples of the faint sine shaped by a stage's lanes. In the release
     (checksSilence) it stops at the first sample whose level is below the silent floor past the
     gate, before adding it. */
+/** The lanes of four pairs in sample order. */
+inline void unpackLanes(const DoublePair (&pairs)[kSineLanePairs], double (&lanes)[kSineLanes])
+{
+    for (int pair = 0; pair < kSineLanePairs; ++pair)
+    {
+        lanes[2 * pair] = pairs[pair][0];
+        lanes[2 * pair + 1] = pairs[pair][1];
+    }
+}
+
+/** Adds count samples of the faint sine shaped by a stage's lanes. In the release
+    (checksSilence) it stops at the first sample whose level is below the silent floor past the
+    gate, before adding it. */
 template <bool checksSilence>
 StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeLanes& envelope, FontSineGains gains,
                              const RunningSum& age, double gateTime)
 {
     const DoublePair toLeft { gains.left, gains.left };
     const DoublePair toRight { gains.right, gains.right };
-    double level = 0.0;
+    DoublePair levels[kSineLanePairs] = {};
     for (int i = 0; i < count; i += kSineLanes)
     {
-        DoublePair levels[kSineLanePairs];
         DoublePair sines[kSineLanePairs];
         envelope.next(levels);
         sine.next(sines);
-        const int lanes = std::min(kSineLanes, count - i);
-        int sounding = lanes;
-        if constexpr (checksSilence)
-        {
-            DoublePair lowest = levels[0];
-            for (int pair = 1; pair < kSineLanePairs; ++pair)
-                lowest = lowest < levels[pair] ? lowest : levels[pair];
-            if (std::min(lowest[0], lowest[1]) < kSilentVoiceEnvelope)
-                for (int j = 0; j < lanes; ++j)
-                    if (levels[j / 2][j % 2] < kSilentVoiceEnvelope && age.ahead(i + j + 1) > gateTime)
-                    {
-                        sounding = j;
-                        break;
-                    }
-        }
         DoublePair left[kSineLanePairs];
         DoublePair right[kSineLanePairs];
         for (int pair = 0; pair < kSineLanePairs; ++pair)
@@ -293,22 +290,37 @@ StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeL
             left[pair] = toLeft * shaped;
             right[pair] = toRight * shaped;
         }
-        if (sounding == kSineLanes)
+        bool lastSamples = count - i < kSineLanes;
+        if constexpr (checksSilence)
+        {
+            DoublePair lowest = levels[0];
+            for (int pair = 1; pair < kSineLanePairs; ++pair)
+                lowest = lowest < levels[pair] ? lowest : levels[pair];
+            lastSamples = lastSamples || std::min(lowest[0], lowest[1]) < kSilentVoiceEnvelope;
+        }
+        if (!lastSamples)
         {
             addEight(bus.left + i, left);
             addEight(bus.right + i, right);
+            continue;
         }
-        else
-            for (int j = 0; j < sounding; ++j)
-            {
-                bus.left[i + j] += (float) left[j / 2][j % 2];
-                bus.right[i + j] += (float) right[j / 2][j % 2];
-            }
-        if (sounding < lanes)
-            return { i + sounding, true, levels[sounding / 2][sounding % 2] };
-        level = levels[(lanes - 1) / 2][(lanes - 1) % 2];
+        // The stretch's last samples, or a level falling silent: lane by lane.
+        double levelLanes[kSineLanes], leftLanes[kSineLanes], rightLanes[kSineLanes];
+        unpackLanes(levels, levelLanes);
+        unpackLanes(left, leftLanes);
+        unpackLanes(right, rightLanes);
+        const int lanes = std::min(kSineLanes, count - i);
+        for (int j = 0; j < lanes; ++j)
+        {
+            if (checksSilence && levelLanes[j] < kSilentVoiceEnvelope && age.ahead(i + j + 1) > gateTime)
+                return { i + j, true, levelLanes[j] };
+            bus.left[i + j] += (float) leftLanes[j];
+            bus.right[i + j] += (float) rightLanes[j];
+        }
+        if (lanes < kSineLanes)
+            return { count, false, levelLanes[lanes - 1] };
     }
-    return { count, false, level };
+    return { count, false, levels[kSineLanePairs - 1][1] };
 }
 
 /** The attack, sample by sample: its curve takes a power per sample. Returns the last level. */
