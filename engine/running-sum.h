@@ -8,7 +8,7 @@
 // ones the sample-by-sample sum gives.
 
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -46,24 +46,30 @@ private:
     static constexpr int64_t kBinadeUnits = int64_t { 1 } << 53;
     static constexpr int kLongestRun = 1 << 30;
 
+    /** 2^exponent for the exponents of normal doubles, built from its bits (inline, unlike ldexp). */
+    static double powerOfTwo(int64_t exponent) { return std::bit_cast<double>((uint64_t) (exponent + 1023) << 52); }
+
     void prepare()
     {
         exact = false;
         length = 1;
-        if (!(current > 0.0) || !(step > 0.0) || !std::isfinite(current) || !std::isfinite(step))
+        if (!(current > 0.0) || !(step > 0.0) || !std::isfinite(step))
             return;
-        int exponent = 0;
-        std::frexp(current, &exponent); // current in [2^(exponent-1), 2^exponent)
-        const double place = std::ldexp(1.0, exponent - 53);
+        // current lies in [2^(e-1), 2^e) with e = biased - 1022; its last place is 2^(e-53).
+        const int64_t biased = (int64_t) (std::bit_cast<uint64_t>(current) >> 52);
+        if (biased <= 52 || biased >= 2046) // tiny, subnormal or near the top of the range: the plain sum
+            return;
+        const double place = powerOfTwo(biased - 1075);
         const double next = current + step;
         const double rounded = next - current; // exact: both lie in the same binade
         // Below one place the step rounds differently at odd and even values; at exactly half a
         // place the rounding goes to even. Both are left to the plain sum, one addition at a time.
-        if (next >= std::ldexp(1.0, exponent) || step < place || std::abs(step - rounded) == 0.5 * place)
+        if (next >= powerOfTwo(biased - 1022) || step < place || std::abs(step - rounded) == 0.5 * place)
             return;
+        const double perPlace = powerOfTwo(1075 - biased);
         unit = place;
-        units = (int64_t) (current / place);
-        increment = (int64_t) (rounded / place);
+        units = (int64_t) (current * perPlace);
+        increment = (int64_t) (rounded * perPlace);
         const int64_t room = (kBinadeUnits - 1 - units) / increment;
         if (room < 1)
             return;

@@ -276,9 +276,10 @@ StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeL
 {
     const DoublePair toLeft { gains.left, gains.left };
     const DoublePair toRight { gains.right, gains.right };
-    DoublePair levels[kSineLanePairs] = {};
+    double lastLevel = 0.0;
     for (int i = 0; i < count; i += kSineLanes)
     {
+        DoublePair levels[kSineLanePairs];
         DoublePair sines[kSineLanePairs];
         envelope.next(levels);
         sine.next(sines);
@@ -302,6 +303,7 @@ StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeL
         {
             addEight(bus.left + i, left);
             addEight(bus.right + i, right);
+            lastLevel = levels[kSineLanePairs - 1][1];
             continue;
         }
         // The stretch's last samples, or a level falling silent: lane by lane.
@@ -319,8 +321,9 @@ StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeL
         }
         if (lanes < kSineLanes)
             return { count, false, levelLanes[lanes - 1] };
+        lastLevel = levelLanes[kSineLanes - 1];
     }
-    return { count, false, levels[kSineLanePairs - 1][1] };
+    return { count, false, lastLevel };
 }
 
 /** The attack, sample by sample: its curve takes a power per sample. Returns the last level. */
