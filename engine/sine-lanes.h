@@ -33,7 +33,8 @@ struct SineRotations
 };
 
 /** sin of phase, phase + step, ..., eight samples per call of next. Started from the exact
-    phase at every stretch; over a stretch of n rounds its error stays near n * 1e-16. */
+    phase at every stretch; over a stretch of n rounds its error stays near n * 1e-16. The lanes
+    are named members rather than an array so that a copy of them lives in registers. */
 class SineLanes
 {
 public:
@@ -43,13 +44,17 @@ public:
         const double s = std::sin(phase);
         const double* rc = rotations.cosines;
         const double* rs = rotations.sines;
-        for (int pair = 0; pair < kSineLanePairs; ++pair)
-        {
-            const int j = 2 * pair;
-            now[pair] = DoublePair { s * rc[j] + c * rs[j], s * rc[j + 1] + c * rs[j + 1] };
-            before[pair] = DoublePair { s * rc[kSineLanes - j] - c * rs[kSineLanes - j],
-                                        s * rc[kSineLanes - j - 1] - c * rs[kSineLanes - j - 1] };
-        }
+        // sin(phase + j step) for lanes j = 0..7, and the same eight steps earlier.
+        auto ahead = [&](int j) { return s * rc[j] + c * rs[j]; };
+        auto behind = [&](int j) { return s * rc[j] - c * rs[j]; };
+        now0 = DoublePair { ahead(0), ahead(1) };
+        now1 = DoublePair { ahead(2), ahead(3) };
+        now2 = DoublePair { ahead(4), ahead(5) };
+        now3 = DoublePair { ahead(6), ahead(7) };
+        before0 = DoublePair { behind(8), behind(7) };
+        before1 = DoublePair { behind(6), behind(5) };
+        before2 = DoublePair { behind(4), behind(3) };
+        before3 = DoublePair { behind(2), behind(1) };
         const double twiceCos = 2.0 * rc[kSineLanes];
         factor = DoublePair { twiceCos, twiceCos };
     }
@@ -57,17 +62,25 @@ public:
     /** The sines of the next eight samples, two per pair. */
     void next(DoublePair (&out)[kSineLanePairs])
     {
-        for (int pair = 0; pair < kSineLanePairs; ++pair)
-        {
-            out[pair] = now[pair];
-            const DoublePair after = factor * now[pair] - before[pair];
-            before[pair] = now[pair];
-            now[pair] = after;
-        }
+        out[0] = now0;
+        out[1] = now1;
+        out[2] = now2;
+        out[3] = now3;
+        step(now0, before0);
+        step(now1, before1);
+        step(now2, before2);
+        step(now3, before3);
     }
 
 private:
-    DoublePair now[kSineLanePairs];
-    DoublePair before[kSineLanePairs];
+    void step(DoublePair& now, DoublePair& before) const
+    {
+        const DoublePair after = factor * now - before;
+        before = now;
+        now = after;
+    }
+
+    DoublePair now0, now1, now2, now3;
+    DoublePair before0, before1, before2, before3;
     DoublePair factor;
 };

@@ -201,49 +201,54 @@ struct EnvelopeLanes
 {
     EnvelopeLanes(double base, double first, double ratio) : base { base, base }, current(first)
     {
-        double power = 1.0;
-        for (int pair = 0; pair < kSineLanePairs; ++pair)
-        {
-            const double next = power * ratio;
-            powers[pair] = DoublePair { power, next };
-            power = next * ratio;
-        }
-        turn = power;
+        const double r2 = ratio * ratio;
+        const double r4 = r2 * r2;
+        powers0 = DoublePair { 1.0, ratio };
+        powers1 = DoublePair { r2, r2 * ratio };
+        powers2 = DoublePair { r4, r4 * ratio };
+        powers3 = DoublePair { r4 * r2, r4 * r2 * ratio };
+        turn = r4 * r4;
     }
 
     void next(DoublePair (&levels)[kSineLanePairs])
     {
         const DoublePair run { current, current };
-        for (int pair = 0; pair < kSineLanePairs; ++pair)
-            levels[pair] = base + run * powers[pair];
+        levels[0] = base + run * powers0;
+        levels[1] = base + run * powers1;
+        levels[2] = base + run * powers2;
+        levels[3] = base + run * powers3;
         current *= turn;
     }
 
     DoublePair base;
-    DoublePair powers[kSineLanePairs];
+    DoublePair powers0, powers1, powers2, powers3;
     double current;
     double turn;
 };
 
-/** Adds a pair of samples into two bus floats. */
-inline void addPair(float* out, DoublePair values)
-{
-    out[0] += (float) values[0];
-    out[1] += (float) values[1];
-}
-
-/** Adds eight samples, four pairs, into a bus channel. */
-inline void addEight(float* out, const DoublePair (&values)[kSineLanePairs])
+/** Adds eight samples, given as four pairs, times each channel's gain into the two bus
+    channels. The samples are rounded to float first and scaled in float, once for both
+    channels: the result differs from scaling in double by float rounding only. */
+inline void addEight(VoiceBus bus, const DoublePair (&shaped)[kSineLanePairs], float toLeft, float toRight)
 {
 #if defined(__SSE2__)
+    const __m128 left = _mm_set1_ps(toLeft);
+    const __m128 right = _mm_set1_ps(toRight);
     for (int half = 0; half < 2; ++half)
     {
-        const __m128 four = _mm_movelh_ps(_mm_cvtpd_ps((__m128d) values[2 * half]), _mm_cvtpd_ps((__m128d) values[2 * half + 1]));
-        _mm_storeu_ps(out + 4 * half, _mm_add_ps(_mm_loadu_ps(out + 4 * half), four));
+        const __m128 four = _mm_movelh_ps(_mm_cvtpd_ps((__m128d) shaped[2 * half]), _mm_cvtpd_ps((__m128d) shaped[2 * half + 1]));
+        float* l = bus.left + 4 * half;
+        float* r = bus.right + 4 * half;
+        _mm_storeu_ps(l, _mm_add_ps(_mm_loadu_ps(l), _mm_mul_ps(left, four)));
+        _mm_storeu_ps(r, _mm_add_ps(_mm_loadu_ps(r), _mm_mul_ps(right, four)));
     }
 #else
-    for (int pair = 0; pair < kSineLanePairs; ++pair)
-        addPair(out + 2 * pair, values[pair]);
+    for (int j = 0; j < kSineLanes; ++j)
+    {
+        const float value = (float) shaped[j / 2][j % 2];
+        bus.left[j] += toLeft * value;
+        bus.right[j] += toRight * value;
+    }
 #endif
 }
 
@@ -254,9 +259,6 @@ struct StretchResult
     double level;   // the amplitude envelope at the last sample stepped
 };
 
-/** Adds count samples of the faint sine shaped by a stage's lanes. In the release
-    (checksSilence) it stops at the first sample whose level is below the silent floor past the
-    gate, before adding it. */
 /** The lanes of four pairs in sample order. */
 inline void unpackLanes(const DoublePair (&pairs)[kSineLanePairs], double (&lanes)[kSineLanes])
 {
@@ -271,11 +273,11 @@ inline void unpackLanes(const DoublePair (&pairs)[kSineLanePairs], double (&lane
     (checksSilence) it stops at the first sample whose level is below the silent floor past the
     gate, before adding it. */
 template <bool checksSilence>
-StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeLanes& envelope, FontSineGains gains,
+StretchResult addSineStretch(VoiceBus bus, int count, SineLanes sine, EnvelopeLanes envelope, FontSineGains gains,
                              const RunningSum& age, double gateTime)
 {
-    const DoublePair toLeft { gains.left, gains.left };
-    const DoublePair toRight { gains.right, gains.right };
+    const float toLeft = (float) gains.left;
+    const float toRight = (float) gains.right;
     double lastLevel = 0.0;
     for (int i = 0; i < count; i += kSineLanes)
     {
@@ -283,14 +285,9 @@ StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeL
         DoublePair sines[kSineLanePairs];
         envelope.next(levels);
         sine.next(sines);
-        DoublePair left[kSineLanePairs];
-        DoublePair right[kSineLanePairs];
+        DoublePair shaped[kSineLanePairs];
         for (int pair = 0; pair < kSineLanePairs; ++pair)
-        {
-            const DoublePair shaped = levels[pair] * sines[pair];
-            left[pair] = toLeft * shaped;
-            right[pair] = toRight * shaped;
-        }
+            shaped[pair] = levels[pair] * sines[pair];
         bool lastSamples = count - i < kSineLanes;
         if constexpr (checksSilence)
         {
@@ -301,23 +298,22 @@ StretchResult addSineStretch(VoiceBus bus, int count, SineLanes& sine, EnvelopeL
         }
         if (!lastSamples)
         {
-            addEight(bus.left + i, left);
-            addEight(bus.right + i, right);
+            addEight({ bus.left + i, bus.right + i }, shaped, toLeft, toRight);
             lastLevel = levels[kSineLanePairs - 1][1];
             continue;
         }
         // The stretch's last samples, or a level falling silent: lane by lane.
-        double levelLanes[kSineLanes], leftLanes[kSineLanes], rightLanes[kSineLanes];
+        double levelLanes[kSineLanes], shapedLanes[kSineLanes];
         unpackLanes(levels, levelLanes);
-        unpackLanes(left, leftLanes);
-        unpackLanes(right, rightLanes);
+        unpackLanes(shaped, shapedLanes);
         const int lanes = std::min(kSineLanes, count - i);
         for (int j = 0; j < lanes; ++j)
         {
             if (checksSilence && levelLanes[j] < kSilentVoiceEnvelope && age.ahead(i + j + 1) > gateTime)
                 return { i + j, true, levelLanes[j] };
-            bus.left[i + j] += (float) leftLanes[j];
-            bus.right[i + j] += (float) rightLanes[j];
+            const float value = (float) shapedLanes[j];
+            bus.left[i + j] += toLeft * value;
+            bus.right[i + j] += toRight * value;
         }
         if (lanes < kSineLanes)
             return { count, false, levelLanes[lanes - 1] };
@@ -417,7 +413,13 @@ void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRen
                 SineLanes sine(phase.value(), rotations);
                 const double kept = 1.0 - envelopes.ampRelease();
                 EnvelopeLanes level(0.0, ampEnv * kept, kept);
-                result = addSineStretch<true>(out, count, sine, level, gains, age, gateTime);
+                // (1 - loss)^count >= 1 - count loss: while even that bound stays clear of the
+                // silent floor, no sample of the stretch can fall silent and none is checked.
+                const double lowestBound = ampEnv * (1.0 - count * envelopes.ampRelease());
+                if (lowestBound > kSilentVoiceEnvelope * (1.0 + 1e-6))
+                    result = addSineStretch<false>(out, count, sine, level, gains, age, gateTime);
+                else
+                    result = addSineStretch<true>(out, count, sine, level, gains, age, gateTime);
                 break;
             }
         }
