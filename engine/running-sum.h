@@ -70,11 +70,17 @@ private:
         unit = place;
         units = (int64_t) (current * perPlace);
         increment = (int64_t) (rounded * perPlace);
-        const int64_t room = (kBinadeUnits - 1 - units) / increment;
+        // How many increments fit below the binade's top; a double division, settled exactly.
+        const int64_t space = kBinadeUnits - 1 - units;
+        int64_t room = std::min((int64_t) ((double) space / (double) increment), (int64_t) kLongestRun);
+        while (room > 0 && room * increment > space)
+            --room;
+        while (room < kLongestRun && (room + 1) * increment <= space)
+            ++room;
         if (room < 1)
             return;
         exact = true;
-        length = (int) std::min<int64_t>(room, kLongestRun);
+        length = (int) room;
     }
 
     double current;
