@@ -33,8 +33,9 @@ struct SineRotations
 };
 
 /** sin of phase, phase + step, ..., eight samples per call of next. Started from the exact
-    phase at every stretch; over a stretch of n rounds its error stays near n * 1e-16. The lanes
-    are named members rather than an array so that a copy of them lives in registers. */
+    phase at every stretch; after n rounds its error is at most about n * min(n, 1 / |sin 8w|)
+    * 1e-16 (below 1e-12 over a block of a low note). The lanes are named members rather than
+    an array so that a copy of them lives in registers. */
 class SineLanes
 {
 public:

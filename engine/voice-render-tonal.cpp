@@ -346,7 +346,7 @@ double addAttackStretch(VoiceBus bus, int count, double phase, const SineRotatio
 
 /** A melodic SoundFont note's own voice: the faint sine under the font, through the same
     envelope rules as renderTonalVoice, in stretches where the envelope keeps its stage (worked
-    out in advance on the exact running age) and four samples at a time within them. The faint
+    out in advance on the exact running age) and eight samples at a time within them. The faint
     sine has no filter, so its filter envelope is not followed. */
 void renderFontSineLayer(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
