@@ -87,6 +87,7 @@ void setVoiceToDefaults(EngineVoice& voice)
     voice.modalVoice.Init((float) kDefaultModalRate);
     voice.glide = defaults.glide;
     voice.voiceRef = defaults.voiceRef;
+    voice.envelopes.clear();
 
     std::swap(voice.string.line, keptString.line);
     voice.string.sampleRate = keptRate;

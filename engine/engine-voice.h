@@ -2,6 +2,8 @@
 
 #include "engine/modal-voice.h"
 #include "engine/pluck-string.h"
+#include "engine/sine-lanes.h"
+#include "engine/voice-envelopes.h"
 #include "instruments/open-instruments.h"
 #include "sounds/kit-styles.h"
 #include "sounds/loaded-sample.h"
@@ -96,6 +98,9 @@ struct EngineVoice
     bool glide = false;
     OpenInstruments::VoiceRef voiceRef {};
     PluckString string;
+    // Worked out once per note by the renderers.
+    VoiceEnvelopeCache envelopes;
+    SineRotations fontSineRotations;
 };
 
 /** What a voice reads of its engine while it renders. */

@@ -1,6 +1,7 @@
 #include "engine/oscillator-voice.h"
 
 #include "engine/fast-sine.h"
+#include "engine/fast-tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ double lowWaveform(int voiceKind, double phase, double phase2)
         case 1: return t < 0.5 ? 0.7 : -0.7;
         case 2: return sawShape(t);
         case 3: return 4.0 * std::abs(t - 0.5) - 1.0;
-        case 4: return 0.9 * std::tanh(fastsine::sine(phase) + 0.85 * fastsine::sine(phase2));
+        case 4: return 0.9 * fastmath::tanh(fastsine::sine(phase) + 0.85 * fastsine::sine(phase2));
         case 5: return 0.7 * fastsine::sine(phase) + 0.22 * fastsine::sine(2.0 * phase) + 0.08 * fastsine::sine(3.0 * phase);
         case 6: return 0.55 * sawShape(t) + 0.45 * fastsine::sine(phase);
         case 7: return 0.6 * fastsine::sine(phase) + 0.28 * fastsine::sine(2.76 * phase) + 0.12 * fastsine::sine(5.4 * phase);
@@ -81,7 +82,7 @@ double lowOscillatorSample(EngineVoice& voice, double dt)
         return out;
     }
 
-    double driven = std::tanh(lowWaveform(voice.preset.voiceKind, voice.phase, voice.phase2) * voice.preset.drive);
+    double driven = fastmath::tanh(lowWaveform(voice.preset.voiceKind, voice.phase, voice.phase2) * voice.preset.drive);
     double click = 0.0;
     if (voice.age < kClickSeconds)
         click = fastsine::sine(3.0 * voice.phase) * (1.0 - voice.age / kClickSeconds) * 0.25;
@@ -176,8 +177,8 @@ StereoSample MelodicOscillator::next(EngineVoice& voice, double dt, uint64_t& no
             double e = (0.78 + 0.22 * fastsine::sine(1.18 * voice.lfoPhase))
                      * (0.55 * fastsine::sine(p1) + 0.18 * d1 * fastsine::sine(2.0 * p1)
                         + d2 * (0.1 * fastsine::sine(6.82 * p1) + 0.04 * fastsine::sine(14.1 * p1)));
-            left = std::tanh(1.25 * e);
-            right = std::tanh(1.22 * (e + 0.06 * fastsine::sine(p2)));
+            left = fastmath::tanh(1.25 * e);
+            right = fastmath::tanh(1.22 * (e + 0.06 * fastsine::sine(p2)));
             break;
         }
         case 6:
@@ -216,8 +217,8 @@ StereoSample MelodicOscillator::next(EngineVoice& voice, double dt, uint64_t& no
                            * (0.22 * fastsine::sine(2.015 * blip * p1) + 0.1 * fastsine::sine(3.04 * p1) + 0.08 * saw(p1, step1));
             double o = 0.22 * accent * burst;
             double k = std::clamp((double) voice.preset.drive, 0.9, 1.6);
-            left = std::tanh(k * (o + q));
-            right = std::tanh(k * (0.94 * q + 0.7 * o + 0.05 * d2 * fastsine::sine(p3)));
+            left = fastmath::tanh(k * (o + q));
+            right = fastmath::tanh(k * (0.94 * q + 0.7 * o + 0.05 * d2 * fastsine::sine(p3)));
             break;
         }
         case 11:
@@ -240,8 +241,8 @@ StereoSample MelodicOscillator::next(EngineVoice& voice, double dt, uint64_t& no
                      + 0.12 * bright * g3 * fastsine::sine(3.011 * a * p1) + 0.07 * g4 * fastsine::sine(4.037 * a * p1)
                      + 0.04 * g4 * fastsine::sine(5.09 * p1) + 0.025 * g4 * fastsine::sine(7.13 * p1);
             double h = 0.16 * accent * burst;
-            left = std::tanh(1.15 * (s + 0.85 * h));
-            right = std::tanh(1.15 * (h + 0.96 * s + 0.04 * g2 * fastsine::sine(2.01 * p2)));
+            left = fastmath::tanh(1.15 * (s + 0.85 * h));
+            right = fastmath::tanh(1.15 * (h + 0.96 * s + 0.04 * g2 * fastsine::sine(2.01 * p2)));
             break;
         }
         default:

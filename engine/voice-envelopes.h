@@ -1,19 +1,71 @@
 #pragma once
 
 // The amplitude and filter envelopes of 808, bass and melodic voices, with what stays fixed
-// over a render call worked out once instead of every sample.
+// over a note worked out once instead of every sample.
 
 #include "sounds/preset-catalogue.h"
 
 #include <cmath>
 
-/** Steps one voice's envelopes through one render call. The exponential decays run as a
-    product per sample, anchored to the exact value at the first decaying sample of each call,
-    so the drift stays below 1e-12 however long the note. */
+/** Where a held envelope stands at an age. The stages follow each other in this order as the
+    age grows, which lets renderers find a stage's end in advance. */
+enum class EnvelopeStage
+{
+    delay,
+    attack,
+    hold,
+    decay,
+    release,
+};
+
+/** A held delay-attack-hold-decay shape: the rules, one place for each. */
+struct HeldShape
+{
+    double delay = 0.0;
+    double attack = 1.0;
+    double curve = 1.0;
+    double hold = 0.0;
+    double decay = 1.0;     // time constant, at least 40 ms
+    double sustain = 0.0;   // 0..1
+    double decayStep = 1.0; // exp(-dt / decay)
+
+    /** The held stage at an age (never release). */
+    EnvelopeStage stageAt(double age) const
+    {
+        const double x = age - delay;
+        if (x <= 0.0)
+            return EnvelopeStage::delay;
+        if (x < attack)
+            return EnvelopeStage::attack;
+        if (x - attack < hold)
+            return EnvelopeStage::hold;
+        return EnvelopeStage::decay;
+    }
+
+    /** The level x seconds after the delay, in the attack. */
+    double attackLevel(double x) const { return curve == 1.0 ? x / attack : std::pow(x / attack, curve); }
+
+    /** How far the decay still has to fall x seconds after the delay, exactly; stepped by decayStep. */
+    double decayTerm(double x) const { return std::exp(-(x - attack - hold) / decay); }
+
+    double decayLevel(double term) const { return sustain + (1.0 - sustain) * term; }
+};
+
+/** Steps one voice's envelopes sample by sample. The exponential decays run as a product per
+    sample, anchored to the exact value at the first decaying sample after a restart, so the
+    drift stays below 1e-12 however long the note (renderers restart every render call). */
 class VoiceEnvelopeStep
 {
 public:
+    VoiceEnvelopeStep() = default;
     VoiceEnvelopeStep(const PresetTone& tone, double gateTime, double dt, double accent);
+
+    /** Forgets the running decay products; the next decaying sample anchors them afresh. */
+    void restart()
+    {
+        amp.anchored = false;
+        filter.anchored = false;
+    }
 
     /** Advances both envelopes to this age (one sample after the last call); returns the new filterEnv. */
     double advance(double& ampEnv, double& filterEnv, double age)
@@ -31,46 +83,69 @@ public:
         return filterEnv;
     }
 
+    /** The amplitude envelope's stage at an age. */
+    EnvelopeStage ampStage(double age) const { return age < gateTime ? amp.shape.stageAt(age) : EnvelopeStage::release; }
+
+    const HeldShape& ampShape() const { return amp.shape; }
+
+    /** Share of the amplitude lost per sample after the gate. */
+    double ampRelease() const { return ampReleaseLoss; }
+
 private:
-    /** A held delay-attack-hold-decay shape. */
-    struct HeldShape
+    /** A held shape with its running decay product. */
+    struct SteppedShape
     {
-        double delay;
-        double attack;
-        double curve;
-        double hold;
-        double decay;       // time constant, at least 40 ms
-        double sustain;     // 0..1
-        double decayStep;   // exp(-dt / decay)
+        HeldShape shape;
         double decayTerm = 0.0;
         bool anchored = false;
 
         double level(double age, double dt)
         {
-            double x = age - delay;
-            if (x < attack + hold)
+            double x = age - shape.delay;
+            if (x < shape.attack + shape.hold)
                 anchored = false;
-            if (x <= 0.0)
-                return 0.0;
-            if (x < attack)
-                return curve == 1.0 ? x / attack : std::pow(x / attack, curve);
-            if (x - attack < hold)
-                return 1.0;
+            switch (shape.stageAt(age))
+            {
+                case EnvelopeStage::delay: return 0.0;
+                case EnvelopeStage::attack: return shape.attackLevel(x);
+                case EnvelopeStage::hold: return 1.0;
+                default: break;
+            }
             if (anchored)
-                decayTerm *= decayStep;
+                decayTerm *= shape.decayStep;
             else
             {
-                decayTerm = std::exp(-(x - attack - hold) / decay);
+                decayTerm = shape.decayTerm(x);
                 anchored = true;
             }
-            return sustain + (1.0 - sustain) * decayTerm;
+            return shape.decayLevel(decayTerm);
         }
     };
 
-    double gateTime;
-    double dt;
-    HeldShape amp;
-    HeldShape filter;
-    double ampReleaseLoss;    // share of the level lost per sample after the gate
-    double filterReleaseLoss;
+    double gateTime = 0.0;
+    double dt = 0.0;
+    SteppedShape amp;
+    SteppedShape filter;
+    double ampReleaseLoss = 0.0; // share of the level lost per sample after the gate
+    double filterReleaseLoss = 0.0;
+};
+
+/** A voice's envelope steps, worked out again only when something they depend on changes (a
+    note starts, a choke shortens the gate): the exponentials cost more than a short render. */
+class VoiceEnvelopeCache
+{
+public:
+    /** The steps for these settings, restarted. */
+    VoiceEnvelopeStep& steps(const PresetTone& tone, double gateTime, double dt, double accent);
+
+    /** Forgets the cached steps. */
+    void clear() { valid = false; }
+
+private:
+    bool valid = false;
+    PresetTone tone {};
+    double gateTime = 0.0;
+    double dt = 0.0;
+    double accent = 0.0;
+    VoiceEnvelopeStep cached;
 };

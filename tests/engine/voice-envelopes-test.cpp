@@ -118,3 +118,28 @@ TEST(VoiceEnvelopes, SteppingThroughANoteMatchesTheClosedFormEverySample)
         ASSERT_NEAR(steppedFilter, exactFilter, 1e-12) << "sample " << i;
     }
 }
+
+TEST(VoiceEnvelopes, CachedStepsFollowEveryChangeOfToneGateAndAccent)
+{
+    PresetTone tone = plainTone();
+    VoiceEnvelopeCache cache;
+    const double attack = cache.steps(tone, 1.0, dt, 1.0).ampShape().attack;
+    EXPECT_NEAR(attack, 0.0078, 1e-9);
+
+    tone.ampAttack = 0.02f;
+    EXPECT_NEAR(cache.steps(tone, 1.0, dt, 1.0).ampShape().attack, 0.02 * 0.78, 1e-9);
+    // A choke shortens the gate, and with it the attack cap.
+    EXPECT_NEAR(cache.steps(tone, 0.01, dt, 1.0).ampShape().attack, 0.004, 1e-12);
+    EXPECT_NEAR(cache.steps(tone, 1.0, dt, 0.0).ampShape().attack, 0.02 * 1.28, 1e-9);
+
+    // The same settings give steps restarted: their decay is anchored afresh, exactly.
+    tone.ampAttack = 0.01f;
+    VoiceEnvelopeStep& steps = cache.steps(tone, 10.0, dt, 1.0);
+    double amp = 0.0, filter = 0.0;
+    steps.advance(amp, filter, 0.5);
+    steps.advance(amp, filter, 0.5 + dt);
+    cache.steps(tone, 10.0, dt, 1.0).advance(amp, filter, 2.0);
+    double exactAmp = 0.0, exactFilter = 0.0;
+    advanceVoiceEnvelopes(tone, exactAmp, exactFilter, 2.0, 10.0, dt, 1.0);
+    EXPECT_EQ(amp, exactAmp);
+}
