@@ -57,6 +57,7 @@ struct Region
     int vibLfoDelay = -12000, vibLfoFrequency = 0;
     EnvelopeTimes volumeEnvelope, modulationEnvelope;
     int exclusiveClass = 0;
+    float peakLevel = 1.0f; // the largest sample of start..end, as a fraction of full scale
 
     double initialFilterCutoffHz() const;
     bool hasFilterModulation() const { return modEnvToFilterCutoff != 0 || modLfoToFilterCutoff != 0; }

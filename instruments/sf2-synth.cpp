@@ -16,6 +16,10 @@ constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr size_t kFramesPerCacheLine = 32;
 constexpr float kSmallestVelocity = 0.001f;
 constexpr double kHalfPi = 1.57079632679489661923;
+// A voice whose loudest possible output stays below this (dB of full scale) can no longer
+// be heard, so it ends instead of running its tail down to the envelope's -100 dB.
+constexpr double kNoiseFloorDb = -90.0;
+constexpr float kSilentSamplePeakDb = -200.0f;
 
 constexpr int kPhaseBits = 32; // sample positions are fixed point with a 32-bit fraction
 constexpr double kPhaseOne = 4294967296.0;
@@ -98,6 +102,18 @@ void mixRamp(const float* mono, int count, float* out, float startLeft, float st
 }
 
 float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : std::exp2((float) decibels * 0.16609640474f); }
+
+float headroomDb(const Region& region, const LowPass& filter)
+{
+    const auto sampleDb = region.peakLevel > 0.0f ? 20.0f * std::log10(region.peakLevel) : kSilentSamplePeakDb;
+    const auto tremoloDb = (float) std::abs(region.modLfoToVolume) / 10.0f;
+    return sampleDb + tremoloDb + (filter.active ? (float) resonancePeakDb(filter.inverseQ) : 0.0f);
+}
+
+bool belowNoiseFloor(const Voice& voice)
+{
+    return voice.volume.canOnlyFall() && voice.noteGainDb + voice.volume.value + voice.headroomDb < kNoiseFloorDb;
+}
 } // namespace
 
 Synthesiser::Synthesiser(std::shared_ptr<const FontData> font)
@@ -142,6 +158,7 @@ void Synthesiser::setVoiceLowPass(int index, double cutoffOverRate, double inver
     filter.active = true;
     filter.inverseQ = inverseQ;
     filter.setup(cutoffOverRate);
+    voices[(size_t) index].headroomDb = headroomDb(*voices[(size_t) index].region, filter);
 }
 
 Voice& Synthesiser::freeVoice(uint32_t serial)
@@ -198,6 +215,7 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     voice.filter.inverseQ = inverseQForCentibels(region.filterQCentibels);
     if (voice.filter.active)
         voice.filter.setup(region.initialFilterCutoffHz() / outputRate);
+    voice.headroomDb = headroomDb(region, voice.filter);
 }
 
 bool Synthesiser::noteOn(int presetIndex, int key, float velocity)
@@ -286,6 +304,13 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
 
     for (int done = 0; done < frames && voice.playing;)
     {
+        // Checked before the block's gain ramp, which starts at the level checked: what the
+        // voice has played so far is what it would have played without the floor.
+        if (belowNoiseFloor(voice))
+        {
+            voice.playing = false;
+            break;
+        }
         const int count = std::min(kControlBlock, frames - done);
         const double seconds = count / outputRate;
         const bool looping = region.loopMode == LoopMode::continuous

@@ -21,6 +21,16 @@ double inverseQForCentibels(int centibels)
     return 1.0 / std::pow(10.0, (centibels / 10.0 - 3.01) / 20.0);
 }
 
+double resonancePeakDb(double inverseQ)
+{
+    // |H| of a two-pole low-pass peaks at Q / sqrt(1 - 1 / (4 Q^2)) once Q passes 1/sqrt(2);
+    // the bilinear design keeps the analogue peak.
+    const auto q = 1.0 / std::max(inverseQ, 1e-6);
+    if (q * q <= 0.5)
+        return 0.0;
+    return 20.0 * std::log10(q / std::sqrt(1.0 - 0.25 / (q * q)));
+}
+
 EnvelopeSettings envelopeSettings(const EnvelopeTimes& times, int key, bool volume)
 {
     EnvelopeSettings settings;

@@ -41,6 +41,8 @@ struct Envelope
     void advance(double seconds);
     double output() const; // linear gain (volume) or level 0..1 (modulation)
     bool isFinished() const { return stage == Stage::finished; }
+    /** From decay on, a volume envelope's level (value, in dB) never rises again. */
+    bool canOnlyFall() const { return stage == Stage::decay || stage == Stage::sustain || stage == Stage::release; }
 
     static constexpr double kSilenceDb = -100.0;
 };
@@ -154,6 +156,9 @@ struct Voice
     double modulatedStep = 1;
     double appliedCutoffCents = std::numeric_limits<double>::quiet_NaN();
     float lastGain = 0;
+    // The most that the sample, tremolo and filter resonance can add to the note gain and
+    // the volume envelope (dB): the voice's loudest possible output is their sum.
+    float headroomDb = 0;
 
     Envelope volume, modulation;
     Lfo modulationLfo, vibratoLfo;
@@ -168,4 +173,8 @@ double timecentsToSeconds(int timecents);
 
 /** The filter's inverse Q for a resonance in centibels (0 gives 1/sqrt(2)). */
 double inverseQForCentibels(int centibels);
+
+/** The highest gain (dB) of the low-pass at any cutoff: 0 up to Q 1/sqrt(2), above it the
+    resonance peak. */
+double resonancePeakDb(double inverseQ);
 } // namespace sf2
