@@ -88,16 +88,35 @@ void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, 
     phase = position;
 }
 
-// Adds a mono run to interleaved stereo under gains that move in equal steps per frame
-// from where the last run left them.
-void mixRamp(const float* mono, int count, float* out, float startLeft, float startRight, float stepLeft,
-             float stepRight)
+// Adds a mono run to both channels under gains that move in equal steps per frame from
+// where the last run left them.
+void mixRamp(const float* mono, int count, float* left, float* right, float startLeft, float startRight,
+             float stepLeft, float stepRight)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    if (count >= kLanes)
+    {
+        // The frame numbers as floats are exact, so every gain is the same start + steps * step
+        // as one frame at a time would work out.
+        auto steps = FloatLanes { 1.0f, 2.0f, 3.0f, 4.0f };
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            FloatLanes in, outLeft, outRight;
+            std::memcpy(&in, mono + i, sizeof(in));
+            std::memcpy(&outLeft, left + i, sizeof(outLeft));
+            std::memcpy(&outRight, right + i, sizeof(outRight));
+            outLeft += in * (startLeft + steps * stepLeft);
+            outRight += in * (startRight + steps * stepRight);
+            std::memcpy(left + i, &outLeft, sizeof(outLeft));
+            std::memcpy(right + i, &outRight, sizeof(outRight));
+            steps += (float) kLanes;
+        }
+    }
+    for (; i < count; ++i)
     {
         const auto steps = (float) (i + 1);
-        out[2 * i] += mono[i] * (startLeft + steps * stepLeft);
-        out[2 * i + 1] += mono[i] * (startRight + steps * stepRight);
+        left[i] += mono[i] * (startLeft + steps * stepLeft);
+        right[i] += mono[i] * (startRight + steps * stepRight);
     }
 }
 
@@ -117,7 +136,7 @@ bool belowNoiseFloor(const Voice& voice)
 } // namespace
 
 Synthesiser::Synthesiser(std::shared_ptr<const FontData> font)
-    : fontData(std::move(font)), voices((size_t) kDefaultVoiceLimit)
+    : fontData(std::move(font)), voices((size_t) kDefaultVoiceLimit), controlBlockSeconds(kControlBlock / outputRate)
 {
 }
 
@@ -134,6 +153,7 @@ std::unique_ptr<Synthesiser> Synthesiser::copy() const
     auto twin = std::make_unique<Synthesiser>(fontData);
     twin->setVoiceLimit((int) voices.size());
     twin->outputRate = outputRate;
+    twin->controlBlockSeconds = controlBlockSeconds;
     twin->globalGainDb = globalGainDb;
     return twin;
 }
@@ -141,6 +161,7 @@ std::unique_ptr<Synthesiser> Synthesiser::copy() const
 void Synthesiser::setOutput(OutputMode, double sampleRate, float gainDb)
 {
     outputRate = std::max(1.0, sampleRate);
+    controlBlockSeconds = kControlBlock / outputRate;
     globalGainDb = gainDb;
 }
 
@@ -211,6 +232,8 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     voice.vibratoLfo.start(region.vibLfoDelay, region.vibLfoFrequency);
 
     voice.filterFollowsModulation = region.hasFilterModulation();
+    voice.modulationEnvelopeHeard = region.modEnvToPitch != 0 || region.modEnvToFilterCutoff != 0;
+    voice.modulationLfoHeard = region.modLfoToPitch != 0 || region.modLfoToFilterCutoff != 0 || region.modLfoToVolume != 0;
     voice.filter.active = voice.filterFollowsModulation || region.filterCutoffCents < 13500;
     voice.filter.inverseQ = inverseQForCentibels(region.filterQCentibels);
     if (voice.filter.active)
@@ -289,18 +312,37 @@ int Synthesiser::activeVoiceCount() const
 
 void Synthesiser::render(float* output, int frames)
 {
-    if (frames <= 0)
-        return;
-    std::fill(output, output + 2 * (size_t) frames, 0.0f);
-    for (auto& voice : voices)
-        if (voice.playing)
-            renderVoice(voice, output, frames);
+    // Whole control blocks per chunk, so that the voices' blocks fall where one call would put them.
+    constexpr int kChunk = 4 * kControlBlock;
+    for (int done = 0; done < frames; done += kChunk)
+    {
+        const int count = std::min(kChunk, frames - done);
+        float left[kChunk], right[kChunk];
+        render(left, right, count);
+        for (int i = 0; i < count; ++i)
+        {
+            output[2 * (done + i)] = left[i];
+            output[2 * (done + i) + 1] = right[i];
+        }
+    }
 }
 
-void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
+void Synthesiser::render(float* left, float* right, int frames)
+{
+    if (frames <= 0)
+        return;
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    for (auto& voice : voices)
+        if (voice.playing)
+            renderVoice(voice, left, right, frames);
+}
+
+void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frames)
 {
     const auto& region = *voice.region;
     const int16_t* samples = fontData->sampleData.data();
+    const bool tremolo = region.modLfoToVolume != 0;
 
     for (int done = 0; done < frames && voice.playing;)
     {
@@ -312,7 +354,7 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
             break;
         }
         const int count = std::min(kControlBlock, frames - done);
-        const double seconds = count / outputRate;
+        const double seconds = count == kControlBlock ? controlBlockSeconds : count / outputRate;
         const bool looping = region.loopMode == LoopMode::continuous
                              || (region.loopMode == LoopMode::untilRelease && ! voice.released);
 
@@ -340,12 +382,28 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
             }
         }
 
+        // A modulator that nothing listens to stays at rest: its zero times a zero depth is
+        // what it would have added anyway.
         voice.volume.advance(seconds);
-        voice.modulation.advance(seconds);
-        voice.modulationLfo.advance(seconds);
-        voice.vibratoLfo.advance(seconds);
-        const auto tremoloDb = region.modLfoToVolume != 0 ? -voice.modulationLfo.value() * region.modLfoToVolume / 10.0 : 0.0;
-        const auto targetGain = decibelsToGain(voice.noteGainDb + tremoloDb) * (float) voice.volume.output() * kSampleScale;
+        if (voice.modulationEnvelopeHeard)
+            voice.modulation.advance(seconds);
+        if (voice.modulationLfoHeard)
+            voice.modulationLfo.advance(seconds);
+        if (region.vibLfoToPitch != 0)
+            voice.vibratoLfo.advance(seconds);
+        float noteGain;
+        if (tremolo)
+            noteGain = decibelsToGain(voice.noteGainDb - voice.modulationLfo.value() * region.modLfoToVolume / 10.0);
+        else
+        {
+            if (voice.noteGainDb != voice.appliedNoteGainDb)
+            {
+                voice.appliedNoteGainDb = voice.noteGainDb;
+                voice.noteGain = decibelsToGain(voice.noteGainDb + 0.0);
+            }
+            noteGain = voice.noteGain;
+        }
+        const auto targetGain = noteGain * (float) voice.volume.output() * kSampleScale;
 
         const auto stepFixed = (uint64_t) (step * kPhaseOne);
         const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
@@ -374,8 +432,12 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
                 phase = loopStart + (phase - loopStart) % (loopEnd - loopStart);
             if (phase < clearBelow)
             {
-                const auto clearFrames = (clearBelow - phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
-                const auto run = (int) std::min<uint64_t>((uint64_t) (count - produced), clearFrames);
+                // Most blocks lie clear of the point as a whole, which needs no division.
+                const auto left = (uint64_t) (count - produced);
+                const auto clearFrames = phase + (left - 1) * stepFixed < clearBelow
+                                             ? left
+                                             : (clearBelow - phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
+                const auto run = (int) std::min<uint64_t>(left, clearFrames);
                 readRun(samples, phase, stepFixed, run, frames + produced);
                 produced += run;
                 continue;
@@ -397,7 +459,7 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         if (voice.filter.active)
             mono = (voice.filter.processBlock(frames, filtered, produced), filtered);
         const auto startLeft = voice.lastGain * voice.panLeft, startRight = voice.lastGain * voice.panRight;
-        mixRamp(mono, produced, output + 2 * done, startLeft, startRight,
+        mixRamp(mono, produced, left + done, right + done, startLeft, startRight,
                 (targetGain * voice.panLeft - startLeft) / (float) count,
                 (targetGain * voice.panRight - startRight) / (float) count);
         voice.phase = phase;

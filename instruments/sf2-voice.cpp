@@ -47,6 +47,9 @@ void Envelope::start(const EnvelopeSettings& newSettings, bool decibels)
 {
     settings = newSettings;
     inDecibels = decibels;
+    // Decay and release times are the time a full-scale fall would take (100 dB or 1 to 0).
+    decayRate = (inDecibels ? -kSilenceDb : 1.0) / settings.decay;
+    releaseRate = (inDecibels ? -kSilenceDb : 1.0) / settings.release;
     stage = Stage::delay;
     elapsed = 0;
     value = inDecibels ? kSilenceDb : 0.0;
@@ -73,11 +76,12 @@ void Envelope::releaseWithin(double seconds)
 {
     release();
     settings.release = std::min(settings.release, seconds);
+    releaseRate = (inDecibels ? -kSilenceDb : 1.0) / settings.release;
 }
 
-void Envelope::advance(double seconds)
+void Envelope::advanceThroughStages(double seconds)
 {
-    while (seconds > 0 && stage != Stage::finished)
+    while (seconds > 0)
     {
         switch (stage)
         {
@@ -100,34 +104,8 @@ void Envelope::advance(double seconds)
                     value = inDecibels ? 0.0 : 1.0;
                 break;
             }
-            case Stage::decay:
-            {
-                // Decay times are the time a full-scale fall would take (100 dB or 1 to 0).
-                const auto rate = (inDecibels ? -kSilenceDb : 1.0) / settings.decay;
-                value -= rate * seconds;
-                if (value <= settings.sustain)
-                {
-                    value = settings.sustain;
-                    stage = Stage::sustain;
-                }
-                if (inDecibels && value <= kSilenceDb)
-                    stage = Stage::finished; // a sustain below audibility ends the note
-                return;
-            }
-            case Stage::sustain:
-                return;
-            case Stage::release:
-            {
-                const auto rate = (inDecibels ? -kSilenceDb : 1.0) / settings.release;
-                value -= rate * seconds;
-                if (value <= (inDecibels ? kSilenceDb : 0.0))
-                {
-                    value = inDecibels ? kSilenceDb : 0.0;
-                    stage = Stage::finished;
-                }
-                return;
-            }
-            case Stage::finished:
+            default:
+                advance(seconds);
                 return;
         }
     }
