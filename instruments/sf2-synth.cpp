@@ -10,6 +10,8 @@ namespace sf2
 namespace
 {
 constexpr int kControlBlock = 64;          // frames between envelope, LFO and filter updates
+constexpr float kWholeBlockShare = 1.0f / kControlBlock;
+static_assert((kControlBlock & (kControlBlock - 1)) == 0, "a power of two, so that its share is exact");
 constexpr double kHighestStep = 64.0;      // sample frames per output frame (six octaves up at equal rates)
 constexpr double kExclusiveCutSeconds = 0.005;
 constexpr float kSampleScale = 1.0f / 32768.0f;
@@ -343,6 +345,14 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
     const auto& region = *voice.region;
     const int16_t* samples = fontData->sampleData.data();
     const bool tremolo = region.modLfoToVolume != 0;
+    // Note-offs come between renders, so whether the voice loops holds for the whole call.
+    const bool looping = region.loopMode == LoopMode::continuous
+                         || (region.loopMode == LoopMode::untilRelease && ! voice.released);
+    const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
+    const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
+    const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
+    const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
+    const auto lastFrame = (uint64_t) fontData->sampleData.size() - 1;
 
     for (int done = 0; done < frames && voice.playing;)
     {
@@ -354,9 +364,8 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             break;
         }
         const int count = std::min(kControlBlock, frames - done);
-        const double seconds = count == kControlBlock ? controlBlockSeconds : count / outputRate;
-        const bool looping = region.loopMode == LoopMode::continuous
-                             || (region.loopMode == LoopMode::untilRelease && ! voice.released);
+        const bool wholeBlock = count == kControlBlock;
+        const double seconds = wholeBlock ? controlBlockSeconds : count / outputRate;
 
         const auto modulationLevel = voice.modulation.output();
         const auto modulationLfo = voice.modulationLfo.value();
@@ -367,10 +376,11 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
         if (pitchCents != voice.appliedPitchCents)
         {
             voice.appliedPitchCents = pitchCents;
-            voice.modulatedStep = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
-                                                                           : voice.baseStep);
+            const auto step = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
+                                                                       : voice.baseStep);
+            voice.stepFixed = (uint64_t) (step * kPhaseOne);
         }
-        const auto step = voice.modulatedStep;
+        const auto stepFixed = voice.stepFixed;
         if (voice.filterFollowsModulation)
         {
             const auto cutoffCents = region.filterCutoffCents + modulationLevel * region.modEnvToFilterCutoff
@@ -405,25 +415,19 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
         }
         const auto targetGain = noteGain * (float) voice.volume.output() * kSampleScale;
 
-        const auto stepFixed = (uint64_t) (step * kPhaseOne);
-        const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
-
-        // Stretches that stay clear of the loop or end point run through the tight loop; only
-        // the frame that reads across the point is handled on its own.
-        const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
-        const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
-        const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
         auto phase = voice.phase;
         {
             // Many voices read far-apart parts of a large font: ask for the frames of the next
             // control block now, so that they are in cache when it comes.
             const auto ahead = (phase + (uint64_t) (2 * count) * stepFixed) >> kPhaseBits;
-            const auto end = (size_t) std::min<uint64_t>(ahead, (uint64_t) fontData->sampleData.size() - 1);
+            const auto end = (size_t) std::min<uint64_t>(ahead, lastFrame);
             const auto from = (size_t) std::min<uint64_t>((phase + (uint64_t) count * stepFixed) >> kPhaseBits, end);
             for (auto index = from; index <= end; index += kFramesPerCacheLine)
                 __builtin_prefetch(samples + index);
             __builtin_prefetch(samples + end);
         }
+        // Stretches that stay clear of the loop or end point run through the tight loop; only
+        // the frame that reads across the point is handled on its own.
         float frames[kControlBlock];
         int produced = 0;
         while (produced < count)
@@ -459,9 +463,11 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
         if (voice.filter.active)
             mono = (voice.filter.processBlock(frames, filtered, produced), filtered);
         const auto startLeft = voice.lastGain * voice.panLeft, startRight = voice.lastGain * voice.panRight;
+        const auto riseLeft = targetGain * voice.panLeft - startLeft, riseRight = targetGain * voice.panRight - startRight;
+        // Dividing by a whole block's 64 frames is exactly multiplying by 1/64.
         mixRamp(mono, produced, left + done, right + done, startLeft, startRight,
-                (targetGain * voice.panLeft - startLeft) / (float) count,
-                (targetGain * voice.panRight - startRight) / (float) count);
+                wholeBlock ? riseLeft * kWholeBlockShare : riseLeft / (float) count,
+                wholeBlock ? riseRight * kWholeBlockShare : riseRight / (float) count);
         voice.phase = phase;
         voice.lastGain = targetGain;
         if (voice.volume.isFinished())

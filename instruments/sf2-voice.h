@@ -190,7 +190,7 @@ struct Voice
     bool modulationEnvelopeHeard = false; // whether pitch or cutoff follow it
     bool modulationLfoHeard = false;      // whether pitch, cutoff or volume follow it
     double appliedPitchCents = std::numeric_limits<double>::quiet_NaN(); // NaN: not yet worked out
-    double modulatedStep = 1;
+    uint64_t stepFixed = 0; // sample frames per output frame with modulation, 32.32 fixed point
     double appliedCutoffCents = std::numeric_limits<double>::quiet_NaN();
     float lastGain = 0;
     float appliedNoteGainDb = std::numeric_limits<float>::quiet_NaN(); // what noteGain was worked out for
