@@ -200,17 +200,21 @@ bool makeRegion(const GeneratorValues& g, const SampleHeader& sample, size_t sam
 void findPeakLevels(std::vector<Region>& regions, const std::vector<int16_t>& sampleData)
 {
     std::map<std::pair<uint32_t, uint32_t>, float> peaks;
-    for (auto& region : regions)
-    {
-        const auto [entry, added] = peaks.try_emplace({ region.start, region.end }, 0.0f);
+    const auto peakOf = [&](uint32_t start, uint32_t end) {
+        const auto [entry, added] = peaks.try_emplace({ start, end }, 0.0f);
         if (added)
         {
             int largest = 0;
-            for (auto index = region.start; index < region.end; ++index)
+            for (auto index = start; index < end; ++index)
                 largest = std::max(largest, std::abs((int) sampleData[index]));
             entry->second = (float) largest / 32768.0f;
         }
-        region.peakLevel = entry->second;
+        return entry->second;
+    };
+    for (auto& region : regions)
+    {
+        region.peakLevel = peakOf(region.start, region.end);
+        region.tailPeakLevel = peakOf(region.loopStart, region.end);
     }
 }
 } // namespace

@@ -124,16 +124,23 @@ void mixRamp(const float* mono, int count, float* left, float* right, float star
 
 float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : std::exp2((float) decibels * 0.16609640474f); }
 
-float headroomDb(const Region& region, const LowPass& filter)
+float decibelsOfLevel(float level) { return level > 0.0f ? 20.0f * std::log10(level) : kSilentSamplePeakDb; }
+
+void setHeadroom(Voice& voice)
 {
-    const auto sampleDb = region.peakLevel > 0.0f ? 20.0f * std::log10(region.peakLevel) : kSilentSamplePeakDb;
+    const auto& region = *voice.region;
     const auto tremoloDb = (float) std::abs(region.modLfoToVolume) / 10.0f;
-    return sampleDb + tremoloDb + (filter.active ? (float) resonancePeakDb(filter.inverseQ) : 0.0f);
+    const auto filterDb = voice.filter.active ? (float) resonancePeakDb(voice.filter.inverseQ) : 0.0f;
+    voice.headroomDb = decibelsOfLevel(region.peakLevel) + tremoloDb + filterDb;
+    voice.tailHeadroomDb = decibelsOfLevel(region.tailPeakLevel) + tremoloDb + filterDb;
 }
 
-bool belowNoiseFloor(const Voice& voice)
+bool belowNoiseFloor(const Voice& voice, uint64_t tailStart)
 {
-    return voice.volume.canOnlyFall() && voice.noteGainDb + voice.volume.value + voice.headroomDb < kNoiseFloorDb;
+    if (! voice.volume.canOnlyFall())
+        return false;
+    const auto headroom = voice.phase >= tailStart ? voice.tailHeadroomDb : voice.headroomDb;
+    return voice.noteGainDb + voice.volume.value + headroom < kNoiseFloorDb;
 }
 } // namespace
 
@@ -181,7 +188,7 @@ void Synthesiser::setVoiceLowPass(int index, double cutoffOverRate, double inver
     filter.active = true;
     filter.inverseQ = inverseQ;
     filter.setup(cutoffOverRate);
-    voices[(size_t) index].headroomDb = headroomDb(*voices[(size_t) index].region, filter);
+    setHeadroom(voices[(size_t) index]);
 }
 
 Voice& Synthesiser::freeVoice(uint32_t serial)
@@ -240,7 +247,7 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     voice.filter.inverseQ = inverseQForCentibels(region.filterQCentibels);
     if (voice.filter.active)
         voice.filter.setup(region.initialFilterCutoffHz() / outputRate);
-    voice.headroomDb = headroomDb(region, voice.filter);
+    setHeadroom(voice);
 }
 
 bool Synthesiser::noteOn(int presetIndex, int key, float velocity)
@@ -358,7 +365,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
     {
         // Checked before the block's gain ramp, which starts at the level checked: what the
         // voice has played so far is what it would have played without the floor.
-        if (belowNoiseFloor(voice))
+        if (belowNoiseFloor(voice, loopStart))
         {
             voice.playing = false;
             break;

@@ -196,8 +196,9 @@ struct Voice
     float appliedNoteGainDb = std::numeric_limits<float>::quiet_NaN(); // what noteGain was worked out for
     float noteGain = 0;
     // The most that the sample, tremolo and filter resonance can add to the note gain and
-    // the volume envelope (dB): the voice's loudest possible output is their sum.
-    float headroomDb = 0;
+    // the volume envelope (dB): the voice's loudest possible output is their sum. Once the
+    // voice has reached the loop start, only the sample's tail is still to come.
+    float headroomDb = 0, tailHeadroomDb = 0;
 
     Envelope volume, modulation;
     Lfo modulationLfo, vibratoLfo;

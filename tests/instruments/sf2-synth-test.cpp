@@ -294,7 +294,7 @@ TEST(Sf2Synthesiser, voicesEndWhenTheyCanNoLongerBeHeard)
         // The same font with a sample that seems far too loud to ever fall below the floor:
         // the voice then plays on until its envelope ends, as without the floor.
         auto unbounded = std::make_shared<sf2::FontData>(synth->font());
-        unbounded->regions[0].peakLevel = 1e9f;
+        unbounded->regions[0].peakLevel = unbounded->regions[0].tailPeakLevel = 1e9f;
         sf2::Synthesiser reference(unbounded);
         reference.setOutput(sf2::OutputMode::stereoInterleaved, 44100.0, 0.0f);
 
@@ -321,6 +321,19 @@ TEST(Sf2Synthesiser, voicesEndWhenTheyCanNoLongerBeHeard)
         else
             EXPECT_GT(floored.silentFrom, referenceEnd - 10 * kChunk) << c.name;
     }
+}
+
+TEST(Sf2Synthesiser, fontsKnowTheLoudestSampleOfTheWholeSampleAndOfItsTail)
+{
+    auto font = test_fonts::sineFont({});
+    for (int i = 0; i < test_fonts::kPeriodFrames; ++i) // before the loop start
+        font.sampleData[(size_t) i] = (int16_t) (2 * font.sampleData[(size_t) i]);
+    const auto image = sf2::writeFont(font);
+    juce::String error;
+    const auto data = sf2::loadFontData(image.getData(), image.getSize(), sf2::AttenuationRule::standard, error);
+    ASSERT_NE(data, nullptr) << error;
+    EXPECT_EQ(data->regions[0].peakLevel, 32000.0f / 32768.0f);
+    EXPECT_EQ(data->regions[0].tailPeakLevel, 16000.0f / 32768.0f);
 }
 
 TEST(Sf2Synthesiser, resonancePeakBoundsTheLowPassAtEveryCutoff)
