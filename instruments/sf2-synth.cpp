@@ -225,6 +225,8 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     const int soundingKey = region.fixedKey >= 0 ? region.fixedKey : key;
     const auto cents = (double) (soundingKey - region.rootKey) * region.scaleTuning + region.tuneCents;
     voice.baseStep = std::exp2(cents / 1200.0) * region.sampleRate / outputRate;
+    voice.appliedPitchCents = 0.0;
+    voice.stepFixed = (uint64_t) (std::min(kHighestStep, voice.baseStep) * kPhaseOne);
     voice.phase = (uint64_t) region.start << kPhaseBits;
 
     const auto regionVelocity = region.fixedVelocity > 0 ? region.fixedVelocity / 127.0f : velocity;
@@ -352,6 +354,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
     const auto& region = *voice.region;
     const int16_t* samples = fontData->sampleData.data();
     const bool tremolo = region.modLfoToVolume != 0;
+    const bool pitchMoves = region.modLfoToPitch != 0 || region.vibLfoToPitch != 0 || region.modEnvToPitch != 0;
     // Note-offs come between renders, so whether the voice loops holds for the whole call.
     const bool looping = region.loopMode == LoopMode::continuous
                          || (region.loopMode == LoopMode::untilRelease && ! voice.released);
@@ -374,22 +377,26 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
         const bool wholeBlock = count == kControlBlock;
         const double seconds = wholeBlock ? controlBlockSeconds : count / outputRate;
 
-        const auto modulationLevel = voice.modulation.output();
-        const auto modulationLfo = voice.modulationLfo.value();
-        const auto pitchCents = modulationLfo * region.modLfoToPitch + voice.vibratoLfo.value() * region.vibLfoToPitch
-                                + modulationLevel * region.modEnvToPitch;
         // A held note with its modulators at rest keeps its pitch and cutoff from block to
         // block; only a change costs the exponentials and the filter design.
-        if (pitchCents != voice.appliedPitchCents)
+        if (pitchMoves)
         {
-            voice.appliedPitchCents = pitchCents;
-            const auto step = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
-                                                                       : voice.baseStep);
-            voice.stepFixed = (uint64_t) (step * kPhaseOne);
+            const auto pitchCents = voice.modulationLfo.value() * region.modLfoToPitch
+                                    + voice.vibratoLfo.value() * region.vibLfoToPitch
+                                    + voice.modulation.output() * region.modEnvToPitch;
+            if (pitchCents != voice.appliedPitchCents)
+            {
+                voice.appliedPitchCents = pitchCents;
+                const auto step = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
+                                                                           : voice.baseStep);
+                voice.stepFixed = (uint64_t) (step * kPhaseOne);
+            }
         }
         const auto stepFixed = voice.stepFixed;
         if (voice.filterFollowsModulation)
         {
+            const auto modulationLevel = voice.modulation.output();
+            const auto modulationLfo = voice.modulationLfo.value();
             const auto cutoffCents = region.filterCutoffCents + modulationLevel * region.modEnvToFilterCutoff
                                      + modulationLfo * region.modLfoToFilterCutoff;
             if (cutoffCents != voice.appliedCutoffCents)

@@ -124,8 +124,6 @@ void LowPass::processBlock(const float* input, float* output, int count)
     const int whole = count - count % kStep;
     if (whole > 0)
     {
-        // Locals, so that stores to the output cannot force the coefficients back to memory.
-        const auto b0 = this->b0, b1 = this->b1, b2 = this->b2;
         auto previousOutput = y1, outputBefore = y2;
         for (int frame = 0; frame < whole; frame += kStep)
         {
@@ -145,13 +143,15 @@ void LowPass::processBlock(const float* input, float* output, int count)
                     std::memcpy(&previous, input + first - 1, sizeof(previous));
                     std::memcpy(&before, input + first - 2, sizeof(before));
                 }
-                feedForward[vector] = b0 * current + b1 * previous + b2 * before;
+                // The low-pass's feed-forward taps are b0, 2 b0, b0; b0 itself is in the step matrix.
+                feedForward[vector] = (current + before) + (previous + previous);
             }
             Lanes outputs[kVectors];
             for (int vector = 0; vector < kVectors; ++vector)
             {
-                Lanes fromInputs {};
-                for (int column = 0; column < (vector + 1) * kLanes; ++column)
+                // Started from the first product rather than from zero: one add fewer.
+                Lanes fromInputs = fromInput[0][vector] * feedForward[0][0];
+                for (int column = 1; column < (vector + 1) * kLanes; ++column)
                     fromInputs += fromInput[column][vector] * feedForward[column / kLanes][column % kLanes];
                 outputs[vector] = fromInputs + (fromLast[vector] * previousOutput + fromBeforeLast[vector] * outputBefore);
             }
@@ -188,7 +188,7 @@ void LowPass::setup(double cutoffOverRate)
         impulse[frame] = -a1 * impulse[frame - 1] - a2 * impulse[frame - 2];
     for (int column = 0; column < kStep; ++column)
         for (int frame = 0; frame < kStep; ++frame)
-            fromInput[column][frame / kLanes][frame % kLanes] = frame >= column ? impulse[frame - column] : 0.0f;
+            fromInput[column][frame / kLanes][frame % kLanes] = frame >= column ? b0 * impulse[frame - column] : 0.0f;
     float last[2] = { 1.0f, 0.0f }, beforeLast[2] = { 0.0f, 1.0f }; // responses at frames -1 and -2
     for (int frame = 0; frame < kStep; ++frame)
     {

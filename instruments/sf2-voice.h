@@ -189,7 +189,7 @@ struct Voice
     bool filterFollowsModulation = false;
     bool modulationEnvelopeHeard = false; // whether pitch or cutoff follow it
     bool modulationLfoHeard = false;      // whether pitch, cutoff or volume follow it
-    double appliedPitchCents = std::numeric_limits<double>::quiet_NaN(); // NaN: not yet worked out
+    double appliedPitchCents = 0; // what stepFixed was worked out for
     uint64_t stepFixed = 0; // sample frames per output frame with modulation, 32.32 fixed point
     double appliedCutoffCents = std::numeric_limits<double>::quiet_NaN();
     float lastGain = 0;
