@@ -451,11 +451,11 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             if (phase < clearBelow)
             {
                 // Most blocks lie clear of the point as a whole, which needs no division.
-                const auto left = (uint64_t) (count - produced);
-                const auto clearFrames = phase + (left - 1) * stepFixed < clearBelow
-                                             ? left
+                const auto wanted = (uint64_t) (count - produced);
+                const auto clearFrames = phase + (wanted - 1) * stepFixed < clearBelow
+                                             ? wanted
                                              : (clearBelow - phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
-                const auto run = (int) std::min<uint64_t>(left, clearFrames);
+                const auto run = (int) std::min<uint64_t>(wanted, clearFrames);
                 readRun(samples, phase, stepFixed, run, frames + produced);
                 produced += run;
                 continue;

@@ -323,6 +323,38 @@ TEST(Sf2Synthesiser, voicesEndWhenTheyCanNoLongerBeHeard)
     }
 }
 
+TEST(Sf2Synthesiser, twoChannelRenderMatchesTheInterleavedOne)
+{
+    test_fonts::Options options;
+    options.pan = -300;
+    auto interleaved = sineSynth(options);
+    auto planar = sineSynth(options);
+    for (auto* synth : { interleaved.get(), planar.get() })
+    {
+        synth->noteOn(0, 64, 0.8f);
+        synth->noteOn(0, 71, 0.5f);
+    }
+    constexpr int kFrames = 1000; // not whole blocks, nor whole chunks of them
+    std::vector<float> out(2 * kFrames), left(kFrames), right(kFrames);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        interleaved->render(out.data(), kFrames);
+        planar->render(left.data(), right.data(), kFrames);
+        for (int i = 0; i < kFrames; ++i)
+        {
+            ASSERT_EQ(out[2 * (size_t) i], left[(size_t) i]) << pass << " frame " << i;
+            ASSERT_EQ(out[2 * (size_t) i + 1], right[(size_t) i]) << pass << " frame " << i;
+        }
+    }
+    double leftPower = 0, rightPower = 0;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        leftPower += (double) left[(size_t) i] * left[(size_t) i];
+        rightPower += (double) right[(size_t) i] * right[(size_t) i];
+    }
+    EXPECT_GT(leftPower, 4.0 * rightPower); // panned left
+}
+
 TEST(Sf2Synthesiser, fontsKnowTheLoudestSampleOfTheWholeSampleAndOfItsTail)
 {
     auto font = test_fonts::sineFont({});

@@ -19,6 +19,7 @@ struct Options
     int filterCutoffCents = 13500;
     int attenuationCentibels = 0;
     int sustainCentibels = 0; // of attenuation
+    int pan = 0;              // -500 (left) .. 500 (right)
 };
 
 inline sf2::GeneratorRecord generator(int oper, int amount) { return { (uint16_t) oper, (uint16_t) (int16_t) amount }; }
@@ -48,6 +49,8 @@ inline sf2::FontFile sineFont(const Options& options)
                                 generator(sf2::initialAttenuation, options.attenuationCentibels),
                                 generator(sf2::sampleModes, 1), generator(sf2::sampleID, 0) })
         font.instrumentGenerators.push_back(record);
+    if (options.pan != 0)
+        font.instrumentGenerators.insert(font.instrumentGenerators.end() - 1, generator(sf2::pan, options.pan));
     if (options.sustainCentibels != 0)
         font.instrumentGenerators.insert(font.instrumentGenerators.end() - 1,
                                          generator(sf2::sustainVolEnv, options.sustainCentibels));
