@@ -63,6 +63,7 @@ void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, 
         for (int lane = 0; lane < kLanes; ++lane)
             fractions[lane] = (uint32_t) (position + (uint64_t) lane * step);
         const auto fractionStep = (uint32_t) ((uint64_t) kLanes * step); // the low words carry on their own
+#pragma GCC unroll 2
         for (; i + kLanes <= count; i += kLanes)
         {
             const auto p0 = framePair(samples, position);
@@ -101,6 +102,7 @@ void mixRamp(const float* mono, int count, float* left, float* right, float star
         // The frame numbers as floats are exact, so every gain is the same start + steps * step
         // as one frame at a time would work out.
         auto steps = FloatLanes { 1.0f, 2.0f, 3.0f, 4.0f };
+#pragma GCC unroll 2
         for (; i + kLanes <= count; i += kLanes)
         {
             FloatLanes in, outLeft, outRight;
