@@ -258,16 +258,22 @@ void OpenInstruments::allNotesOff()
             master->allNotesOff();
 }
 
-void OpenInstruments::addFrames(FontId slot, juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void OpenInstruments::renderFrames(sf2::Synthesiser& copy, FontId slot, juce::AudioBuffer<float>& buffer,
+                                   int startSample, int numSamples)
 {
+    if (mixBuffer.size() < (size_t) (2 * numSamples))
+        mixBuffer.resize((size_t) (2 * numSamples));
+    auto* mixLeft = mixBuffer.data();
+    auto* mixRight = mixLeft + numSamples;
+    copy.render(mixLeft, mixRight, numSamples);
+
     const auto gain = instrument_slots::kSlots[(size_t) slot].outputGain;
     auto* left = buffer.getWritePointer(0, startSample);
     auto* right = buffer.getNumChannels() >= 2 ? buffer.getWritePointer(1, startSample) : left;
     for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] += mixBuffer[(size_t) (2 * i)] * gain;
-        right[i] += mixBuffer[(size_t) (2 * i + 1)] * gain;
-    }
+        left[i] += mixLeft[i] * gain;
+    for (int i = 0; i < numSamples; ++i)
+        right[i] += mixRight[i] * gain;
 }
 
 bool OpenInstruments::renderFont(FontId slot, juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -276,13 +282,8 @@ bool OpenInstruments::renderFont(FontId slot, juce::AudioBuffer<float>& buffer, 
     if (numSamples < 1 || copy == nullptr || buffer.getNumChannels() < 1
         || startSample < 0 || startSample + numSamples > buffer.getNumSamples())
         return false;
-    if (mixBuffer.size() < (size_t) (2 * numSamples))
-        mixBuffer.resize((size_t) (2 * numSamples));
-    {
-        const juce::ScopedLock scoped(lock);
-        copy->render(mixBuffer.data(), numSamples);
-    }
-    addFrames(slot, buffer, startSample, numSamples);
+    const juce::ScopedLock scoped(lock);
+    renderFrames(*copy, slot, buffer, startSample, numSamples);
     return true;
 }
 
@@ -297,15 +298,12 @@ void OpenInstruments::renderBus(int bus, juce::AudioBuffer<float>& buffer, int s
     if (! busIsValid(bus) || numSamples < 1 || buffer.getNumChannels() < 1 || startSample < 0
         || startSample + numSamples > buffer.getNumSamples())
         return;
-    if (mixBuffer.size() < (size_t) (2 * numSamples))
-        mixBuffer.resize((size_t) (2 * numSamples));
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
         auto* copy = busFonts[(size_t) bus][(size_t) slot].get();
         if (copy == nullptr || ! busActive[(size_t) bus][(size_t) slot])
             continue;
-        copy->render(mixBuffer.data(), numSamples);
-        addFrames(slot, buffer, startSample, numSamples);
+        renderFrames(*copy, slot, buffer, startSample, numSamples);
         if (copy->activeVoiceCount() == 0)
             busActive[(size_t) bus][(size_t) slot] = false;
     }

@@ -85,7 +85,9 @@ private:
     static juce::String textOf(std::string_view text) { return juce::String(std::string(text)); }
 
     bool busIsValid(int bus) const { return bus >= 0 && bus < kBusCount; }
-    void addFrames(FontId slot, juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    /** Renders a copy and adds its frames at the slot's gain. */
+    void renderFrames(sf2::Synthesiser& copy, FontId slot, juce::AudioBuffer<float>& buffer, int startSample,
+                      int numSamples);
 
     juce::Array<juce::File> searchFolders;
     std::array<std::array<std::unique_ptr<sf2::Synthesiser>, kSlotCount>, kBusCount> busFonts;

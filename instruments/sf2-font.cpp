@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace sf2
 {
@@ -193,6 +194,29 @@ bool makeRegion(const GeneratorValues& g, const SampleHeader& sample, size_t sam
     region.exclusiveClass = std::clamp(g[exclusiveClass], 0, 127);
     return true;
 }
+
+// Worked out once per font so that a voice knows how loud its sample can get without
+// scanning it while it plays. Regions that play the same stretch share one scan.
+void findPeakLevels(std::vector<Region>& regions, const std::vector<int16_t>& sampleData)
+{
+    std::map<std::pair<uint32_t, uint32_t>, float> peaks;
+    const auto peakOf = [&](uint32_t start, uint32_t end) {
+        const auto [entry, added] = peaks.try_emplace({ start, end }, 0.0f);
+        if (added)
+        {
+            int largest = 0;
+            for (auto index = start; index < end; ++index)
+                largest = std::max(largest, std::abs((int) sampleData[index]));
+            entry->second = (float) largest / 32768.0f;
+        }
+        return entry->second;
+    };
+    for (auto& region : regions)
+    {
+        region.peakLevel = peakOf(region.start, region.end);
+        region.tailPeakLevel = peakOf(region.loopStart, region.end);
+    }
+}
 } // namespace
 
 double Region::initialFilterCutoffHz() const { return 8.176 * std::pow(2.0, filterCutoffCents / 1200.0); }
@@ -248,6 +272,7 @@ bool buildFontData(FontFile&& file, AttenuationRule rule, FontData& font, juce::
         font.presets.push_back(preset);
     }
     font.sampleData = std::move(file.sampleData);
+    findPeakLevels(font.regions, font.sampleData);
     if (font.regions.empty())
     {
         error = "no preset of the font can play a sample";

@@ -57,6 +57,10 @@ struct Region
     int vibLfoDelay = -12000, vibLfoFrequency = 0;
     EnvelopeTimes volumeEnvelope, modulationEnvelope;
     int exclusiveClass = 0;
+    // The largest sample, as a fraction of full scale: of start..end, and of loopStart..end,
+    // which is all that a voice still reads once it has reached the loop start.
+    float peakLevel = 1.0f;
+    float tailPeakLevel = 1.0f;
 
     double initialFilterCutoffHz() const;
     bool hasFilterModulation() const { return modEnvToFilterCutoff != 0 || modLfoToFilterCutoff != 0; }

@@ -10,12 +10,18 @@ namespace sf2
 namespace
 {
 constexpr int kControlBlock = 64;          // frames between envelope, LFO and filter updates
+constexpr float kWholeBlockShare = 1.0f / kControlBlock;
+static_assert((kControlBlock & (kControlBlock - 1)) == 0, "a power of two, so that its share is exact");
 constexpr double kHighestStep = 64.0;      // sample frames per output frame (six octaves up at equal rates)
 constexpr double kExclusiveCutSeconds = 0.005;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr size_t kFramesPerCacheLine = 32;
 constexpr float kSmallestVelocity = 0.001f;
 constexpr double kHalfPi = 1.57079632679489661923;
+// A voice whose loudest possible output stays below this (dB of full scale) can no longer
+// be heard, so it ends instead of running its tail down to the envelope's -100 dB.
+constexpr double kNoiseFloorDb = -90.0;
+constexpr float kSilentSamplePeakDb = -200.0f;
 
 constexpr int kPhaseBits = 32; // sample positions are fixed point with a 32-bit fraction
 constexpr double kPhaseOne = 4294967296.0;
@@ -57,6 +63,7 @@ void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, 
         for (int lane = 0; lane < kLanes; ++lane)
             fractions[lane] = (uint32_t) (position + (uint64_t) lane * step);
         const auto fractionStep = (uint32_t) ((uint64_t) kLanes * step); // the low words carry on their own
+#pragma GCC unroll 2
         for (; i + kLanes <= count; i += kLanes)
         {
             const auto p0 = framePair(samples, position);
@@ -84,24 +91,63 @@ void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, 
     phase = position;
 }
 
-// Adds a mono run to interleaved stereo under gains that move in equal steps per frame
-// from where the last run left them.
-void mixRamp(const float* mono, int count, float* out, float startLeft, float startRight, float stepLeft,
-             float stepRight)
+// Adds a mono run to both channels under gains that move in equal steps per frame from
+// where the last run left them.
+void mixRamp(const float* mono, int count, float* left, float* right, float startLeft, float startRight,
+             float stepLeft, float stepRight)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    if (count >= kLanes)
+    {
+        // The frame numbers as floats are exact, so every gain is the same start + steps * step
+        // as one frame at a time would work out.
+        auto steps = FloatLanes { 1.0f, 2.0f, 3.0f, 4.0f };
+#pragma GCC unroll 2
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            FloatLanes in, outLeft, outRight;
+            std::memcpy(&in, mono + i, sizeof(in));
+            std::memcpy(&outLeft, left + i, sizeof(outLeft));
+            std::memcpy(&outRight, right + i, sizeof(outRight));
+            outLeft += in * (startLeft + steps * stepLeft);
+            outRight += in * (startRight + steps * stepRight);
+            std::memcpy(left + i, &outLeft, sizeof(outLeft));
+            std::memcpy(right + i, &outRight, sizeof(outRight));
+            steps += (float) kLanes;
+        }
+    }
+    for (; i < count; ++i)
     {
         const auto steps = (float) (i + 1);
-        out[2 * i] += mono[i] * (startLeft + steps * stepLeft);
-        out[2 * i + 1] += mono[i] * (startRight + steps * stepRight);
+        left[i] += mono[i] * (startLeft + steps * stepLeft);
+        right[i] += mono[i] * (startRight + steps * stepRight);
     }
 }
 
 float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : std::exp2((float) decibels * 0.16609640474f); }
+
+float decibelsOfLevel(float level) { return level > 0.0f ? 20.0f * std::log10(level) : kSilentSamplePeakDb; }
+
+void setHeadroom(Voice& voice)
+{
+    const auto& region = *voice.region;
+    const auto tremoloDb = (float) std::abs(region.modLfoToVolume) / 10.0f;
+    const auto filterDb = voice.filter.active ? (float) resonancePeakDb(voice.filter.inverseQ) : 0.0f;
+    voice.headroomDb = decibelsOfLevel(region.peakLevel) + tremoloDb + filterDb;
+    voice.tailHeadroomDb = decibelsOfLevel(region.tailPeakLevel) + tremoloDb + filterDb;
+}
+
+bool belowNoiseFloor(const Voice& voice, uint64_t tailStart)
+{
+    if (! voice.volume.canOnlyFall())
+        return false;
+    const auto headroom = voice.phase >= tailStart ? voice.tailHeadroomDb : voice.headroomDb;
+    return voice.noteGainDb + voice.volume.value + headroom < kNoiseFloorDb;
+}
 } // namespace
 
 Synthesiser::Synthesiser(std::shared_ptr<const FontData> font)
-    : fontData(std::move(font)), voices((size_t) kDefaultVoiceLimit)
+    : fontData(std::move(font)), voices((size_t) kDefaultVoiceLimit), controlBlockSeconds(kControlBlock / outputRate)
 {
 }
 
@@ -118,6 +164,7 @@ std::unique_ptr<Synthesiser> Synthesiser::copy() const
     auto twin = std::make_unique<Synthesiser>(fontData);
     twin->setVoiceLimit((int) voices.size());
     twin->outputRate = outputRate;
+    twin->controlBlockSeconds = controlBlockSeconds;
     twin->globalGainDb = globalGainDb;
     return twin;
 }
@@ -125,6 +172,7 @@ std::unique_ptr<Synthesiser> Synthesiser::copy() const
 void Synthesiser::setOutput(OutputMode, double sampleRate, float gainDb)
 {
     outputRate = std::max(1.0, sampleRate);
+    controlBlockSeconds = kControlBlock / outputRate;
     globalGainDb = gainDb;
 }
 
@@ -142,6 +190,7 @@ void Synthesiser::setVoiceLowPass(int index, double cutoffOverRate, double inver
     filter.active = true;
     filter.inverseQ = inverseQ;
     filter.setup(cutoffOverRate);
+    setHeadroom(voices[(size_t) index]);
 }
 
 Voice& Synthesiser::freeVoice(uint32_t serial)
@@ -178,6 +227,8 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     const int soundingKey = region.fixedKey >= 0 ? region.fixedKey : key;
     const auto cents = (double) (soundingKey - region.rootKey) * region.scaleTuning + region.tuneCents;
     voice.baseStep = std::exp2(cents / 1200.0) * region.sampleRate / outputRate;
+    voice.appliedPitchCents = 0.0;
+    voice.stepFixed = (uint64_t) (std::min(kHighestStep, voice.baseStep) * kPhaseOne);
     voice.phase = (uint64_t) region.start << kPhaseBits;
 
     const auto regionVelocity = region.fixedVelocity > 0 ? region.fixedVelocity / 127.0f : velocity;
@@ -194,10 +245,13 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     voice.vibratoLfo.start(region.vibLfoDelay, region.vibLfoFrequency);
 
     voice.filterFollowsModulation = region.hasFilterModulation();
+    voice.modulationEnvelopeHeard = region.modEnvToPitch != 0 || region.modEnvToFilterCutoff != 0;
+    voice.modulationLfoHeard = region.modLfoToPitch != 0 || region.modLfoToFilterCutoff != 0 || region.modLfoToVolume != 0;
     voice.filter.active = voice.filterFollowsModulation || region.filterCutoffCents < 13500;
     voice.filter.inverseQ = inverseQForCentibels(region.filterQCentibels);
     if (voice.filter.active)
         voice.filter.setup(region.initialFilterCutoffHz() / outputRate);
+    setHeadroom(voice);
 }
 
 bool Synthesiser::noteOn(int presetIndex, int key, float velocity)
@@ -271,41 +325,80 @@ int Synthesiser::activeVoiceCount() const
 
 void Synthesiser::render(float* output, int frames)
 {
-    if (frames <= 0)
-        return;
-    std::fill(output, output + 2 * (size_t) frames, 0.0f);
-    for (auto& voice : voices)
-        if (voice.playing)
-            renderVoice(voice, output, frames);
+    // Whole control blocks per chunk, so that the voices' blocks fall where one call would put them.
+    constexpr int kChunk = 4 * kControlBlock;
+    for (int done = 0; done < frames; done += kChunk)
+    {
+        const int count = std::min(kChunk, frames - done);
+        float left[kChunk], right[kChunk];
+        render(left, right, count);
+        for (int i = 0; i < count; ++i)
+        {
+            output[2 * (done + i)] = left[i];
+            output[2 * (done + i) + 1] = right[i];
+        }
+    }
 }
 
-void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
+void Synthesiser::render(float* left, float* right, int frames)
+{
+    if (frames <= 0)
+        return;
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+    for (auto& voice : voices)
+        if (voice.playing)
+            renderVoice(voice, left, right, frames);
+}
+
+void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frames)
 {
     const auto& region = *voice.region;
     const int16_t* samples = fontData->sampleData.data();
+    const bool tremolo = region.modLfoToVolume != 0;
+    const bool pitchMoves = region.modLfoToPitch != 0 || region.vibLfoToPitch != 0 || region.modEnvToPitch != 0;
+    // Note-offs come between renders, so whether the voice loops holds for the whole call.
+    const bool looping = region.loopMode == LoopMode::continuous
+                         || (region.loopMode == LoopMode::untilRelease && ! voice.released);
+    const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
+    const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
+    const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
+    const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
+    const auto lastFrame = (uint64_t) fontData->sampleData.size() - 1;
 
     for (int done = 0; done < frames && voice.playing;)
     {
+        // Checked before the block's gain ramp, which starts at the level checked: what the
+        // voice has played so far is what it would have played without the floor.
+        if (belowNoiseFloor(voice, loopStart))
+        {
+            voice.playing = false;
+            break;
+        }
         const int count = std::min(kControlBlock, frames - done);
-        const double seconds = count / outputRate;
-        const bool looping = region.loopMode == LoopMode::continuous
-                             || (region.loopMode == LoopMode::untilRelease && ! voice.released);
+        const bool wholeBlock = count == kControlBlock;
+        const double seconds = wholeBlock ? controlBlockSeconds : count / outputRate;
 
-        const auto modulationLevel = voice.modulation.output();
-        const auto modulationLfo = voice.modulationLfo.value();
-        const auto pitchCents = modulationLfo * region.modLfoToPitch + voice.vibratoLfo.value() * region.vibLfoToPitch
-                                + modulationLevel * region.modEnvToPitch;
         // A held note with its modulators at rest keeps its pitch and cutoff from block to
         // block; only a change costs the exponentials and the filter design.
-        if (pitchCents != voice.appliedPitchCents)
+        if (pitchMoves)
         {
-            voice.appliedPitchCents = pitchCents;
-            voice.modulatedStep = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
+            const auto pitchCents = voice.modulationLfo.value() * region.modLfoToPitch
+                                    + voice.vibratoLfo.value() * region.vibLfoToPitch
+                                    + voice.modulation.output() * region.modEnvToPitch;
+            if (pitchCents != voice.appliedPitchCents)
+            {
+                voice.appliedPitchCents = pitchCents;
+                const auto step = std::min(kHighestStep, pitchCents != 0.0 ? voice.baseStep * std::exp2(pitchCents / 1200.0)
                                                                            : voice.baseStep);
+                voice.stepFixed = (uint64_t) (step * kPhaseOne);
+            }
         }
-        const auto step = voice.modulatedStep;
+        const auto stepFixed = voice.stepFixed;
         if (voice.filterFollowsModulation)
         {
+            const auto modulationLevel = voice.modulation.output();
+            const auto modulationLfo = voice.modulationLfo.value();
             const auto cutoffCents = region.filterCutoffCents + modulationLevel * region.modEnvToFilterCutoff
                                      + modulationLfo * region.modLfoToFilterCutoff;
             if (cutoffCents != voice.appliedCutoffCents)
@@ -315,32 +408,42 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
             }
         }
 
+        // A modulator that nothing listens to stays at rest: its zero times a zero depth is
+        // what it would have added anyway.
         voice.volume.advance(seconds);
-        voice.modulation.advance(seconds);
-        voice.modulationLfo.advance(seconds);
-        voice.vibratoLfo.advance(seconds);
-        const auto tremoloDb = region.modLfoToVolume != 0 ? -voice.modulationLfo.value() * region.modLfoToVolume / 10.0 : 0.0;
-        const auto targetGain = decibelsToGain(voice.noteGainDb + tremoloDb) * (float) voice.volume.output() * kSampleScale;
+        if (voice.modulationEnvelopeHeard)
+            voice.modulation.advance(seconds);
+        if (voice.modulationLfoHeard)
+            voice.modulationLfo.advance(seconds);
+        if (region.vibLfoToPitch != 0)
+            voice.vibratoLfo.advance(seconds);
+        float noteGain;
+        if (tremolo)
+            noteGain = decibelsToGain(voice.noteGainDb - voice.modulationLfo.value() * region.modLfoToVolume / 10.0);
+        else
+        {
+            if (voice.noteGainDb != voice.appliedNoteGainDb)
+            {
+                voice.appliedNoteGainDb = voice.noteGainDb;
+                voice.noteGain = decibelsToGain(voice.noteGainDb + 0.0);
+            }
+            noteGain = voice.noteGain;
+        }
+        const auto targetGain = noteGain * (float) voice.volume.output() * kSampleScale;
 
-        const auto stepFixed = (uint64_t) (step * kPhaseOne);
-        const auto limit = (uint64_t) (looping ? region.loopEnd : region.end) << kPhaseBits;
-
-        // Stretches that stay clear of the loop or end point run through the tight loop; only
-        // the frame that reads across the point is handled on its own.
-        const auto loopStart = (uint64_t) region.loopStart << kPhaseBits;
-        const auto loopEnd = (uint64_t) region.loopEnd << kPhaseBits;
-        const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
         auto phase = voice.phase;
         {
             // Many voices read far-apart parts of a large font: ask for the frames of the next
             // control block now, so that they are in cache when it comes.
             const auto ahead = (phase + (uint64_t) (2 * count) * stepFixed) >> kPhaseBits;
-            const auto end = (size_t) std::min<uint64_t>(ahead, (uint64_t) fontData->sampleData.size() - 1);
+            const auto end = (size_t) std::min<uint64_t>(ahead, lastFrame);
             const auto from = (size_t) std::min<uint64_t>((phase + (uint64_t) count * stepFixed) >> kPhaseBits, end);
             for (auto index = from; index <= end; index += kFramesPerCacheLine)
                 __builtin_prefetch(samples + index);
             __builtin_prefetch(samples + end);
         }
+        // Stretches that stay clear of the loop or end point run through the tight loop; only
+        // the frame that reads across the point is handled on its own.
         float frames[kControlBlock];
         int produced = 0;
         while (produced < count)
@@ -349,8 +452,12 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
                 phase = loopStart + (phase - loopStart) % (loopEnd - loopStart);
             if (phase < clearBelow)
             {
-                const auto clearFrames = (clearBelow - phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
-                const auto run = (int) std::min<uint64_t>((uint64_t) (count - produced), clearFrames);
+                // Most blocks lie clear of the point as a whole, which needs no division.
+                const auto wanted = (uint64_t) (count - produced);
+                const auto clearFrames = phase + (wanted - 1) * stepFixed < clearBelow
+                                             ? wanted
+                                             : (clearBelow - phase + stepFixed - 1) / std::max<uint64_t>(stepFixed, 1);
+                const auto run = (int) std::min<uint64_t>(wanted, clearFrames);
                 readRun(samples, phase, stepFixed, run, frames + produced);
                 produced += run;
                 continue;
@@ -372,9 +479,11 @@ void Synthesiser::renderVoice(Voice& voice, float* output, int frames)
         if (voice.filter.active)
             mono = (voice.filter.processBlock(frames, filtered, produced), filtered);
         const auto startLeft = voice.lastGain * voice.panLeft, startRight = voice.lastGain * voice.panRight;
-        mixRamp(mono, produced, output + 2 * done, startLeft, startRight,
-                (targetGain * voice.panLeft - startLeft) / (float) count,
-                (targetGain * voice.panRight - startRight) / (float) count);
+        const auto riseLeft = targetGain * voice.panLeft - startLeft, riseRight = targetGain * voice.panRight - startRight;
+        // Dividing by a whole block's 64 frames is exactly multiplying by 1/64.
+        mixRamp(mono, produced, left + done, right + done, startLeft, startRight,
+                wholeBlock ? riseLeft * kWholeBlockShare : riseLeft / (float) count,
+                wholeBlock ? riseRight * kWholeBlockShare : riseRight / (float) count);
         voice.phase = phase;
         voice.lastGain = targetGain;
         if (voice.volume.isFinished())

@@ -47,6 +47,8 @@ public:
 
     /** Writes (does not mix) frames of interleaved stereo into output. */
     void render(float* output, int frames);
+    /** Writes (does not mix) frames of stereo into two channels. */
+    void render(float* left, float* right, int frames);
     int activeVoiceCount() const;
 
     // The voices themselves, for callers that adjust what a note-on started.
@@ -62,11 +64,12 @@ public:
 private:
     void startVoice(Voice& voice, uint32_t serial, int presetIndex, const Region& region, int key, float velocity);
     Voice& freeVoice(uint32_t serial);
-    void renderVoice(Voice& voice, float* output, int frames);
+    void renderVoice(Voice& voice, float* left, float* right, int frames);
 
     std::shared_ptr<const FontData> fontData;
     std::vector<Voice> voices;
     double outputRate = 44100.0;
+    double controlBlockSeconds = 0;
     float globalGainDb = 0.0f;
     uint32_t noteOnSerial = 1;
     uint64_t voiceStarts = 0;

@@ -21,6 +21,16 @@ double inverseQForCentibels(int centibels)
     return 1.0 / std::pow(10.0, (centibels / 10.0 - 3.01) / 20.0);
 }
 
+double resonancePeakDb(double inverseQ)
+{
+    // |H| of a two-pole low-pass peaks at Q / sqrt(1 - 1 / (4 Q^2)) once Q passes 1/sqrt(2);
+    // the bilinear design keeps the analogue peak.
+    const auto q = 1.0 / std::max(inverseQ, 1e-6);
+    if (q * q <= 0.5)
+        return 0.0;
+    return 20.0 * std::log10(q / std::sqrt(1.0 - 0.25 / (q * q)));
+}
+
 EnvelopeSettings envelopeSettings(const EnvelopeTimes& times, int key, bool volume)
 {
     EnvelopeSettings settings;
@@ -37,6 +47,9 @@ void Envelope::start(const EnvelopeSettings& newSettings, bool decibels)
 {
     settings = newSettings;
     inDecibels = decibels;
+    // Decay and release times are the time a full-scale fall would take (100 dB or 1 to 0).
+    decayRate = (inDecibels ? -kSilenceDb : 1.0) / settings.decay;
+    releaseRate = (inDecibels ? -kSilenceDb : 1.0) / settings.release;
     stage = Stage::delay;
     elapsed = 0;
     value = inDecibels ? kSilenceDb : 0.0;
@@ -63,11 +76,12 @@ void Envelope::releaseWithin(double seconds)
 {
     release();
     settings.release = std::min(settings.release, seconds);
+    releaseRate = (inDecibels ? -kSilenceDb : 1.0) / settings.release;
 }
 
-void Envelope::advance(double seconds)
+void Envelope::advanceThroughStages(double seconds)
 {
-    while (seconds > 0 && stage != Stage::finished)
+    while (seconds > 0)
     {
         switch (stage)
         {
@@ -90,34 +104,8 @@ void Envelope::advance(double seconds)
                     value = inDecibels ? 0.0 : 1.0;
                 break;
             }
-            case Stage::decay:
-            {
-                // Decay times are the time a full-scale fall would take (100 dB or 1 to 0).
-                const auto rate = (inDecibels ? -kSilenceDb : 1.0) / settings.decay;
-                value -= rate * seconds;
-                if (value <= settings.sustain)
-                {
-                    value = settings.sustain;
-                    stage = Stage::sustain;
-                }
-                if (inDecibels && value <= kSilenceDb)
-                    stage = Stage::finished; // a sustain below audibility ends the note
-                return;
-            }
-            case Stage::sustain:
-                return;
-            case Stage::release:
-            {
-                const auto rate = (inDecibels ? -kSilenceDb : 1.0) / settings.release;
-                value -= rate * seconds;
-                if (value <= (inDecibels ? kSilenceDb : 0.0))
-                {
-                    value = inDecibels ? kSilenceDb : 0.0;
-                    stage = Stage::finished;
-                }
-                return;
-            }
-            case Stage::finished:
+            default:
+                advance(seconds);
                 return;
         }
     }
@@ -136,8 +124,6 @@ void LowPass::processBlock(const float* input, float* output, int count)
     const int whole = count - count % kStep;
     if (whole > 0)
     {
-        // Locals, so that stores to the output cannot force the coefficients back to memory.
-        const auto b0 = this->b0, b1 = this->b1, b2 = this->b2;
         auto previousOutput = y1, outputBefore = y2;
         for (int frame = 0; frame < whole; frame += kStep)
         {
@@ -157,13 +143,15 @@ void LowPass::processBlock(const float* input, float* output, int count)
                     std::memcpy(&previous, input + first - 1, sizeof(previous));
                     std::memcpy(&before, input + first - 2, sizeof(before));
                 }
-                feedForward[vector] = b0 * current + b1 * previous + b2 * before;
+                // The low-pass's feed-forward taps are b0, 2 b0, b0; b0 itself is in the step matrix.
+                feedForward[vector] = (current + before) + (previous + previous);
             }
             Lanes outputs[kVectors];
             for (int vector = 0; vector < kVectors; ++vector)
             {
-                Lanes fromInputs {};
-                for (int column = 0; column < (vector + 1) * kLanes; ++column)
+                // Started from the first product rather than from zero: one add fewer.
+                Lanes fromInputs = fromInput[0][vector] * feedForward[0][0];
+                for (int column = 1; column < (vector + 1) * kLanes; ++column)
                     fromInputs += fromInput[column][vector] * feedForward[column / kLanes][column % kLanes];
                 outputs[vector] = fromInputs + (fromLast[vector] * previousOutput + fromBeforeLast[vector] * outputBefore);
             }
@@ -200,7 +188,7 @@ void LowPass::setup(double cutoffOverRate)
         impulse[frame] = -a1 * impulse[frame - 1] - a2 * impulse[frame - 2];
     for (int column = 0; column < kStep; ++column)
         for (int frame = 0; frame < kStep; ++frame)
-            fromInput[column][frame / kLanes][frame % kLanes] = frame >= column ? impulse[frame - column] : 0.0f;
+            fromInput[column][frame / kLanes][frame % kLanes] = frame >= column ? b0 * impulse[frame - column] : 0.0f;
     float last[2] = { 1.0f, 0.0f }, beforeLast[2] = { 0.0f, 1.0f }; // responses at frames -1 and -2
     for (int frame = 0; frame < kStep; ++frame)
     {

@@ -34,13 +34,19 @@ struct Envelope
     Stage stage = Stage::finished;
     double elapsed = 0; // seconds in the current stage
     double value = 0;   // dB (volume, outside attack) or 0..1
+    // Fall per second in decay and release, worked out with the times they follow.
+    double decayRate = 0, releaseRate = 0;
 
     void start(const EnvelopeSettings& newSettings, bool decibels);
     void release();
     void releaseWithin(double seconds);
     void advance(double seconds);
+    /** Advances the delay, attack and hold stages, and every stage change. */
+    void advanceThroughStages(double seconds);
     double output() const; // linear gain (volume) or level 0..1 (modulation)
     bool isFinished() const { return stage == Stage::finished; }
+    /** From decay on, a volume envelope's level (value, in dB) never rises again. */
+    bool canOnlyFall() const { return stage == Stage::decay || stage == Stage::sustain || stage == Stage::release; }
 
     static constexpr double kSilenceDb = -100.0;
 };
@@ -111,6 +117,37 @@ inline double Envelope::output() const
     }
 }
 
+inline void Envelope::advance(double seconds)
+{
+    // Most blocks fall within decay, sustain or release; only the other stages need the loop.
+    switch (stage)
+    {
+        case Stage::sustain:
+        case Stage::finished:
+            return;
+        case Stage::decay:
+            value -= decayRate * seconds;
+            if (value <= settings.sustain)
+            {
+                value = settings.sustain;
+                stage = Stage::sustain;
+            }
+            if (inDecibels && value <= kSilenceDb)
+                stage = Stage::finished; // a sustain below audibility ends the note
+            return;
+        case Stage::release:
+            value -= releaseRate * seconds;
+            if (value <= (inDecibels ? kSilenceDb : 0.0))
+            {
+                value = inDecibels ? kSilenceDb : 0.0;
+                stage = Stage::finished;
+            }
+            return;
+        default:
+            advanceThroughStages(seconds);
+    }
+}
+
 inline double Lfo::value() const
 {
     if (elapsed < delay)
@@ -150,10 +187,18 @@ struct Voice
     float noteGainDb = 0; // global gain, velocity, attenuation and caller adjustments
     float panLeft = 0.70710678f, panRight = 0.70710678f;
     bool filterFollowsModulation = false;
-    double appliedPitchCents = std::numeric_limits<double>::quiet_NaN(); // NaN: not yet worked out
-    double modulatedStep = 1;
+    bool modulationEnvelopeHeard = false; // whether pitch or cutoff follow it
+    bool modulationLfoHeard = false;      // whether pitch, cutoff or volume follow it
+    double appliedPitchCents = 0; // what stepFixed was worked out for
+    uint64_t stepFixed = 0; // sample frames per output frame with modulation, 32.32 fixed point
     double appliedCutoffCents = std::numeric_limits<double>::quiet_NaN();
     float lastGain = 0;
+    float appliedNoteGainDb = std::numeric_limits<float>::quiet_NaN(); // what noteGain was worked out for
+    float noteGain = 0;
+    // The most that the sample, tremolo and filter resonance can add to the note gain and
+    // the volume envelope (dB): the voice's loudest possible output is their sum. Once the
+    // voice has reached the loop start, only the sample's tail is still to come.
+    float headroomDb = 0, tailHeadroomDb = 0;
 
     Envelope volume, modulation;
     Lfo modulationLfo, vibratoLfo;
@@ -168,4 +213,8 @@ double timecentsToSeconds(int timecents);
 
 /** The filter's inverse Q for a resonance in centibels (0 gives 1/sqrt(2)). */
 double inverseQForCentibels(int centibels);
+
+/** The highest gain (dB) of the low-pass at any cutoff: 0 up to Q 1/sqrt(2), above it the
+    resonance peak. */
+double resonancePeakDb(double inverseQ);
 } // namespace sf2

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -241,4 +242,158 @@ TEST(Sf2Synthesiser, lowPassRunsMatchTheFrameByFrameFilter)
         for (size_t i = 0; i < input.size(); ++i)
             EXPECT_NEAR(output[i], byFrame.process(input[i]), 1e-4f) << cutoff << " frame " << i;
     }
+}
+
+namespace
+{
+constexpr float kNoiseFloor = 0.00003f; // -90 dB of full scale
+constexpr int kChunk = 256;
+
+struct Played
+{
+    std::vector<float> out;
+    int silentFrom = -1; // the end of the first render after which no voice plays
+};
+
+Played playNote(sf2::Synthesiser& synth, float gainDb, int holdFrames, int totalFrames)
+{
+    synth.noteOn(0, 69, 1.0f);
+    synth.addVoiceGainDb(0, gainDb);
+    Played played { std::vector<float>(2 * (size_t) totalFrames) };
+    for (int done = 0; done < totalFrames; done += kChunk)
+    {
+        if (done == holdFrames)
+            synth.noteOff(0, 69);
+        synth.render(played.out.data() + 2 * done, kChunk);
+        if (played.silentFrom < 0 && synth.activeVoiceCount() == 0)
+            played.silentFrom = done + kChunk;
+    }
+    return played;
+}
+} // namespace
+
+TEST(Sf2Synthesiser, voicesEndWhenTheyCanNoLongerBeHeard)
+{
+    struct Case
+    {
+        const char* name;
+        float gainDb;
+        int sustainCentibels;
+        int holdFrames;
+        bool endsWellBeforeTheEnvelope;
+    };
+    constexpr int kTotal = 80 * kChunk; // the 0.3 s release ends by frame 4,096 + 13,230
+    const Case cases[] = { { "quiet release", -40.0f, 0, 4096, true },
+                           { "loud release", 0.0f, 0, 4096, false },
+                           { "quiet sustain", -60.0f, 300, kTotal, true } };
+    for (const auto& c : cases)
+    {
+        test_fonts::Options options;
+        options.sustainCentibels = c.sustainCentibels;
+        auto synth = sineSynth(options);
+        // The same font with a sample that seems far too loud to ever fall below the floor:
+        // the voice then plays on until its envelope ends, as without the floor.
+        auto unbounded = std::make_shared<sf2::FontData>(synth->font());
+        unbounded->regions[0].peakLevel = unbounded->regions[0].tailPeakLevel = 1e9f;
+        sf2::Synthesiser reference(unbounded);
+        reference.setOutput(sf2::OutputMode::stereoInterleaved, 44100.0, 0.0f);
+
+        const auto floored = playNote(*synth, c.gainDb, c.holdFrames, kTotal);
+        const auto full = playNote(reference, c.gainDb, c.holdFrames, kTotal);
+        ASSERT_GT(floored.silentFrom, 0) << c.name;
+        size_t firstDifference = 0;
+        while (firstDifference < full.out.size() && floored.out[firstDifference] == full.out[firstDifference])
+            ++firstDifference;
+        ASSERT_LT(firstDifference, full.out.size()) << c.name;
+        float cutPeak = 0, referencePeak = 0;
+        for (auto i = firstDifference; i < full.out.size(); ++i)
+        {
+            cutPeak = std::max(cutPeak, std::abs(floored.out[i]));
+            referencePeak = std::max(referencePeak, std::abs(full.out[i]));
+        }
+        EXPECT_EQ(cutPeak, 0.0f) << c.name;
+        EXPECT_LT(referencePeak, kNoiseFloor) << c.name;
+        EXPECT_GT(referencePeak, 0.0f) << c.name;
+        const auto referenceEnd = full.silentFrom < 0 ? kTotal + kChunk : full.silentFrom;
+        EXPECT_LE(floored.silentFrom, referenceEnd) << c.name;
+        if (c.endsWellBeforeTheEnvelope)
+            EXPECT_LT(floored.silentFrom, referenceEnd - 10 * kChunk) << c.name;
+        else
+            EXPECT_GT(floored.silentFrom, referenceEnd - 10 * kChunk) << c.name;
+    }
+}
+
+TEST(Sf2Synthesiser, twoChannelRenderMatchesTheInterleavedOne)
+{
+    test_fonts::Options options;
+    options.pan = -300;
+    auto interleaved = sineSynth(options);
+    auto planar = sineSynth(options);
+    for (auto* synth : { interleaved.get(), planar.get() })
+    {
+        synth->noteOn(0, 64, 0.8f);
+        synth->noteOn(0, 71, 0.5f);
+    }
+    constexpr int kFrames = 1000; // not whole blocks, nor whole chunks of them
+    std::vector<float> out(2 * kFrames), left(kFrames), right(kFrames);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        interleaved->render(out.data(), kFrames);
+        planar->render(left.data(), right.data(), kFrames);
+        for (int i = 0; i < kFrames; ++i)
+        {
+            ASSERT_EQ(out[2 * (size_t) i], left[(size_t) i]) << pass << " frame " << i;
+            ASSERT_EQ(out[2 * (size_t) i + 1], right[(size_t) i]) << pass << " frame " << i;
+        }
+    }
+    double leftPower = 0, rightPower = 0;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        leftPower += (double) left[(size_t) i] * left[(size_t) i];
+        rightPower += (double) right[(size_t) i] * right[(size_t) i];
+    }
+    EXPECT_GT(leftPower, 4.0 * rightPower); // panned left
+}
+
+TEST(Sf2Synthesiser, fontsKnowTheLoudestSampleOfTheWholeSampleAndOfItsTail)
+{
+    auto font = test_fonts::sineFont({});
+    for (int i = 0; i < test_fonts::kPeriodFrames; ++i) // before the loop start
+        font.sampleData[(size_t) i] = (int16_t) (2 * font.sampleData[(size_t) i]);
+    const auto image = sf2::writeFont(font);
+    juce::String error;
+    const auto data = sf2::loadFontData(image.getData(), image.getSize(), sf2::AttenuationRule::standard, error);
+    ASSERT_NE(data, nullptr) << error;
+    EXPECT_EQ(data->regions[0].peakLevel, 32000.0f / 32768.0f);
+    EXPECT_EQ(data->regions[0].tailPeakLevel, 16000.0f / 32768.0f);
+}
+
+TEST(Sf2Synthesiser, resonancePeakBoundsTheLowPassAtEveryCutoff)
+{
+    for (int centibels : { 0, 60, 200, 480 })
+        for (double cutoff : { 0.01, 0.05, 0.3, 0.49 })
+        {
+            sf2::LowPass filter;
+            filter.inverseQ = sf2::inverseQForCentibels(centibels);
+            filter.setup(cutoff);
+            const auto gainDb = [&](double omega) {
+                const std::complex<double> z1 = std::polar(1.0, -omega), z2 = z1 * z1;
+                const auto response = ((double) filter.b0 + (double) filter.b1 * z1 + (double) filter.b2 * z2)
+                                      / (1.0 + (double) filter.a1 * z1 + (double) filter.a2 * z2);
+                return 20.0 * std::log10(std::abs(response));
+            };
+            // A coarse sweep, then a fine one around its loudest point.
+            constexpr double kPi = 3.14159265358979;
+            constexpr int kPoints = 20000;
+            int best = 1;
+            for (int i = 1; i < kPoints; ++i)
+                if (gainDb(kPi * i / kPoints) > gainDb(kPi * best / kPoints))
+                    best = i;
+            double loudest = -1000;
+            for (int i = -1000; i <= 1000; ++i)
+                loudest = std::max(loudest, gainDb(kPi * (best + i / 1000.0) / kPoints));
+            const auto bound = sf2::resonancePeakDb(filter.inverseQ);
+            EXPECT_LE(loudest, bound + 0.01) << centibels << " cB at " << cutoff;
+            EXPECT_GT(loudest, bound - 0.1) << centibels << " cB at " << cutoff;
+        }
 }

@@ -18,6 +18,8 @@ struct Options
     int releaseTimecents = -2084; // about 0.3 s
     int filterCutoffCents = 13500;
     int attenuationCentibels = 0;
+    int sustainCentibels = 0; // of attenuation
+    int pan = 0;              // -500 (left) .. 500 (right)
 };
 
 inline sf2::GeneratorRecord generator(int oper, int amount) { return { (uint16_t) oper, (uint16_t) (int16_t) amount }; }
@@ -47,6 +49,11 @@ inline sf2::FontFile sineFont(const Options& options)
                                 generator(sf2::initialAttenuation, options.attenuationCentibels),
                                 generator(sf2::sampleModes, 1), generator(sf2::sampleID, 0) })
         font.instrumentGenerators.push_back(record);
+    if (options.pan != 0)
+        font.instrumentGenerators.insert(font.instrumentGenerators.end() - 1, generator(sf2::pan, options.pan));
+    if (options.sustainCentibels != 0)
+        font.instrumentGenerators.insert(font.instrumentGenerators.end() - 1,
+                                         generator(sf2::sustainVolEnv, options.sustainCentibels));
 
     for (int p = 0; p < options.presetCount; ++p)
     {
