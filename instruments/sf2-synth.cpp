@@ -246,6 +246,7 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
 
     voice.filterFollowsModulation = region.hasFilterModulation();
     voice.modulationEnvelopeHeard = region.modEnvToPitch != 0 || region.modEnvToFilterCutoff != 0;
+    voice.tremoloDepthDb = region.modLfoToVolume / 10.0;
     voice.modulationLfoHeard = region.modLfoToPitch != 0 || region.modLfoToFilterCutoff != 0 || region.modLfoToVolume != 0;
     voice.filter.active = voice.filterFollowsModulation || region.filterCutoffCents < 13500;
     voice.filter.inverseQ = inverseQForCentibels(region.filterQCentibels);
@@ -419,7 +420,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             voice.vibratoLfo.advance(seconds);
         float noteGain;
         if (tremolo)
-            noteGain = decibelsToGain(voice.noteGainDb - voice.modulationLfo.value() * region.modLfoToVolume / 10.0);
+            noteGain = decibelsToGain(voice.noteGainDb - voice.modulationLfo.value() * voice.tremoloDepthDb);
         else
         {
             if (voice.noteGainDb != voice.appliedNoteGainDb)
@@ -429,7 +430,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             }
             noteGain = voice.noteGain;
         }
-        const auto targetGain = noteGain * (float) voice.volume.output() * kSampleScale;
+        const auto targetGain = noteGain * voice.volumeGain.next(voice.volume, wholeBlock, seconds) * kSampleScale;
 
         auto phase = voice.phase;
         {

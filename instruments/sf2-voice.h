@@ -51,6 +51,26 @@ struct Envelope
     static constexpr double kSilenceDb = -100.0;
 };
 
+/** The volume envelope's gain from one control block to the next. In decay and release the
+    level falls by the same number of dB every whole block, so the gain falls by the same
+    factor: one multiply instead of an exponential. Every few blocks, and whenever the stage,
+    the fall rate or the block length changes, it takes the envelope's exact gain again, so
+    the product drifts no further than a few float roundings from it. A sustain's gain is
+    simply kept. */
+struct EnvelopeGain
+{
+    static constexpr int kBlocksBetweenAnchors = 8;
+
+    Envelope::Stage stage = Envelope::Stage::finished;
+    double rate = 0; // the fall per second that factor was worked out for
+    int blocksLeft = 0;
+    float gain = 0, factor = 1;
+
+    /** The gain after an envelope advance of one block; wholeBlock says that it advanced by
+        blockSeconds, the length of a full control block. */
+    float next(const Envelope& envelope, bool wholeBlock, double blockSeconds);
+};
+
 struct Lfo
 {
     double delay = 0;          // seconds before it starts
@@ -115,6 +135,36 @@ inline double Envelope::output() const
         default:
             return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
     }
+}
+
+inline float EnvelopeGain::next(const Envelope& envelope, bool wholeBlock, double blockSeconds)
+{
+    const auto currentRate = envelope.stage == Envelope::Stage::decay ? envelope.decayRate : envelope.releaseRate;
+    if (blocksLeft > 0 && wholeBlock && envelope.stage == stage)
+    {
+        if (stage == Envelope::Stage::sustain)
+            return gain;
+        if (currentRate == rate)
+        {
+            --blocksLeft;
+            gain *= factor;
+            return gain;
+        }
+    }
+    gain = (float) envelope.output();
+    stage = envelope.stage;
+    blocksLeft = 0;
+    if (! envelope.inDecibels || ! wholeBlock)
+        return gain;
+    if (stage == Envelope::Stage::sustain)
+        blocksLeft = 1; // never counted down: the level holds until the stage changes
+    else if (stage == Envelope::Stage::decay || stage == Envelope::Stage::release)
+    {
+        rate = currentRate;
+        factor = (float) std::exp2(-(currentRate * blockSeconds) * (double) 0.16609640474f);
+        blocksLeft = kBlocksBetweenAnchors - 1;
+    }
+    return gain;
 }
 
 inline void Envelope::advance(double seconds)
@@ -200,7 +250,9 @@ struct Voice
     // voice has reached the loop start, only the sample's tail is still to come.
     float headroomDb = 0, tailHeadroomDb = 0;
 
+    double tremoloDepthDb = 0; // the volume swing at the modulation LFO's peak
     Envelope volume, modulation;
+    EnvelopeGain volumeGain;
     Lfo modulationLfo, vibratoLfo;
     LowPass filter;
 };

@@ -397,3 +397,49 @@ TEST(Sf2Synthesiser, resonancePeakBoundsTheLowPassAtEveryCutoff)
             EXPECT_GT(loudest, bound - 0.1) << centibels << " cB at " << cutoff;
         }
 }
+
+// The block-to-block gain factor against the envelope's own exponential, through attack,
+// decay, sustain and release, with whole and partial blocks and a release cut short.
+TEST(Sf2Synthesiser, volumeGainFollowsTheEnvelopeWithinFloatRounding)
+{
+    constexpr double kBlock = 64.0 / 44100.0;
+    sf2::EnvelopeSettings settings;
+    settings.attack = 0.01;
+    settings.hold = 0.02;
+    settings.decay = 1.3;
+    settings.sustain = -37.5;
+    settings.release = 2.7;
+    sf2::Envelope envelope;
+    envelope.start(settings, true);
+    sf2::EnvelopeGain follower;
+    int followed = 0;
+    for (int block = 0; block < 20000 && ! envelope.isFinished(); ++block)
+    {
+        if (block == 2000)
+            envelope.release();
+        if (block == 2600)
+            envelope.releaseWithin(0.05);
+        const bool whole = block % 97 != 50;
+        const auto seconds = whole ? kBlock : 17.0 / 44100.0;
+        envelope.advance(seconds);
+        const auto stageBefore = follower.stage;
+        const auto blocksBefore = follower.blocksLeft;
+        const auto gain = follower.next(envelope, whole, kBlock);
+        const auto exact = (float) envelope.output();
+        if (envelope.stage == sf2::Envelope::Stage::sustain)
+        {
+            ASSERT_EQ(gain, exact) << block;
+        }
+        else
+        {
+            ASSERT_NEAR(gain, exact, 2e-6 * exact) << block;
+        }
+        if (! whole || envelope.stage != stageBefore)
+        {
+            EXPECT_EQ(gain, exact) << block;
+        } // every change of stage or block length starts from the exact gain
+        followed += blocksBefore > 0 && whole && envelope.stage == stageBefore ? 1 : 0;
+    }
+    EXPECT_TRUE(envelope.isFinished());
+    EXPECT_GT(followed, 2000); // the factor, not the exponential, carried most blocks
+}
