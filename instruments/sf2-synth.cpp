@@ -32,6 +32,7 @@ constexpr float kHalfPhaseScale = 1.0f / 2147483648.0f;
 using FloatLanes = float __attribute__((vector_size(16)));
 using IntLanes = int32_t __attribute__((vector_size(16)));
 using WordLanes = uint32_t __attribute__((vector_size(16)));
+using ShortLanes = int16_t __attribute__((vector_size(8)));
 constexpr int kLanes = 4;
 
 // The two neighbouring sample frames at a position, as one word: the first in the low half.
@@ -57,6 +58,23 @@ void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, 
 {
     auto position = phase;
     int i = 0;
+    if (step == kPhaseOneFixed && (uint32_t) position == 0)
+    {
+        // A sample played at its own rate and pitch from a whole frame: every frame is a stored
+        // one, and interpolating with a zero fraction would give it back unchanged.
+        const auto* run = samples + (size_t) (position >> kPhaseBits);
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            ShortLanes stored;
+            std::memcpy(&stored, run + i, sizeof(stored));
+            const auto frames = __builtin_convertvector(__builtin_convertvector(stored, IntLanes), FloatLanes);
+            std::memcpy(into + i, &frames, sizeof(frames));
+        }
+        for (; i < count; ++i)
+            into[i] = run[i];
+        phase = position + (uint64_t) count * step;
+        return;
+    }
     if (count >= kLanes)
     {
         WordLanes fractions;

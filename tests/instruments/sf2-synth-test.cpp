@@ -194,7 +194,9 @@ TEST(Sf2Synthesiser, playbackInterpolatesBetweenFramesAndWrapsAtTheLoop)
         return first + (font.sampleData[next] - first) * (position - (double) index);
     };
 
-    for (int key : { 62, 70, 81, 90 })
+    // At the root key the sample plays at its own rate: every output frame is a stored frame
+    // times the gain, with nothing but the product's rounding between them.
+    for (int key : { test_fonts::kRootKey, 62, 70, 81, 90 })
     {
         auto synth = sineSynth(options);
         synth->noteOn(0, key, 1.0f);
@@ -213,7 +215,7 @@ TEST(Sf2Synthesiser, playbackInterpolatesBetweenFramesAndWrapsAtTheLoop)
         double worst = 0;
         for (int n = kSettled; n < kFrames; ++n)
             worst = std::max(worst, std::abs(out[2 * (size_t) n] - gain * sampleAt(n * step)));
-        EXPECT_LT(worst, 1e-4 * peak) << key;
+        EXPECT_LT(worst, (key == test_fonts::kRootKey ? 1e-6 : 1e-4) * peak) << key;
     }
 }
 
