@@ -448,7 +448,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             }
             noteGain = voice.noteGain;
         }
-        const auto targetGain = noteGain * voice.volumeGain.next(voice.volume, wholeBlock, seconds) * kSampleScale;
+        const auto targetGain = noteGain * voice.volumeGain.next(voice.volume, wholeBlock, controlBlockSeconds) * kSampleScale;
 
         auto phase = voice.phase;
         {

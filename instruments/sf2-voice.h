@@ -62,12 +62,12 @@ struct EnvelopeGain
     static constexpr int kBlocksBetweenAnchors = 8;
 
     Envelope::Stage stage = Envelope::Stage::finished;
-    double rate = 0; // the fall per second that factor was worked out for
+    double rate = 0, rateBlockSeconds = 0; // the fall per second and the block length of factor
     int blocksLeft = 0;
     float gain = 0, factor = 1;
 
-    /** The gain after an envelope advance of one block; wholeBlock says that it advanced by
-        blockSeconds, the length of a full control block. */
+    /** The gain after an envelope advance of one control block; wholeBlock says whether it
+        advanced by the full blockSeconds or by less (the end of a render call). */
     float next(const Envelope& envelope, bool wholeBlock, double blockSeconds);
 };
 
@@ -144,7 +144,7 @@ inline float EnvelopeGain::next(const Envelope& envelope, bool wholeBlock, doubl
     {
         if (stage == Envelope::Stage::sustain)
             return gain;
-        if (currentRate == rate)
+        if (currentRate == rate && blockSeconds == rateBlockSeconds)
         {
             --blocksLeft;
             gain *= factor;
@@ -154,14 +154,20 @@ inline float EnvelopeGain::next(const Envelope& envelope, bool wholeBlock, doubl
     gain = (float) envelope.output();
     stage = envelope.stage;
     blocksLeft = 0;
-    if (! envelope.inDecibels || ! wholeBlock)
+    if (! envelope.inDecibels)
         return gain;
     if (stage == Envelope::Stage::sustain)
         blocksLeft = 1; // never counted down: the level holds until the stage changes
     else if (stage == Envelope::Stage::decay || stage == Envelope::Stage::release)
     {
-        rate = currentRate;
-        factor = (float) std::exp2(-(currentRate * blockSeconds) * (double) 0.16609640474f);
+        // The factor depends on nothing else, so a short block (the end of a render call),
+        // which falls by less than a whole one, leaves it good for the whole blocks after it.
+        if (currentRate != rate || blockSeconds != rateBlockSeconds)
+        {
+            rate = currentRate;
+            rateBlockSeconds = blockSeconds;
+            factor = (float) std::exp2(-(currentRate * blockSeconds) * (double) 0.16609640474f);
+        }
         blocksLeft = kBlocksBetweenAnchors - 1;
     }
     return gain;
