@@ -142,8 +142,6 @@ void mixRamp(const float* mono, int count, float* left, float* right, float star
     }
 }
 
-float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : std::exp2((float) decibels * 0.16609640474f); }
-
 float decibelsOfLevel(float level) { return level > 0.0f ? 20.0f * std::log10(level) : kSilentSamplePeakDb; }
 
 void setHeadroom(Voice& voice)
@@ -438,7 +436,8 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             voice.vibratoLfo.advance(seconds);
         float noteGain;
         if (tremolo)
-            noteGain = decibelsToGain(voice.noteGainDb - voice.modulationLfo.value() * voice.tremoloDepthDb);
+            noteGain = voice.tremoloGain.next(voice.modulationLfo, voice.noteGainDb, voice.tremoloDepthDb, wholeBlock,
+                                              controlBlockSeconds);
         else
         {
             if (voice.noteGainDb != voice.appliedNoteGainDb)

@@ -83,6 +83,31 @@ struct Lfo
     void advance(double seconds);
 };
 
+/** 10^(dB/20) in float, and silence at -100 dB or below. */
+inline float decibelsToGain(double decibels)
+{
+    return decibels <= Envelope::kSilenceDb ? 0.0f : std::exp2((float) decibels * 0.16609640474f);
+}
+
+/** The note gain under tremolo from one control block to the next. The LFO is a triangle,
+    so while its phase stays on one side of a corner its level, and with it the gain in dB,
+    moves by the same step every whole block: the gain follows by a constant factor, taken
+    afresh from the exact gain every few blocks and at every corner, wrap or short block.
+    Before the LFO's delay is over its level is zero and the gain is simply kept. */
+struct TremoloGain
+{
+    static constexpr int kBlocksBetweenAnchors = 8;
+    static constexpr int kDelaySide = -1;
+
+    int side = kDelaySide; // kDelaySide, or which of the triangle's three straight parts
+    int blocksLeft = 0;
+    double noteGainDb = 0; // what gain was worked out for
+    double factorBlockSeconds = 0;
+    float gain = 0, rising = 1, falling = 1; // factors per whole block on the rising and falling sides
+
+    float next(const Lfo& lfo, double noteDb, double depthDb, bool wholeBlock, double blockSeconds);
+};
+
 struct LowPass
 {
     using Lanes = float __attribute__((vector_size(16)));
@@ -173,6 +198,36 @@ inline float EnvelopeGain::next(const Envelope& envelope, bool wholeBlock, doubl
     return gain;
 }
 
+inline float TremoloGain::next(const Lfo& lfo, double noteDb, double depthDb, bool wholeBlock, double blockSeconds)
+{
+    const int currentSide = lfo.elapsed < lfo.delay ? kDelaySide : lfo.phase < 0.25 ? 0 : lfo.phase < 0.75 ? 1 : 2;
+    if (blocksLeft > 0 && wholeBlock && currentSide == side && noteDb == noteGainDb && blockSeconds == factorBlockSeconds)
+    {
+        if (side == kDelaySide)
+            return gain;
+        --blocksLeft;
+        gain *= side == 1 ? falling : rising;
+        return gain;
+    }
+    gain = decibelsToGain(noteDb - lfo.value() * depthDb);
+    side = currentSide;
+    noteGainDb = noteDb;
+    blocksLeft = 0;
+    // Near silence the exact gain drops to zero, which no factor follows; and an LFO that
+    // could pass a corner and come back within one block has no steady step.
+    if (noteDb - std::abs(depthDb) <= Envelope::kSilenceDb + 1.0 || lfo.phaseIncrement * blockSeconds >= 0.25)
+        return gain;
+    if (blockSeconds != factorBlockSeconds)
+    {
+        factorBlockSeconds = blockSeconds;
+        const auto levelStep = 4.0 * lfo.phaseIncrement * blockSeconds; // the triangle's rise per whole block
+        rising = (float) std::exp2(-(levelStep * depthDb) * (double) 0.16609640474f);
+        falling = (float) std::exp2((levelStep * depthDb) * (double) 0.16609640474f);
+    }
+    blocksLeft = side == kDelaySide ? 1 : kBlocksBetweenAnchors - 1;
+    return gain;
+}
+
 inline void Envelope::advance(double seconds)
 {
     // Most blocks fall within decay, sustain or release; only the other stages need the loop.
@@ -259,6 +314,7 @@ struct Voice
     double tremoloDepthDb = 0; // the volume swing at the modulation LFO's peak
     Envelope volume, modulation;
     EnvelopeGain volumeGain;
+    TremoloGain tremoloGain;
     Lfo modulationLfo, vibratoLfo;
     LowPass filter;
 };

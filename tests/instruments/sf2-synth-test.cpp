@@ -445,3 +445,36 @@ TEST(Sf2Synthesiser, volumeGainFollowsTheEnvelopeWithinFloatRounding)
     EXPECT_TRUE(envelope.isFinished());
     EXPECT_GT(followed, 2000); // the factor, not the exponential, carried most blocks
 }
+
+// The tremolo's block-to-block factor against the exact gain, through the LFO's delay and
+// several cycles, with short blocks among the whole ones.
+TEST(Sf2Synthesiser, tremoloGainFollowsTheLfoWithinFloatRounding)
+{
+    constexpr double kBlock = 64.0 / 44100.0;
+    for (const double depthDb : { 9.6, -4.0 })
+    {
+        sf2::Lfo lfo;
+        lfo.start(-5000, -851); // about 56 ms of delay, then about 5 Hz
+        sf2::TremoloGain follower;
+        const double noteDb = -6.0;
+        int followed = 0;
+        for (int block = 0; block < 3000; ++block)
+        {
+            const bool whole = block % 89 != 40;
+            lfo.advance(whole ? kBlock : 23.0 / 44100.0);
+            const auto blocksBefore = follower.blocksLeft;
+            const auto gain = follower.next(lfo, noteDb, depthDb, whole, kBlock);
+            const auto exact = sf2::decibelsToGain(noteDb - lfo.value() * depthDb);
+            if (lfo.elapsed < lfo.delay)
+            {
+                ASSERT_EQ(gain, exact) << block;
+            }
+            else
+            {
+                ASSERT_NEAR(gain, exact, 2e-6 * exact) << block;
+            }
+            followed += blocksBefore > 0 && whole && lfo.elapsed >= lfo.delay ? 1 : 0;
+        }
+        EXPECT_GT(followed, 2000) << depthDb;
+    }
+}
