@@ -32,6 +32,7 @@ constexpr float kHalfPhaseScale = 1.0f / 2147483648.0f;
 using FloatLanes = float __attribute__((vector_size(16)));
 using IntLanes = int32_t __attribute__((vector_size(16)));
 using WordLanes = uint32_t __attribute__((vector_size(16)));
+using ShortLanes = int16_t __attribute__((vector_size(8)));
 constexpr int kLanes = 4;
 
 // The two neighbouring sample frames at a position, as one word: the first in the low half.
@@ -57,6 +58,23 @@ void readRun(const int16_t* samples, uint64_t& phase, uint64_t step, int count, 
 {
     auto position = phase;
     int i = 0;
+    if (step == kPhaseOneFixed && (uint32_t) position == 0)
+    {
+        // A sample played at its own rate and pitch from a whole frame: every frame is a stored
+        // one, and interpolating with a zero fraction would give it back unchanged.
+        const auto* run = samples + (size_t) (position >> kPhaseBits);
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            ShortLanes stored;
+            std::memcpy(&stored, run + i, sizeof(stored));
+            const auto frames = __builtin_convertvector(__builtin_convertvector(stored, IntLanes), FloatLanes);
+            std::memcpy(into + i, &frames, sizeof(frames));
+        }
+        for (; i < count; ++i)
+            into[i] = run[i];
+        phase = position + (uint64_t) count * step;
+        return;
+    }
     if (count >= kLanes)
     {
         WordLanes fractions;
@@ -123,8 +141,6 @@ void mixRamp(const float* mono, int count, float* left, float* right, float star
         right[i] += mono[i] * (startRight + steps * stepRight);
     }
 }
-
-float decibelsToGain(double decibels) { return decibels <= -100.0 ? 0.0f : std::exp2((float) decibels * 0.16609640474f); }
 
 float decibelsOfLevel(float level) { return level > 0.0f ? 20.0f * std::log10(level) : kSilentSamplePeakDb; }
 
@@ -246,6 +262,7 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
 
     voice.filterFollowsModulation = region.hasFilterModulation();
     voice.modulationEnvelopeHeard = region.modEnvToPitch != 0 || region.modEnvToFilterCutoff != 0;
+    voice.tremoloDepthDb = region.modLfoToVolume / 10.0;
     voice.modulationLfoHeard = region.modLfoToPitch != 0 || region.modLfoToFilterCutoff != 0 || region.modLfoToVolume != 0;
     voice.filter.active = voice.filterFollowsModulation || region.filterCutoffCents < 13500;
     voice.filter.inverseQ = inverseQForCentibels(region.filterQCentibels);
@@ -419,7 +436,8 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             voice.vibratoLfo.advance(seconds);
         float noteGain;
         if (tremolo)
-            noteGain = decibelsToGain(voice.noteGainDb - voice.modulationLfo.value() * region.modLfoToVolume / 10.0);
+            noteGain = voice.tremoloGain.next(voice.modulationLfo, voice.noteGainDb, voice.tremoloDepthDb, wholeBlock,
+                                              controlBlockSeconds);
         else
         {
             if (voice.noteGainDb != voice.appliedNoteGainDb)
@@ -429,7 +447,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             }
             noteGain = voice.noteGain;
         }
-        const auto targetGain = noteGain * (float) voice.volume.output() * kSampleScale;
+        const auto targetGain = noteGain * voice.volumeGain.next(voice.volume, wholeBlock, controlBlockSeconds) * kSampleScale;
 
         auto phase = voice.phase;
         {

@@ -51,6 +51,26 @@ struct Envelope
     static constexpr double kSilenceDb = -100.0;
 };
 
+/** The volume envelope's gain from one control block to the next. In decay and release the
+    level falls by the same number of dB every whole block, so the gain falls by the same
+    factor: one multiply instead of an exponential. Every few blocks, and whenever the stage,
+    the fall rate or the block length changes, it takes the envelope's exact gain again, so
+    the product drifts no further than a few float roundings from it. A sustain's gain is
+    simply kept. */
+struct EnvelopeGain
+{
+    static constexpr int kBlocksBetweenAnchors = 8;
+
+    Envelope::Stage stage = Envelope::Stage::finished;
+    double rate = 0, rateBlockSeconds = 0; // the fall per second and the block length of factor
+    int blocksLeft = 0;
+    float gain = 0, factor = 1;
+
+    /** The gain after an envelope advance of one control block; wholeBlock says whether it
+        advanced by the full blockSeconds or by less (the end of a render call). */
+    float next(const Envelope& envelope, bool wholeBlock, double blockSeconds);
+};
+
 struct Lfo
 {
     double delay = 0;          // seconds before it starts
@@ -61,6 +81,31 @@ struct Lfo
     void start(int delayTimecents, int frequencyCents);
     double value() const; // triangle, -1..1, starting at 0 and rising
     void advance(double seconds);
+};
+
+/** 10^(dB/20) in float, and silence at -100 dB or below. */
+inline float decibelsToGain(double decibels)
+{
+    return decibels <= Envelope::kSilenceDb ? 0.0f : std::exp2((float) decibels * 0.16609640474f);
+}
+
+/** The note gain under tremolo from one control block to the next. The LFO is a triangle,
+    so while its phase stays on one side of a corner its level, and with it the gain in dB,
+    moves by the same step every whole block: the gain follows by a constant factor, taken
+    afresh from the exact gain every few blocks and at every corner, wrap or short block.
+    Before the LFO's delay is over its level is zero and the gain is simply kept. */
+struct TremoloGain
+{
+    static constexpr int kBlocksBetweenAnchors = 8;
+    static constexpr int kDelaySide = -1;
+
+    int side = kDelaySide; // kDelaySide, or which of the triangle's three straight parts
+    int blocksLeft = 0;
+    double noteGainDb = 0; // what gain was worked out for
+    double factorBlockSeconds = 0;
+    float gain = 0, rising = 1, falling = 1; // factors per whole block on the rising and falling sides
+
+    float next(const Lfo& lfo, double noteDb, double depthDb, bool wholeBlock, double blockSeconds);
 };
 
 struct LowPass
@@ -115,6 +160,72 @@ inline double Envelope::output() const
         default:
             return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
     }
+}
+
+inline float EnvelopeGain::next(const Envelope& envelope, bool wholeBlock, double blockSeconds)
+{
+    const auto currentRate = envelope.stage == Envelope::Stage::decay ? envelope.decayRate : envelope.releaseRate;
+    if (blocksLeft > 0 && wholeBlock && envelope.stage == stage)
+    {
+        if (stage == Envelope::Stage::sustain)
+            return gain;
+        if (currentRate == rate && blockSeconds == rateBlockSeconds)
+        {
+            --blocksLeft;
+            gain *= factor;
+            return gain;
+        }
+    }
+    gain = (float) envelope.output();
+    stage = envelope.stage;
+    blocksLeft = 0;
+    if (! envelope.inDecibels)
+        return gain;
+    if (stage == Envelope::Stage::sustain)
+        blocksLeft = 1; // never counted down: the level holds until the stage changes
+    else if (stage == Envelope::Stage::decay || stage == Envelope::Stage::release)
+    {
+        // The factor depends on nothing else, so a short block (the end of a render call),
+        // which falls by less than a whole one, leaves it good for the whole blocks after it.
+        if (currentRate != rate || blockSeconds != rateBlockSeconds)
+        {
+            rate = currentRate;
+            rateBlockSeconds = blockSeconds;
+            factor = (float) std::exp2(-(currentRate * blockSeconds) * (double) 0.16609640474f);
+        }
+        blocksLeft = kBlocksBetweenAnchors - 1;
+    }
+    return gain;
+}
+
+inline float TremoloGain::next(const Lfo& lfo, double noteDb, double depthDb, bool wholeBlock, double blockSeconds)
+{
+    const int currentSide = lfo.elapsed < lfo.delay ? kDelaySide : lfo.phase < 0.25 ? 0 : lfo.phase < 0.75 ? 1 : 2;
+    if (blocksLeft > 0 && wholeBlock && currentSide == side && noteDb == noteGainDb && blockSeconds == factorBlockSeconds)
+    {
+        if (side == kDelaySide)
+            return gain;
+        --blocksLeft;
+        gain *= side == 1 ? falling : rising;
+        return gain;
+    }
+    gain = decibelsToGain(noteDb - lfo.value() * depthDb);
+    side = currentSide;
+    noteGainDb = noteDb;
+    blocksLeft = 0;
+    // Near silence the exact gain drops to zero, which no factor follows; and an LFO that
+    // could pass a corner and come back within one block has no steady step.
+    if (noteDb - std::abs(depthDb) <= Envelope::kSilenceDb + 1.0 || lfo.phaseIncrement * blockSeconds >= 0.25)
+        return gain;
+    if (blockSeconds != factorBlockSeconds)
+    {
+        factorBlockSeconds = blockSeconds;
+        const auto levelStep = 4.0 * lfo.phaseIncrement * blockSeconds; // the triangle's rise per whole block
+        rising = (float) std::exp2(-(levelStep * depthDb) * (double) 0.16609640474f);
+        falling = (float) std::exp2((levelStep * depthDb) * (double) 0.16609640474f);
+    }
+    blocksLeft = side == kDelaySide ? 1 : kBlocksBetweenAnchors - 1;
+    return gain;
 }
 
 inline void Envelope::advance(double seconds)
@@ -200,7 +311,10 @@ struct Voice
     // voice has reached the loop start, only the sample's tail is still to come.
     float headroomDb = 0, tailHeadroomDb = 0;
 
+    double tremoloDepthDb = 0; // the volume swing at the modulation LFO's peak
     Envelope volume, modulation;
+    EnvelopeGain volumeGain;
+    TremoloGain tremoloGain;
     Lfo modulationLfo, vibratoLfo;
     LowPass filter;
 };

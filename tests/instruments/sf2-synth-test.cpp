@@ -194,7 +194,9 @@ TEST(Sf2Synthesiser, playbackInterpolatesBetweenFramesAndWrapsAtTheLoop)
         return first + (font.sampleData[next] - first) * (position - (double) index);
     };
 
-    for (int key : { 62, 70, 81, 90 })
+    // At the root key the sample plays at its own rate: every output frame is a stored frame
+    // times the gain, with nothing but the product's rounding between them.
+    for (int key : { test_fonts::kRootKey, 62, 70, 81, 90 })
     {
         auto synth = sineSynth(options);
         synth->noteOn(0, key, 1.0f);
@@ -213,7 +215,7 @@ TEST(Sf2Synthesiser, playbackInterpolatesBetweenFramesAndWrapsAtTheLoop)
         double worst = 0;
         for (int n = kSettled; n < kFrames; ++n)
             worst = std::max(worst, std::abs(out[2 * (size_t) n] - gain * sampleAt(n * step)));
-        EXPECT_LT(worst, 1e-4 * peak) << key;
+        EXPECT_LT(worst, (key == test_fonts::kRootKey ? 1e-6 : 1e-4) * peak) << key;
     }
 }
 
@@ -396,4 +398,83 @@ TEST(Sf2Synthesiser, resonancePeakBoundsTheLowPassAtEveryCutoff)
             EXPECT_LE(loudest, bound + 0.01) << centibels << " cB at " << cutoff;
             EXPECT_GT(loudest, bound - 0.1) << centibels << " cB at " << cutoff;
         }
+}
+
+// The block-to-block gain factor against the envelope's own exponential, through attack,
+// decay, sustain and release, with whole and partial blocks and a release cut short.
+TEST(Sf2Synthesiser, volumeGainFollowsTheEnvelopeWithinFloatRounding)
+{
+    constexpr double kBlock = 64.0 / 44100.0;
+    sf2::EnvelopeSettings settings;
+    settings.attack = 0.01;
+    settings.hold = 0.02;
+    settings.decay = 1.3;
+    settings.sustain = -37.5;
+    settings.release = 2.7;
+    sf2::Envelope envelope;
+    envelope.start(settings, true);
+    sf2::EnvelopeGain follower;
+    int followed = 0;
+    for (int block = 0; block < 20000 && ! envelope.isFinished(); ++block)
+    {
+        if (block == 2000)
+            envelope.release();
+        if (block == 2600)
+            envelope.releaseWithin(0.05);
+        const bool whole = block % 97 != 50;
+        const auto seconds = whole ? kBlock : 17.0 / 44100.0;
+        envelope.advance(seconds);
+        const auto stageBefore = follower.stage;
+        const auto blocksBefore = follower.blocksLeft;
+        const auto gain = follower.next(envelope, whole, kBlock);
+        const auto exact = (float) envelope.output();
+        if (envelope.stage == sf2::Envelope::Stage::sustain)
+        {
+            ASSERT_EQ(gain, exact) << block;
+        }
+        else
+        {
+            ASSERT_NEAR(gain, exact, 2e-6 * exact) << block;
+        }
+        if (! whole || envelope.stage != stageBefore)
+        {
+            EXPECT_EQ(gain, exact) << block;
+        } // every change of stage or block length starts from the exact gain
+        followed += blocksBefore > 0 && whole && envelope.stage == stageBefore ? 1 : 0;
+    }
+    EXPECT_TRUE(envelope.isFinished());
+    EXPECT_GT(followed, 2000); // the factor, not the exponential, carried most blocks
+}
+
+// The tremolo's block-to-block factor against the exact gain, through the LFO's delay and
+// several cycles, with short blocks among the whole ones.
+TEST(Sf2Synthesiser, tremoloGainFollowsTheLfoWithinFloatRounding)
+{
+    constexpr double kBlock = 64.0 / 44100.0;
+    for (const double depthDb : { 9.6, -4.0 })
+    {
+        sf2::Lfo lfo;
+        lfo.start(-5000, -851); // about 56 ms of delay, then about 5 Hz
+        sf2::TremoloGain follower;
+        const double noteDb = -6.0;
+        int followed = 0;
+        for (int block = 0; block < 3000; ++block)
+        {
+            const bool whole = block % 89 != 40;
+            lfo.advance(whole ? kBlock : 23.0 / 44100.0);
+            const auto blocksBefore = follower.blocksLeft;
+            const auto gain = follower.next(lfo, noteDb, depthDb, whole, kBlock);
+            const auto exact = sf2::decibelsToGain(noteDb - lfo.value() * depthDb);
+            if (lfo.elapsed < lfo.delay)
+            {
+                ASSERT_EQ(gain, exact) << block;
+            }
+            else
+            {
+                ASSERT_NEAR(gain, exact, 2e-6 * exact) << block;
+            }
+            followed += blocksBefore > 0 && whole && lfo.elapsed >= lfo.delay ? 1 : 0;
+        }
+        EXPECT_GT(followed, 2000) << depthDb;
+    }
 }
