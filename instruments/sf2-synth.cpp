@@ -22,6 +22,7 @@ constexpr double kHalfPi = 1.57079632679489661923;
 // be heard, so it ends instead of running its tail down to the envelope's -100 dB.
 constexpr double kNoiseFloorDb = -90.0;
 constexpr float kSilentSamplePeakDb = -200.0f;
+constexpr float kFilterTransientDb = 3.0f;
 
 constexpr int kPhaseBits = 32; // sample positions are fixed point with a 32-bit fraction
 constexpr double kPhaseOne = 4294967296.0;
@@ -148,9 +149,14 @@ void setHeadroom(Voice& voice)
 {
     const auto& region = *voice.region;
     const auto tremoloDb = (float) std::abs(region.modLfoToVolume) / 10.0f;
-    const auto filterDb = voice.filter.active ? (float) resonancePeakDb(voice.filter.inverseQ) : 0.0f;
+    // The resonance peak bounds the filter's steady response; a step or a square wave at the
+    // resonance can overshoot it by a little more, hence the margin.
+    const auto filterDb = voice.filter.active ? (float) resonancePeakDb(voice.filter.inverseQ) + kFilterTransientDb : 0.0f;
     voice.headroomDb = decibelsOfLevel(region.peakLevel) + tremoloDb + filterDb;
-    voice.tailHeadroomDb = decibelsOfLevel(region.tailPeakLevel) + tremoloDb + filterDb;
+    // A filter still rings with what the louder start of the sample put into it after the
+    // voice has passed the loop start, so only an unfiltered voice may go by the tail alone.
+    voice.tailHeadroomDb = voice.filter.active ? voice.headroomDb
+                                               : decibelsOfLevel(region.tailPeakLevel) + tremoloDb;
 }
 
 bool belowNoiseFloor(const Voice& voice, uint64_t tailStart)

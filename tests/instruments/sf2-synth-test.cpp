@@ -325,6 +325,47 @@ TEST(Sf2Synthesiser, voicesEndWhenTheyCanNoLongerBeHeard)
     }
 }
 
+TEST(Sf2Synthesiser, aResonantFilterRingsOutOverASilentLoop)
+{
+    // A click, then a silent loop: everything heard after the loop start is the filter
+    // ringing with the click, which the floor must not cut while it is still audible.
+    test_fonts::Options options;
+    options.filterCutoffCents = 7940; // about 800 Hz
+    auto file = test_fonts::sineFont(options);
+    file.sampleData.assign(4100 + 46, 0);
+    for (int i = 0; i < 8; ++i)
+        file.sampleData[(size_t) i] = (int16_t) (i % 2 == 0 ? 30000 : -30000);
+    auto& sample = file.samples.front();
+    sample.end = 4000;
+    sample.loopStart = 200;
+    sample.loopEnd = 4000;
+    file.instrumentGenerators.insert(file.instrumentGenerators.end() - 1, test_fonts::generator(sf2::initialFilterQ, 200));
+    const auto image = sf2::writeFont(file);
+    juce::String error;
+    auto font = sf2::loadFontData(image.getData(), image.getSize(), sf2::AttenuationRule::standard, error);
+    ASSERT_NE(font, nullptr) << error;
+    auto unbounded = std::make_shared<sf2::FontData>(*font);
+    unbounded->regions[0].peakLevel = unbounded->regions[0].tailPeakLevel = 1e9f;
+
+    std::vector<float> outputs[2];
+    int index = 0;
+    for (const std::shared_ptr<const sf2::FontData>& data : { font, std::shared_ptr<const sf2::FontData>(unbounded) })
+    {
+        sf2::Synthesiser synth(data);
+        synth.setOutput(sf2::OutputMode::stereoInterleaved, 44100.0, 0.0f);
+        synth.noteOn(0, test_fonts::kRootKey, 1.0f);
+        outputs[index++] = renderFrames(synth, 16 * 64);
+    }
+    int audibleFrames = 0;
+    for (size_t i = 0; i < outputs[1].size(); ++i)
+        if (std::abs(outputs[1][i]) >= kNoiseFloor)
+        {
+            ++audibleFrames;
+            ASSERT_EQ(outputs[0][i], outputs[1][i]) << "frame " << i / 2;
+        }
+    EXPECT_GT(audibleFrames, 2 * 256); // the ring lasts well past the loop start
+}
+
 TEST(Sf2Synthesiser, twoChannelRenderMatchesTheInterleavedOne)
 {
     test_fonts::Options options;
