@@ -24,7 +24,7 @@ namespace
 constexpr const char* kFluidFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
-constexpr int kRuns = 3; // alternating, best of each: other load on the machine only adds time
+constexpr int kRuns = 5; // alternating, best of each: other load on the machine only adds time
 constexpr int kFluidPolyphony = 256;
 constexpr int kDrumChannel = 9;
 constexpr double kTargetWithChains = 40.0;
