@@ -83,10 +83,13 @@ struct Lfo
     void advance(double seconds);
 };
 
+// log2(10) / 20: 10^(dB/20) = 2^(dB × this).
+inline constexpr float kLog2PerDecibel = 0.16609640474f;
+
 /** 10^(dB/20) in float, and silence at -100 dB or below. */
 inline float decibelsToGain(double decibels)
 {
-    return decibels <= Envelope::kSilenceDb ? 0.0f : std::exp2((float) decibels * 0.16609640474f);
+    return decibels <= Envelope::kSilenceDb ? 0.0f : std::exp2((float) decibels * kLog2PerDecibel);
 }
 
 /** The note gain under tremolo from one control block to the next. The LFO is a triangle,
@@ -158,7 +161,7 @@ inline double Envelope::output() const
         case Stage::finished:
             return 0.0;
         default:
-            return inDecibels ? (value <= kSilenceDb ? 0.0 : (double) std::exp2((float) value * 0.16609640474f)) : value; // 10^(dB/20)
+            return inDecibels ? (double) decibelsToGain(value) : value;
     }
 }
 
@@ -191,7 +194,7 @@ inline float EnvelopeGain::next(const Envelope& envelope, bool wholeBlock, doubl
         {
             rate = currentRate;
             rateBlockSeconds = blockSeconds;
-            factor = (float) std::exp2(-(currentRate * blockSeconds) * (double) 0.16609640474f);
+            factor = (float) std::exp2(-(currentRate * blockSeconds) * (double) kLog2PerDecibel);
         }
         blocksLeft = kBlocksBetweenAnchors - 1;
     }
@@ -221,8 +224,8 @@ inline float TremoloGain::next(const Lfo& lfo, double noteDb, double depthDb, bo
     {
         factorBlockSeconds = blockSeconds;
         const auto levelStep = 4.0 * lfo.phaseIncrement * blockSeconds; // the triangle's rise per whole block
-        rising = (float) std::exp2(-(levelStep * depthDb) * (double) 0.16609640474f);
-        falling = (float) std::exp2((levelStep * depthDb) * (double) 0.16609640474f);
+        rising = (float) std::exp2(-(levelStep * depthDb) * (double) kLog2PerDecibel);
+        falling = (float) std::exp2((levelStep * depthDb) * (double) kLog2PerDecibel);
     }
     blocksLeft = side == kDelaySide ? 1 : kBlocksBetweenAnchors - 1;
     return gain;
