@@ -1,0 +1,93 @@
+#include "common/text-decoding.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace textdecoding
+{
+bool isValidUtf8(const void* bytes, size_t size)
+{
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    size_t index = 0;
+    while (index < size)
+    {
+        const unsigned char lead = data[index];
+        if (lead < 0x80)
+        {
+            ++index;
+            continue;
+        }
+
+        size_t length = 0;
+        juce::uint32 codePoint = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            length = 2;
+            codePoint = lead & 0x1fu;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            codePoint = lead & 0x0fu;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            codePoint = lead & 0x07u;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (size - index < length)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            const unsigned char next = data[index + k];
+            if ((next & 0xc0u) != 0x80u)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+        const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+        if (overlong || surrogate || codePoint > 0x10ffff)
+            return false;
+        index += length;
+    }
+    return true;
+}
+
+juce::String decode(const void* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0)
+        return {};
+
+    const auto* data = static_cast<const char*>(bytes);
+    if (const void* nul = std::memchr(data, 0, size))
+        size = static_cast<size_t>(static_cast<const char*>(nul) - data);
+
+    if (isValidUtf8(data, size))
+    {
+        if (size >= 3 && static_cast<unsigned char>(data[0]) == 0xef && static_cast<unsigned char>(data[1]) == 0xbb
+            && static_cast<unsigned char>(data[2]) == 0xbf)
+        {
+            data += 3;
+            size -= 3;
+        }
+        return juce::String::fromUTF8(data, static_cast<int>(juce::jmin(size, static_cast<size_t>(std::numeric_limits<int>::max()))));
+    }
+
+    std::vector<juce::juce_wchar> codePoints(size + 1, 0);
+    for (size_t index = 0; index < size; ++index)
+        codePoints[index] = static_cast<juce::juce_wchar>(static_cast<unsigned char>(data[index]));
+    return juce::String(juce::CharPointer_UTF32(codePoints.data()));
+}
+
+juce::String decode(const std::string& bytes)
+{
+    return decode(bytes.data(), bytes.size());
+}
+} // namespace textdecoding
