@@ -132,6 +132,13 @@ TEST(StemFxBank, TheAudioThreadOnlyEverSeesWholeSettings)
 {
     StemFxBank bank;
     bank.prepare(blockSize, sampleRate);
+    // The defaults do not keep the invariant below, so the chain starts from a record that does:
+    // an audio thread that runs before the first publish must not count the defaults as torn.
+    bank.params[3].delayTime = 1.0f;
+    bank.params[3].compAttack = 1.0f;
+    bank.publishParams();
+    bank.applyPendingParams();
+    ASSERT_EQ(bank.chains[3].delaySettings().timeMs, bank.chains[3].getCompAttackMs());
     std::atomic<bool> stop { false };
     std::atomic<int> torn { 0 };
     std::thread audio([&] {
