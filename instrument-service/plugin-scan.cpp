@@ -1,9 +1,20 @@
 #include "instrument-service/plugin-scan.h"
 
+#include "instrument-service/lv2-plugin-facts.h"
+
 namespace
 {
 constexpr const char* kOwnBuildMarker = "veltor";
 constexpr const char* kDocumentTag = "plugins";
+constexpr const char* kLv2FormatName = "LV2";
+
+// The framework's LV2 host resolves a plug-in's class only where the LV2 specification
+// bundles are installed, and otherwise takes every LV2 instrument for an effect.
+void decideLv2InstrumentFlag(juce::PluginDescription& description)
+{
+    if (const auto facts = readLv2PluginFacts(description.fileOrIdentifier))
+        description.isInstrument = isLv2Instrument(*facts);
+}
 } // namespace
 
 bool keepScannedPlugin(const juce::PluginDescription& description, ScanTarget target)
@@ -27,8 +38,12 @@ juce::Array<juce::PluginDescription> scanPlugins(juce::AudioPluginFormatManager&
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile(found, fileOrIdentifier);
         for (auto* description : found)
+        {
+            if (formatName == kLv2FormatName)
+                decideLv2InstrumentFlag(*description);
             if (keepScannedPlugin(*description, target))
                 kept.add(*description);
+        }
     }
     return kept;
 }

@@ -1,5 +1,7 @@
 #include "instrument-service/plugin-scan.h"
 
+#include "instrument-service/lv2-plugin-facts.h"
+
 #include "service-test-support.h"
 #include "support/sandbox.h"
 
@@ -9,6 +11,8 @@ namespace
 {
 constexpr const char* kMdaEPiano = "http://drobilla.net/plugins/mda/EPiano";
 constexpr const char* kMdaDetune = "http://drobilla.net/plugins/mda/Detune";
+constexpr const char* kMdaBundle = "mda.lv2";
+const juce::StringArray kSpecificationBundles { "core.lv2", "atom.lv2", "midi.lv2", "urid.lv2", "port-groups.lv2" };
 
 juce::StringArray names(const juce::Array<juce::PluginDescription>& plugins)
 {
@@ -24,6 +28,20 @@ juce::AudioPluginFormatManager& formats()
     if (manager.getNumFormats() == 0)
         manager.addDefaultFormats();
     return manager;
+}
+
+void expectEPianoAnInstrumentAndDetuneAnEffect()
+{
+    const auto instruments = scanPlugins(formats(), "LV2", kMdaEPiano, ScanTarget::instruments);
+    ASSERT_EQ(instruments.size(), 1);
+    EXPECT_EQ(instruments[0].pluginFormatName, "LV2");
+    EXPECT_EQ(instruments[0].fileOrIdentifier, kMdaEPiano);
+    EXPECT_TRUE(scanPlugins(formats(), "LV2", kMdaEPiano, ScanTarget::effects).isEmpty());
+
+    const auto effects = scanPlugins(formats(), "LV2", kMdaDetune, ScanTarget::effects);
+    ASSERT_EQ(effects.size(), 1);
+    EXPECT_FALSE(effects[0].isInstrument);
+    EXPECT_TRUE(scanPlugins(formats(), "LV2", kMdaDetune, ScanTarget::instruments).isEmpty());
 }
 } // namespace
 
@@ -76,15 +94,50 @@ TEST(PluginScan, matchesTheFormatNameExactly)
 
 TEST(PluginScan, findsInstalledLv2InstrumentsAndEffects)
 {
-    const auto instruments = scanPlugins(formats(), "LV2", kMdaEPiano, ScanTarget::instruments);
-    ASSERT_EQ(instruments.size(), 1);
-    EXPECT_EQ(instruments[0].pluginFormatName, "LV2");
-    EXPECT_EQ(instruments[0].fileOrIdentifier, kMdaEPiano);
-    EXPECT_TRUE(scanPlugins(formats(), "LV2", kMdaEPiano, ScanTarget::effects).isEmpty());
+    expectEPianoAnInstrumentAndDetuneAnEffect();
+}
 
-    const auto effects = scanPlugins(formats(), "LV2", kMdaDetune, ScanTarget::effects);
-    ASSERT_EQ(effects.size(), 1);
-    EXPECT_FALSE(effects[0].isInstrument);
+// The host resolves "InstrumentPlugin" only with the specification bundles; the mda
+// bundle alone leaves both plug-ins of the plain class, and the ports must decide.
+TEST(PluginScan, findsLv2InstrumentsAndEffectsWithOnlyTheirOwnBundleOnTheSearchPath)
+{
+    const servicetest::ScopedLv2Path searchPath("lv2-mda-only", { kMdaBundle });
+    const auto ePiano = readLv2PluginFacts(kMdaEPiano);
+    ASSERT_TRUE(ePiano.has_value());
+    EXPECT_FALSE(ePiano->classResolved);
+    expectEPianoAnInstrumentAndDetuneAnEffect();
+}
+
+TEST(PluginScan, findsLv2InstrumentsAndEffectsWithTheSpecificationBundlesOnTheSearchPath)
+{
+    if (!servicetest::systemHasLv2Specification())
+        GTEST_SKIP() << "the LV2 specification bundles are not installed";
+    auto bundles = juce::StringArray(kMdaBundle);
+    bundles.addArray(kSpecificationBundles);
+    const servicetest::ScopedLv2Path searchPath("lv2-mda-and-specification", bundles);
+    const auto ePiano = readLv2PluginFacts(kMdaEPiano);
+    ASSERT_TRUE(ePiano.has_value());
+    EXPECT_TRUE(ePiano->classResolved);
+    EXPECT_TRUE(ePiano->classIsGenerator);
+    expectEPianoAnInstrumentAndDetuneAnEffect();
+}
+
+TEST(PluginScan, readsTheFactsOfTheMdaPluginsFromTheirPorts)
+{
+    const servicetest::ScopedLv2Path searchPath("lv2-mda-facts", { kMdaBundle });
+    const auto ePiano = readLv2PluginFacts(kMdaEPiano);
+    ASSERT_TRUE(ePiano.has_value());
+    EXPECT_EQ(ePiano->audioInputs, 0);
+    EXPECT_EQ(ePiano->audioOutputs, 2);
+    EXPECT_TRUE(ePiano->takesEvents);
+
+    const auto detune = readLv2PluginFacts(kMdaDetune);
+    ASSERT_TRUE(detune.has_value());
+    EXPECT_EQ(detune->audioInputs, 2);
+    EXPECT_EQ(detune->audioOutputs, 2);
+    EXPECT_FALSE(detune->takesEvents);
+
+    EXPECT_FALSE(readLv2PluginFacts("http://example.invalid/no-such-plugin").has_value());
 }
 
 TEST(PluginScan, writesThePluginsDocumentThatReadsBackAsDescriptions)

@@ -134,6 +134,23 @@ TEST(ServiceProgram, scansAnInstalledLv2Plugin)
     EXPECT_EQ(document->getChildElement(0)->getStringAttribute("format"), "LV2");
 }
 
+TEST(ServiceProgram, scansAnLv2InstrumentWithOnlyItsOwnBundleOnTheSearchPath)
+{
+    const servicetest::ScopedLv2Path searchPath("scan-lv2-bundle-only", { "mda.lv2" });
+    const auto folder = sandbox::freshFolder("scan-lv2-bundle-only-output");
+    const auto instruments = folder.getChildFile("instruments.xml");
+    const auto effects = folder.getChildFile("effects.xml");
+    const juce::String ePiano = "http://drobilla.net/plugins/mda/EPiano";
+    ASSERT_EQ(runService({ "scan", "LV2", ePiano, instruments.getFullPathName() }).exitCode, 0);
+    ASSERT_EQ(runService({ "scan-effects", "LV2", ePiano, effects.getFullPathName() }).exitCode, 0);
+    const auto instrumentDocument = juce::parseXML(instruments);
+    const auto effectDocument = juce::parseXML(effects);
+    ASSERT_NE(instrumentDocument, nullptr);
+    ASSERT_NE(effectDocument, nullptr);
+    EXPECT_EQ(instrumentDocument->getNumChildElements(), 1);
+    EXPECT_EQ(effectDocument->getNumChildElements(), 0);
+}
+
 TEST(ServiceProgram, failsWithErrorJsonWhenTheScanResultCannotBeWritten)
 {
     const auto folder = sandbox::freshFolder("scan-blocked");

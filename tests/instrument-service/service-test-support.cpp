@@ -1,6 +1,7 @@
 #include "service-test-support.h"
 
 #include "common/paths.h"
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +17,7 @@ namespace
 constexpr int kTicksPerQuarter = 960;
 constexpr double kTicksPerSecond = kTicksPerQuarter * 2.0; // 120 BPM
 constexpr int kRunTimeoutMs = 120000;
+constexpr const char* kLv2PathVariable = "LV2_PATH";
 // Plug-in code is loaded into this program and the service: the host's display must be
 // open before a plug-in's own JUCE copy opens one (see the service's render start).
 class HostDisplayEnvironment final : public ::testing::Environment
@@ -140,5 +142,37 @@ juce::PluginDescription describeVst3(const juce::File& bundle)
 juce::String descriptionXml(const juce::PluginDescription& description)
 {
     return description.createXml()->toString();
+}
+
+juce::File systemLv2Folder()
+{
+    return juce::File("/usr/lib/lv2");
+}
+
+bool systemHasLv2Specification()
+{
+    return systemLv2Folder().getChildFile("core.lv2").isDirectory();
+}
+
+ScopedLv2Path::ScopedLv2Path(const juce::String& folderName, const juce::StringArray& bundles)
+{
+    if (const char* value = std::getenv(kLv2PathVariable))
+        previous = value;
+    const auto folder = sandbox::freshFolder(folderName);
+    for (const auto& bundle : bundles)
+    {
+        const auto target = systemLv2Folder().getChildFile(bundle);
+        EXPECT_TRUE(target.isDirectory()) << bundle;
+        EXPECT_TRUE(target.createSymbolicLink(folder.getChildFile(bundle), false)) << bundle;
+    }
+    setenv(kLv2PathVariable, folder.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedLv2Path::~ScopedLv2Path()
+{
+    if (previous)
+        setenv(kLv2PathVariable, previous->c_str(), 1);
+    else
+        unsetenv(kLv2PathVariable);
 }
 } // namespace servicetest

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 // Fixtures for the instrument service tests: MIDI files, job folders, the built program
@@ -63,4 +65,23 @@ juce::PluginDescription describeVst3(const juce::File& bundle);
 
 /** The description in the framework's XML text form, as a job's "pluginXml". */
 juce::String descriptionXml(const juce::PluginDescription& description);
+
+/** The system's LV2 folder and whether it holds the LV2 specification's core bundle. */
+juce::File systemLv2Folder();
+bool systemHasLv2Specification();
+
+/** For its lifetime, points LV2_PATH (of this program and the services it starts) at a
+    new sandbox folder that holds links to the named bundles of the system's LV2 folder
+    and nothing else. */
+class ScopedLv2Path
+{
+public:
+    ScopedLv2Path(const juce::String& folderName, const juce::StringArray& bundles);
+    ~ScopedLv2Path();
+    ScopedLv2Path(const ScopedLv2Path&) = delete;
+    ScopedLv2Path& operator=(const ScopedLv2Path&) = delete;
+
+private:
+    std::optional<std::string> previous;
+};
 } // namespace servicetest
