@@ -112,9 +112,9 @@ TEST(AtomicFile, aWriterMayGoBackToCompleteAHeader)
                && stream.setPosition(0) && stream.write("HEAD", 4);
     }));
     const auto bytes = fileBytes(target);
-    ASSERT_EQ(bytes.getSize(), 100012u);
+    ASSERT_EQ(bytes.getSize(), 100008u);
     EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), 4), "HEAD");
-    EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()) + 100008, 4), "tail");
+    EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()) + 100004, 4), "tail");
     EXPECT_EQ(bytes[50000], 0);
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -39,11 +41,16 @@ ChildEnd runChild(const char* kind, const juce::File& target, const char* versio
     const juce::String stepText(step);
     std::vector<const char*> arguments { VELTOR_FILE_WRITER_CHILD, kind, target.getFullPathName().toRawUTF8(), version,
                                          stepText.toRawUTF8(), nullptr };
+    // The framework greets on standard output; only the sanitizers' reports matter here.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     ChildEnd end;
-    if (::posix_spawn(&child, VELTOR_FILE_WRITER_CHILD, nullptr, nullptr, const_cast<char* const*>(arguments.data()),
-                      environ)
-        != 0)
+    const int spawned = ::posix_spawn(&child, VELTOR_FILE_WRITER_CHILD, &actions, nullptr,
+                                      const_cast<char* const*>(arguments.data()), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return end;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
@@ -68,7 +75,9 @@ juce::MemoryBlock referenceBytes(const juce::File& folder, const KindCase& kind,
     file.getParentDirectory().createDirectory();
     EXPECT_EQ(runChild(kind.kind, file, "old", 0).exitCode, 0);
     if (juce::String(version) == "new")
+    {
         EXPECT_EQ(runChild(kind.kind, file, "new", 0).exitCode, 0);
+    }
     return bytesOf(file);
 }
 } // namespace
@@ -116,7 +125,11 @@ TEST(KilledWrites, aWriterKilledAtAnyStepLeavesTheOldFileOrTheNewOne)
 
         // What a kill leaves behind is a hidden temporary file, never a file a listing shows.
         for (const auto& file : target.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false))
+        {
             if (file != target)
+            {
                 EXPECT_TRUE(file.isHidden() && file.hasFileExtension(".tmp")) << file.getFileName();
+            }
+        }
     }
 }

@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     if (argc != 5)
         return 2;
     const std::string_view kindName = argv[1];
-    const juce::File target(juce::CharPointer_UTF8(argv[2]));
+    const juce::File target { juce::String(juce::CharPointer_UTF8(argv[2])) };
     const std::string_view version = argv[3];
     if (version != "old" && version != "new")
         return 2;
