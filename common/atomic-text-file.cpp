@@ -1,5 +1,7 @@
 #include "common/atomic-text-file.h"
 
+#include "common/atomic-file.h"
+
 namespace atomicfile
 {
 bool replaceText(const juce::File& target, const juce::String& text)
@@ -9,9 +11,6 @@ bool replaceText(const juce::File& target, const juce::String& text)
     if (!target.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temporary(target);
-    if (!temporary.getFile().replaceWithText(text, false, false, "\r\n"))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return replaceWith(target, [&text](juce::OutputStream& stream) { return stream.writeText(text, false, false, "\r\n"); });
 }
 } // namespace atomicfile

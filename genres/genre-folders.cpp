@@ -1,5 +1,6 @@
 #include "genres/genre-folders.h"
 
+#include "common/atomic-text-file.h"
 #include "common/paths.h"
 #include "genres/genre-vocabulary.h"
 #include "genres/safe-file-names.h"
@@ -46,7 +47,7 @@ void writeWhenMissing(const juce::File& file, const juce::String& text)
 {
     if (file.existsAsFile())
         return;
-    file.replaceWithText(text, false, false, "\r\n");
+    atomicfile::replaceText(file, text);
 }
 
 juce::String kitsReadme(const juce::String& label)

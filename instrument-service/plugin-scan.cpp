@@ -1,5 +1,6 @@
 #include "instrument-service/plugin-scan.h"
 
+#include "common/atomic-file.h"
 #include "instrument-service/lv2-plugin-facts.h"
 
 namespace
@@ -58,6 +59,8 @@ std::unique_ptr<juce::XmlElement> makePluginsDocument(const juce::Array<juce::Pl
 
 bool writePluginsDocument(const juce::XmlElement& document, const juce::File& file)
 {
-    // XmlElement::writeTo goes through a temporary file beside the target and renames it.
-    return document.writeTo(file);
+    return atomicfile::replaceWith(file, [&document](juce::OutputStream& stream) {
+        document.writeTo(stream);
+        return true;
+    });
 }

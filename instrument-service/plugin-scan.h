@@ -24,5 +24,5 @@ juce::Array<juce::PluginDescription> scanPlugins(juce::AudioPluginFormatManager&
 /** The "plugins" element with one "PLUGIN" child per description. */
 std::unique_ptr<juce::XmlElement> makePluginsDocument(const juce::Array<juce::PluginDescription>& plugins);
 
-/** Writes the document, replacing the file through a temporary file; false on failure. */
+/** Writes the document as a whole write (see common/atomic-file.h); false on failure. */
 bool writePluginsDocument(const juce::XmlElement& document, const juce::File& file);

@@ -1,18 +1,48 @@
 #include "instrument-service/render-job.h"
 
+#include "common/atomic-file.h"
 #include "common/rounding.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 namespace
 {
 constexpr const char* kDoneText = "ok";
+
+bool replaceWithText(const juce::File& file, const juce::String& text)
+{
+    return atomicfile::replaceBytes(file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 
 juce::File fileInJobFolder(const juce::File& jobFolder, const juce::String& path)
 {
     if (path.isEmpty())
         return {};
     return juce::File::isAbsolutePath(path) ? juce::File(path) : jobFolder.getChildFile(path);
+}
+
+// Where a path's links finally lead; the path itself when it does not exist.
+juce::File resolved(const juce::File& file)
+{
+    const std::unique_ptr<char, decltype(&std::free)> path(::realpath(file.getFullPathName().toRawUTF8(), nullptr),
+                                                           &std::free);
+    return path != nullptr ? juce::File(juce::CharPointer_UTF8(path.get())) : file;
+}
+
+// The audio would replace a file the job reads or one the service writes beside it: the
+// caller would lose its input, or read the audio as a result (or a result as the audio).
+bool namesAJobFile(const RenderJob& job)
+{
+    const auto output = job.outputFile;
+    for (const char* name : { resultfile::kError, resultfile::kDone, resultfile::kPluginState })
+        if (output == job.resultFolder().getChildFile(name))
+            return true;
+    for (const auto& input : { job.jobFile, job.midiFile })
+        if (input != juce::File() && (output == input || output == resolved(input)))
+            return true;
+    return false;
 }
 
 double positiveOr(const juce::var& value, double fallback)
@@ -49,11 +79,10 @@ juce::String readRenderJob(const juce::File& jobFile, RenderJob& job)
         return servicemessage::kUnreadableJob;
 
     job.outputFile = fileInJobFolder(folder, json["output"].toString());
-    if (job.outputFile == juce::File() || job.outputFile.getParentDirectory() != folder
-        || job.outputFile == jobFile)
+    job.midiFile = fileInJobFolder(folder, json["midi"].toString());
+    if (job.outputFile == juce::File() || job.outputFile.getParentDirectory() != folder || namesAJobFile(job))
         return servicemessage::kInvalidOutputPath;
 
-    job.midiFile = fileInJobFolder(folder, json["midi"].toString());
     job.rate = positiveOr(json["rate"], 0.0);
     job.samples = wholeSamples(json["samples"]);
     job.bpm = positiveOr(json["bpm"], renderlimits::kDefaultBpm);
@@ -68,13 +97,6 @@ juce::String readRenderJob(const juce::File& jobFile, RenderJob& job)
     return {};
 }
 
-bool replaceFileWithText(const juce::File& file, const juce::String& text)
-{
-    juce::TemporaryFile temporary(file);
-    return temporary.getFile().replaceWithText(text, false, false, nullptr)
-           && temporary.overwriteTargetFileWithTemporary();
-}
-
 bool writeErrorFile(const juce::File& folder, const juce::String& message)
 {
     auto* object = new juce::DynamicObject();
@@ -82,15 +104,15 @@ bool writeErrorFile(const juce::File& folder, const juce::String& message)
     const auto text = juce::JSON::toString(juce::var(object), false)
                           .replace("\r\n", "\n")
                           .replace("\n", "\r\n");
-    return replaceFileWithText(folder.getChildFile(resultfile::kError), text);
+    return replaceWithText(folder.getChildFile(resultfile::kError), text);
 }
 
 bool writeDoneFile(const juce::File& folder)
 {
-    return replaceFileWithText(folder.getChildFile(resultfile::kDone), kDoneText);
+    return replaceWithText(folder.getChildFile(resultfile::kDone), kDoneText);
 }
 
 bool writePluginStateFile(const juce::File& folder, const juce::MemoryBlock& state)
 {
-    return replaceFileWithText(folder.getChildFile(resultfile::kPluginState), state.toBase64Encoding());
+    return replaceWithText(folder.getChildFile(resultfile::kPluginState), state.toBase64Encoding());
 }

@@ -57,7 +57,8 @@ inline constexpr const char* kPluginState = "plugin-state.txt";
 
 /** Reads and checks the job file. Returns the failure message, empty when the job can run.
     Relative "output" and "midi" paths are taken from the job's folder; an "output" that
-    would put results anywhere but the job's own folder is refused. */
+    would put results anywhere but the job's own folder, or that names the job file, its MIDI
+    file or one of the result files, is refused. */
 juce::String readRenderJob(const juce::File& jobFile, RenderJob& job);
 
 /** Writes {"error": message} to error.json in folder (multi-line JSON, CRLF line ends). */
@@ -69,5 +70,3 @@ bool writeDoneFile(const juce::File& folder);
 /** Writes plugin-state.txt: the state in the framework's memory-block text encoding. */
 bool writePluginStateFile(const juce::File& folder, const juce::MemoryBlock& state);
 
-/** Replaces file with text through a temporary file in the same folder; false on failure. */
-bool replaceFileWithText(const juce::File& file, const juce::String& text);

@@ -20,6 +20,16 @@ juce::File fileFromArgument(const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
+
+// The caller then learns of the failure from the exit code alone; a person or a log still
+// learns why.
+void reportWithoutErrorFile(const juce::File& folder, const juce::String& message)
+{
+    const auto text = juce::JUCEApplication::getInstance()->getApplicationName() + ": " + message + " (" + resultfile::kError
+                      + " could not be written in " + folder.getFullPathName() + ")\n";
+    std::fputs(text.toRawUTF8(), stderr);
+    std::fflush(stderr);
+}
 } // namespace
 
 void Application::initialise(const juce::String&)
@@ -63,7 +73,8 @@ void Application::runScan(const ServiceCommand& command)
     const auto output = fileFromArgument(command.scanOutputPath);
     if (!writePluginsDocument(*makePluginsDocument(plugins), output))
     {
-        writeErrorFile(output.getParentDirectory(), servicemessage::kCannotSaveScan);
+        if (!writeErrorFile(output.getParentDirectory(), servicemessage::kCannotSaveScan))
+            reportWithoutErrorFile(output.getParentDirectory(), servicemessage::kCannotSaveScan);
         finish(exitcode::kFailed);
         return;
     }
@@ -203,8 +214,9 @@ void Application::render()
 void Application::fail(const juce::String& message)
 {
     // Without a job file there is no job folder, and nothing is written anywhere else.
-    if (job.jobFile.existsAsFile())
-        writeErrorFile(job.resultFolder(), message);
+    const auto folder = job.resultFolder();
+    if (!job.jobFile.existsAsFile() || !writeErrorFile(folder, message))
+        reportWithoutErrorFile(folder, message);
     finish(exitcode::kFailed);
 }
 

@@ -1,5 +1,7 @@
 #include "instruments/sf2-file.h"
 
+#include "common/atomic-file.h"
+
 #include <cstring>
 
 namespace sf2
@@ -530,15 +532,9 @@ juce::MemoryBlock writeFont(const FontFile& font)
 bool writeFontFile(const FontFile& font, const juce::File& file, juce::String& error)
 {
     const auto image = writeFont(font);
-    juce::TemporaryFile temporary(file);
-    if (! temporary.getFile().replaceWithData(image.getData(), image.getSize()))
+    if (! atomicfile::replaceBytes(file, image.getData(), image.getSize()))
     {
-        error = "cannot write " + temporary.getFile().getFullPathName();
-        return false;
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot replace " + file.getFullPathName();
+        error = "cannot write " + file.getFullPathName();
         return false;
     }
     return true;

@@ -152,6 +152,6 @@ bool readFontFile(const juce::File& file, FontFile& font, juce::String& error);
 /** The file image of a font: a RIFF "sfbk" with INFO, sdta and pdta. */
 juce::MemoryBlock writeFont(const FontFile& font);
 
-/** Writes the image through a temporary file in the same folder, then renames it. */
+/** Writes the image as a whole write (see common/atomic-file.h); the old file stays when it fails. */
 bool writeFontFile(const FontFile& font, const juce::File& file, juce::String& error);
 } // namespace sf2

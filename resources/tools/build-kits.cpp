@@ -3,6 +3,7 @@
 // tuned and shortened after its own drum settings, so kits that share source hits still
 // sound like themselves. Usage: veltor-build-kits <hydrogen drumkits folder> <output Kits folder>
 
+#include "common/atomic-wav-file.h"
 #include "sounds/kit-styles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -256,21 +257,7 @@ void normalise(juce::AudioBuffer<float>& buffer)
 
 bool writeWav(const juce::File& target, const juce::AudioBuffer<float>& audio)
 {
-    juce::TemporaryFile temporary(target);
-    {
-        std::unique_ptr<juce::FileOutputStream> stream(temporary.getFile().createOutputStream());
-        if (stream == nullptr)
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), kOutputRate, static_cast<unsigned int>(audio.getNumChannels()), kOutputBits, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release(); // the writer owns the stream now
-        if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return atomicfile::replaceWithWav(target, audio, audio.getNumChannels(), kOutputRate, kOutputBits);
 }
 
 const PaletteOfStyle* paletteOf(std::string_view style)

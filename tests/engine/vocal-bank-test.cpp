@@ -1,6 +1,7 @@
 #include "engine/vocal-bank-wav.h"
 #include "engine/vocal-bank.h"
 #include "support/sandbox.h"
+#include "support/small-disk.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -484,6 +485,30 @@ TEST(VocalBank, SaveThatCannotWriteKeepsTheOldFile)
         }
         EXPECT_TRUE(row.target.exists());
     }
+}
+
+TEST(VocalBank, SaveOnAFullDiskKeepsTheOldTakeAndReportsTheFailure)
+{
+    SmallDisk disk;
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.whyNotMounted();
+
+    const auto file = disk.folder().getChildFile("vocal_0.wav");
+    VocalBank bank;
+    bank.addSlot();
+    recordTake(bank, 0, 48000.0, 0.0, rampSamples(4800, 2.0e-4f));
+    ASSERT_EQ(bank.saveTakeWav(0, file), file.getFullPathName());
+    juce::MemoryBlock oldTake;
+    ASSERT_TRUE(file.loadFileAsData(oldTake));
+
+    recordTake(bank, 0, 48000.0, 0.0, rampSamples(48000, 2.0e-5f));
+    ASSERT_TRUE(disk.leaveFree(8192));
+    EXPECT_TRUE(bank.saveTakeWav(0, file).isEmpty());
+
+    juce::MemoryBlock afterwards;
+    ASSERT_TRUE(file.loadFileAsData(afterwards));
+    EXPECT_EQ(afterwards, oldTake);
+    EXPECT_EQ(disk.namesBesideFilling(), juce::StringArray("vocal_0.wav"));
 }
 
 TEST(VocalBank, LoadedTakePlaysLikeTheSavedOne)

@@ -76,6 +76,42 @@ TEST(RenderJob, keepsEveryOutputInsideTheJobFolder)
     }
 }
 
+TEST(RenderJob, refusesAnOutputThatNamesTheJobsOwnFiles)
+{
+    const auto folder = sandbox::freshFolder("own-files");
+    ASSERT_TRUE(folder.getChildFile("melody.mid").replaceWithText("MThd"));
+    ASSERT_TRUE(folder.getChildFile("melody.mid").createSymbolicLink(folder.getChildFile("link.mid"), true));
+    struct Case
+    {
+        const char* output;
+        const char* midi;
+        bool allowed;
+    };
+    const std::vector<Case> cases {
+        { "melody.mid", "melody.mid", false },
+        { "melody.mid", "link.mid", false },
+        { "link.mid", "link.mid", false },
+        { "done", "melody.mid", false },
+        { "error.json", "melody.mid", false },
+        { "plugin-state.txt", "melody.mid", false },
+        { "job.json", "melody.mid", false },
+        { "melody.wav", "melody.mid", true },
+        { "Done", "melody.mid", true },
+    };
+    for (const auto& [output, midi, allowed] : cases)
+    {
+        const auto jobFile = servicetest::writeJob(folder, { { "output", output }, { "midi", midi } });
+        RenderJob job;
+        EXPECT_EQ(readRenderJob(jobFile, job), allowed ? juce::String() : juce::String(servicemessage::kInvalidOutputPath))
+            << output << " / " << midi;
+    }
+
+    const auto absoluteMidi = folder.getChildFile("melody.mid").getFullPathName();
+    RenderJob job;
+    EXPECT_EQ(readRenderJob(servicetest::writeJob(folder, { { "output", "melody.mid" }, { "midi", absoluteMidi } }), job),
+              servicemessage::kInvalidOutputPath);
+}
+
 TEST(RenderJob, refusesAJobFileThatIsNotAJsonObject)
 {
     const auto folder = sandbox::freshFolder("unreadable");

@@ -3,6 +3,7 @@
 
 #include "service-test-support.h"
 #include "support/sandbox.h"
+#include "support/small-disk.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,57 @@ TEST(ServiceProgram, refusesAnOutputOutsideTheJobFolderAndWritesNothingThere)
     EXPECT_EQ(runService(renderArguments(job)).exitCode, 1);
     EXPECT_EQ(errorMessage(folder), servicemessage::kInvalidOutputPath);
     EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+TEST(ServiceProgram, keepsTheJobsOwnFilesWhenTheOutputNamesOne)
+{
+    for (const char* output : { "melody.mid", "done", "error.json" })
+    {
+        const auto folder = sandbox::freshFolder("own-output");
+        const auto midi = folder.getChildFile("melody.mid");
+        writeMidiFile(midi, { {} });
+        juce::MemoryBlock midiBytes;
+        ASSERT_TRUE(midi.loadFileAsData(midiBytes));
+
+        const auto result = runService(renderArguments(writeJob(folder, { { "output", output }, { "midi", "melody.mid" } })));
+        EXPECT_EQ(result.exitCode, 1) << output << result.output;
+        EXPECT_EQ(errorMessage(folder), servicemessage::kInvalidOutputPath) << output;
+        EXPECT_FALSE(folder.getChildFile("done").exists()) << output;
+        juce::MemoryBlock afterwards;
+        ASSERT_TRUE(midi.loadFileAsData(afterwards));
+        EXPECT_EQ(afterwards, midiBytes) << output;
+    }
+}
+
+TEST(ServiceProgram, saysWhyOnStandardErrorWhenErrorJsonCannotBeWritten)
+{
+    const auto folder = sandbox::freshFolder("no-error-file");
+    writeMidiFile(folder.getChildFile("notes.mid"), { {} });
+    ASSERT_TRUE(folder.getChildFile("error.json").getChildFile("inside").create());
+
+    const auto result = runService(renderArguments(writeJob(folder, { { "rate", 7999 } })));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.output.contains(servicemessage::kInvalidLengthOrRate)) << result.output;
+    EXPECT_TRUE(result.output.contains("error.json")) << result.output;
+    EXPECT_TRUE(folder.getChildFile("error.json").isDirectory());
+}
+
+TEST(ServiceProgram, aFullDiskFailsTheRenderAndWritesNoDone)
+{
+    SmallDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNotMounted();
+    const auto folder = disk.folder();
+    writeMidiFile(folder.getChildFile("notes.mid"), { { 0.0, 0.5, 69, 100, 1 } });
+    const auto job = writeJob(folder, { { "samples", 44100 },
+                                        { "pluginXml", servicetest::descriptionXml(servicetest::describeVst3(
+                                                           servicetest::sineInstrumentBundle())) } });
+    ASSERT_TRUE(disk.leaveFree(16384));
+
+    const auto result = runService(renderArguments(job), servicetest::ChildLeakCheck::off);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(errorMessage(folder), servicemessage::kCannotSaveAudio);
+    EXPECT_EQ(disk.namesBesideFilling(), juce::StringArray({ "error.json", "job.json", "notes.mid" }));
 }
 
 TEST(ServiceProgram, rendersOneFrameAtTheLowestRateThroughThePluginWindow)

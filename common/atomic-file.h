@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Whole-file writes. A file is replaced only once every byte of its new content has reached
+// the disk: the content goes into a hidden temporary file beside the target, every write is
+// checked (a short write counts as a failure, as a full disk gives one), the size on disk is
+// compared with what was written, the data is synced, and only then is the temporary file
+// renamed over the target. On any failure the temporary file is removed and the old file
+// stays as it was, so a reader (or a crash at any point) sees the old content or the new.
+namespace atomicfile
+{
+/** Writes the whole content into the stream it is given; false when it could not. The
+    stream remembers any write that failed, even one whose result the writer ignored. */
+using ContentWriter = std::function<bool(juce::OutputStream&)>;
+
+/** Replaces target with what writeContent writes. The folder must exist. The new file
+    keeps the permissions of the file it replaces. False when anything failed. */
+bool replaceWith(const juce::File& target, const ContentWriter& writeContent);
+
+/** Replaces target with the bytes (an empty block gives an empty file). */
+bool replaceBytes(const juce::File& target, const void* data, size_t size);
+} // namespace atomicfile
