@@ -69,17 +69,17 @@ void keepOnlyScalarValues(juce::var& value)
 
     auto& properties = object->getProperties();
     bool keysAreClean = true;
-    for (auto& property : properties)
+    for (int index = 0; index < properties.size(); ++index)
     {
-        keepOnlyScalarValues(property.value);
-        keysAreClean = keysAreClean && textdecoding::holdsOnlyScalarValues(property.name.toString());
+        keepOnlyScalarValues(*properties.getVarPointerAt(index));
+        keysAreClean = keysAreClean && textdecoding::holdsOnlyScalarValues(properties.getName(index).toString());
     }
     if (keysAreClean)
         return;
 
     juce::NamedValueSet cleaned;
-    for (const auto& property : properties)
-        cleaned.set(textdecoding::withScalarValuesOnly(property.name.toString()), property.value);
+    for (int index = 0; index < properties.size(); ++index)
+        cleaned.set(textdecoding::withScalarValuesOnly(properties.getName(index).toString()), properties.getValueAt(index));
     properties = std::move(cleaned);
 }
 } // namespace

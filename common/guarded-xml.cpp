@@ -33,17 +33,17 @@ Cursor pastMarker(Cursor cursor, const char* marker)
 struct StartTag
 {
     Cursor end;
-    bool closesItself = false;
-    bool holdsAngleBracket = false;
+    bool closesItself;
+    bool holdsAngleBracket;
 };
 
 // Reads a start tag from its "<" to its ">", skipping quoted attribute values.
 StartTag readStartTag(Cursor cursor)
 {
-    StartTag tag;
     ++cursor;
     juce::juce_wchar quote = 0;
     juce::juce_wchar last = 0;
+    bool holdsAngleBracket = false;
     while (!cursor.isEmpty())
     {
         const auto c = cursor.getAndAdvance();
@@ -57,16 +57,14 @@ StartTag readStartTag(Cursor cursor)
             break;
         if (c == '<')
         {
-            tag.holdsAngleBracket = true;
+            holdsAngleBracket = true;
             break;
         }
         if (c == '"' || c == '\'')
             quote = c;
         last = c;
     }
-    tag.end = cursor;
-    tag.closesItself = last == '/';
-    return tag;
+    return { cursor, last == '/', holdsAngleBracket };
 }
 
 void keepOnlyScalarValues(juce::XmlElement& element)
