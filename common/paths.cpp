@@ -1,5 +1,8 @@
 #include "common/paths.h"
 
+#include "common/regular-file.h"
+#include "common/text-decoding.h"
+
 namespace paths
 {
 namespace
@@ -13,12 +16,12 @@ juce::File homeFolder()
 // the documents folder from); empty when absent.
 juce::String readUserDirsEntry(const juce::String& key)
 {
-    auto file = homeFolder().getChildFile(".config/user-dirs.dirs");
-    if (!file.existsAsFile() || file.getSize() > 65536)
+    const auto text = regularfile::readText(homeFolder().getChildFile(".config/user-dirs.dirs"), 65536);
+    if (!text)
         return {};
 
     juce::StringArray lines;
-    file.readLines(lines);
+    lines.addLines(*text);
     for (auto line : lines)
     {
         line = line.trim();
@@ -64,7 +67,7 @@ juce::File referencesFolder()
 
 juce::File applicationSupportFolder()
 {
-    juce::String dataHome = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    const auto dataHome = textdecoding::environmentVariable("XDG_DATA_HOME").value_or(juce::String());
     // The XDG rules ignore a relative XDG_DATA_HOME.
     auto base = juce::File::isAbsolutePath(dataHome) ? juce::File(dataHome)
                                                      : homeFolder().getChildFile(".local/share");

@@ -1,5 +1,6 @@
 #include "common/text-decoding.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -89,5 +90,74 @@ juce::String decode(const void* bytes, size_t size)
 juce::String decode(const std::string& bytes)
 {
     return decode(bytes.data(), bytes.size());
+}
+
+std::optional<juce::String> environmentVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return std::nullopt;
+    return decode(value, std::strlen(value));
+}
+
+namespace
+{
+constexpr juce::juce_wchar kReplacementCharacter = 0xfffd;
+constexpr juce::juce_wchar kLargestCodePoint = 0x10ffff;
+
+bool isHighSurrogate(juce::juce_wchar c)
+{
+    return c >= 0xd800 && c <= 0xdbff;
+}
+
+bool isLowSurrogate(juce::juce_wchar c)
+{
+    return c >= 0xdc00 && c <= 0xdfff;
+}
+
+bool isScalarValue(juce::juce_wchar c)
+{
+    return c <= kLargestCodePoint && !isHighSurrogate(c) && !isLowSurrogate(c);
+}
+} // namespace
+
+bool holdsOnlyScalarValues(const juce::String& text)
+{
+    for (auto cursor = text.getCharPointer(); !cursor.isEmpty();)
+        if (!isScalarValue(cursor.getAndAdvance()))
+            return false;
+    return true;
+}
+
+juce::String withScalarValuesOnly(const juce::String& text)
+{
+    if (holdsOnlyScalarValues(text))
+        return text;
+
+    std::vector<juce::juce_wchar> codePoints;
+    for (auto cursor = text.getCharPointer(); !cursor.isEmpty();)
+        codePoints.push_back(cursor.getAndAdvance());
+
+    std::vector<juce::juce_wchar> repaired;
+    repaired.reserve(codePoints.size() + 1);
+    for (size_t index = 0; index < codePoints.size(); ++index)
+    {
+        const auto c = codePoints[index];
+        if (isScalarValue(c))
+        {
+            repaired.push_back(c);
+        }
+        else if (isHighSurrogate(c) && index + 1 < codePoints.size() && isLowSurrogate(codePoints[index + 1]))
+        {
+            repaired.push_back(0x10000 + ((c - 0xd800) << 10) + (codePoints[index + 1] - 0xdc00));
+            ++index;
+        }
+        else
+        {
+            repaired.push_back(kReplacementCharacter);
+        }
+    }
+    repaired.push_back(0);
+    return juce::String(juce::CharPointer_UTF32(repaired.data()));
 }
 } // namespace textdecoding

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // Text that comes from outside the studio (files, MIDI meta events, file names, web
 // answers) is never trusted to be valid UTF-8: juce::String assumes it is, and invalid
 // sequences make its functions read past the end of the buffer.
@@ -16,4 +18,17 @@ juce::String decode(const void* bytes, size_t size);
 
 /** decode() for text already held in a std::string or char buffer. */
 juce::String decode(const std::string& bytes);
+
+/** The value of an environment variable through decode(); nothing when it is not set. */
+std::optional<juce::String> environmentVariable(const char* name);
+
+/** True when every code point is a Unicode scalar value (not 0, no surrogate, at most U+10FFFF). */
+bool holdsOnlyScalarValues(const juce::String& text);
+
+/**
+    The text with code points that escapes in a file can produce but no valid text holds made
+    whole: a high surrogate followed by a low one becomes the character they encode, and any other
+    surrogate or value past U+10FFFF becomes U+FFFD. Text without such code points comes back as is.
+*/
+juce::String withScalarValuesOnly(const juce::String& text);
 } // namespace textdecoding

@@ -1,5 +1,6 @@
 #include "engine/fx-bypass-mask.h"
 
+#include "common/text-decoding.h"
 #include "engine/mix-fx.h"
 
 #include <array>
@@ -36,10 +37,8 @@ int fxBypassMaskFromText(const juce::String& text)
 
 int fxBypassMaskFromEnvironment()
 {
-    const char* value = std::getenv(bypassFxVariable);
-    if (value == nullptr || *value == '\0')
-        return 0;
-    return fxBypassMaskFromText(juce::String::fromUTF8(value));
+    const auto value = textdecoding::environmentVariable(bypassFxVariable);
+    return value ? fxBypassMaskFromText(*value) : 0;
 }
 
 bool devSwitchFromText(const juce::String& text)
@@ -49,8 +48,6 @@ bool devSwitchFromText(const juce::String& text)
 
 bool devSwitchFromEnvironment(const char* variable, bool current)
 {
-    const char* value = std::getenv(variable);
-    if (value == nullptr)
-        return current;
-    return devSwitchFromText(juce::String::fromUTF8(value));
+    const auto value = textdecoding::environmentVariable(variable);
+    return value ? devSwitchFromText(*value) : current;
 }

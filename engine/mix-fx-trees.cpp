@@ -1,7 +1,7 @@
 #include "engine/mix-fx-trees.h"
 
+#include "common/json-values.h"
 #include "engine/fx-settings.h"
-#include "genres/json-values.h"
 
 #include <algorithm>
 #include <array>

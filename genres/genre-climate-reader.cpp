@@ -1,8 +1,9 @@
 #include "genres/genre-climate-reader.h"
 
+#include "common/guarded-json.h"
+#include "common/json-values.h"
 #include "genres/genre-folders.h"
 #include "genres/genre-vocabulary.h"
-#include "genres/json-values.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ ChartClimate readGenreClimate(const juce::String& genre)
     if (folder == juce::File() || !file.existsAsFile())
         return climate;
 
-    const auto json = juce::JSON::parse(file.loadFileAsString());
+    const auto json = guardedjson::readFile(file);
     if (!jsonvalues::isObject(json))
         return climate;
     const int schema = jsonvalues::toInt(json["learningSchema"], 0);

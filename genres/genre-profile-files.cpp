@@ -1,8 +1,9 @@
 #include "genres/genre-profile-files.h"
 
+#include "common/guarded-json.h"
+#include "common/json-values.h"
 #include "common/paths.h"
 #include "genres/genre-vocabulary.h"
-#include "genres/json-values.h"
 
 namespace
 {
@@ -108,9 +109,7 @@ std::vector<Entry> objectsOf(const juce::var& value, ReadElement readElement)
 GenreProfile withFileApplied(const juce::File& file, const juce::String& profileId)
 {
     auto profile = builtInGenreProfile(profileId);
-    if (file.getSize() > kMaxGenreProfileFileBytes)
-        return profile;
-    if (readGenreProfileJson(juce::JSON::parse(file.loadFileAsString()), profile))
+    if (readGenreProfileJson(guardedjson::readFile(file, kMaxGenreProfileFileBytes), profile))
         return profile;
     return builtInGenreProfile(profileId);
 }

@@ -1,6 +1,8 @@
 #include "instrument-service/render-job.h"
 
 #include "common/atomic-file.h"
+#include "common/guarded-json.h"
+#include "common/json-values.h"
 #include "common/rounding.h"
 
 #include <cmath>
@@ -74,8 +76,7 @@ juce::String readRenderJob(const juce::File& jobFile, RenderJob& job)
     const auto folder = jobFile.getParentDirectory();
 
     juce::var json;
-    if (!jobFile.existsAsFile() || juce::JSON::parse(jobFile.loadFileAsString(), json).failed()
-        || !json.isObject())
+    if (guardedjson::readFile(jobFile, json).failed() || !jsonvalues::isObject(json))
         return servicemessage::kUnreadableJob;
 
     job.outputFile = fileInJobFolder(folder, json["output"].toString());
@@ -86,7 +87,7 @@ juce::String readRenderJob(const juce::File& jobFile, RenderJob& job)
     job.rate = positiveOr(json["rate"], 0.0);
     job.samples = wholeSamples(json["samples"]);
     job.bpm = positiveOr(json["bpm"], renderlimits::kDefaultBpm);
-    job.font = json.hasProperty("font") ? rounding::saturatingToInt(static_cast<double>(json["font"]), -1) : -1;
+    job.font = jsonvalues::toInt(json["font"], -1);
     job.pluginXml = json["pluginXml"].toString();
     job.pluginState = json["pluginState"].toString();
     job.testAutoApply = static_cast<bool>(json["testAutoApply"]);

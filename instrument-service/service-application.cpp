@@ -1,5 +1,6 @@
 #include "instrument-service/service-application.h"
 
+#include "common/guarded-xml.h"
 #include "instrument-service/built-in-part-voice.h"
 #include "instrument-service/melody-midi.h"
 #include "instrument-service/plugin-part-voice.h"
@@ -97,7 +98,7 @@ void Application::startRenderJob(const juce::String& jobPath)
     }
 
     juce::PluginDescription description;
-    const auto xml = juce::parseXML(job.pluginXml);
+    const auto xml = guardedxml::parse(job.pluginXml);
     if (xml == nullptr || !description.loadFromXml(*xml))
     {
         fail(servicemessage::kInvalidPluginDescription);

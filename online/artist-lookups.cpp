@@ -1,7 +1,8 @@
 #include "online/artist-lookups.h"
 
+#include "common/guarded-json.h"
+#include "common/json-values.h"
 #include "genres/genre-vocabulary.h"
-#include "genres/json-values.h"
 
 #include <array>
 
@@ -61,7 +62,7 @@ int artistCreditScore(const juce::String& query, const juce::String& credit)
 ArtistSongMatch findArtistInChartMirror(const juce::String& json, const juce::String& query)
 {
     ArtistSongMatch result;
-    const auto parsed = juce::JSON::parse(json);
+    const auto parsed = guardedjson::parse(json);
     const auto* rows = parsed.isObject() ? parsed["data"].getArray() : nullptr;
     if (rows == nullptr || rows->isEmpty())
         return result;

@@ -1,8 +1,9 @@
 #include "online/chart-store.h"
 
 #include "common/atomic-text-file.h"
+#include "common/guarded-json.h"
+#include "common/json-values.h"
 #include "common/paths.h"
-#include "genres/json-values.h"
 
 namespace
 {
@@ -122,7 +123,7 @@ void ChartStore::readChartsJson()
 
     if (file == juce::File() || !file.existsAsFile())
         return;
-    const auto parsed = juce::JSON::parse(file.loadFileAsString());
+    const auto parsed = guardedjson::readFile(file);
     if (!parsed.isObject())
         return;
 

@@ -1,6 +1,9 @@
 #include "sounds/drum-kit-library.h"
 
+#include "common/guarded-json.h"
 #include "common/paths.h"
+#include "common/regular-file.h"
+#include "common/text-decoding.h"
 #include "genres/genre-folders.h"
 #include "sounds/drum-classification.h"
 #include "sounds/eight08-calibration.h"
@@ -109,9 +112,7 @@ juce::File folderFromText(const juce::String& text)
 
 juce::String readSmallTextFile(const juce::File& file)
 {
-    if (!isRegularFile(file) || file.getSize() > kLargestTextFileBytes)
-        return {};
-    return file.loadFileAsString();
+    return regularfile::readText(file, kLargestTextFileBytes).value_or(juce::String());
 }
 } // namespace
 
@@ -149,8 +150,8 @@ juce::File builtInKitsFolder()
 juce::Array<juce::File> kitRootFolders()
 {
     juce::Array<juce::File> folders;
-    if (const char* fromEnvironment = std::getenv(kDrumKitsEnvironmentVariable))
-        addFolderOnce(folders, folderFromText(juce::String(juce::CharPointer_UTF8(fromEnvironment))));
+    if (const auto fromEnvironment = textdecoding::environmentVariable(kDrumKitsEnvironmentVariable))
+        addFolderOnce(folders, folderFromText(*fromEnvironment));
 
     juce::StringArray lines;
     lines.addLines(readSmallTextFile(userKitsListFile()));
@@ -293,7 +294,7 @@ void DrumKitLibrary::indexUserKits()
 void DrumKitLibrary::readEight08SelectionProfile()
 {
     eight08Candidates.clear();
-    const juce::var document = juce::JSON::parse(readSmallTextFile(eight08SelectionProfileFile()));
+    const juce::var document = guardedjson::readFile(eight08SelectionProfileFile(), kLargestTextFileBytes);
     const juce::var& samples = document["samples"];
     if (const auto* entries = samples.getArray())
         for (const auto& entry : *entries)

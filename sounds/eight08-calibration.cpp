@@ -1,9 +1,13 @@
 #include "sounds/eight08-calibration.h"
 
+#include "common/guarded-json.h"
+#include "common/json-values.h"
 #include "common/paths.h"
+#include "common/rounding.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -18,6 +22,10 @@ constexpr float kFileNameConfidence = 0.55f;
 constexpr int kLowestGuessedRoot = 12;
 constexpr int kHighestGuessedRoot = 60;
 constexpr int kHighestOctave = 8;
+constexpr int kLowestMidiNote = 0;
+constexpr int kHighestMidiNote = 127;
+// A calibration moves a sample by at most an octave from its root; anything further is damage.
+constexpr float kLargestFineTuneCents = 1200.0f;
 
 struct NoteName
 {
@@ -89,13 +97,14 @@ Eight08Profile readProfile(const juce::var& entry, bool isDefaults)
         const juce::var& value = entry[key];
         return value.isString() ? value.toString() : juce::String();
     };
-    auto integer = [&entry](const char* key, int fallback) {
+    auto midiNote = [&entry](const char* key, int fallback) {
         const juce::var& value = entry[key];
-        return (value.isInt() || value.isInt64() || value.isDouble()) ? static_cast<int>(value) : fallback;
+        if (!jsonvalues::isNumber(value))
+            return fallback;
+        return rounding::clampToInt(std::trunc(static_cast<double>(value)), kLowestMidiNote, kHighestMidiNote, fallback);
     };
-    auto number = [&entry](const char* key, float fallback) {
-        const juce::var& value = entry[key];
-        return (value.isInt() || value.isInt64() || value.isDouble()) ? static_cast<float>(static_cast<double>(value)) : fallback;
+    auto number = [&entry](const char* key, float fallback, float low, float high) {
+        return juce::jlimit(low, high, jsonvalues::toFloat(entry[key], fallback));
     };
     auto flag = [&entry](const char* key) {
         const juce::var& value = entry[key];
@@ -106,13 +115,13 @@ Eight08Profile readProfile(const juce::var& entry, bool isDefaults)
     if (profile.path.isEmpty())
         profile.path = text("file");
     profile.name = text("name");
-    profile.rootNote = integer("rootNote", 36);
-    profile.fineTuneCents = number("fineTuneCents", 0.0f);
-    profile.usableLow = integer("usableLow", 24);
-    profile.usableHigh = integer("usableHigh", 48);
+    profile.rootNote = midiNote("rootNote", 36);
+    profile.fineTuneCents = number("fineTuneCents", 0.0f, -kLargestFineTuneCents, kLargestFineTuneCents);
+    profile.usableLow = midiNote("usableLow", 24);
+    profile.usableHigh = midiNote("usableHigh", 48);
     profile.prefersGlide = flag("prefersGlide");
     profile.manualOverride = flag("manualOverride");
-    profile.confidence = number("confidence", isDefaults ? kShippedConfidence : kCachedConfidence);
+    profile.confidence = number("confidence", isDefaults ? kShippedConfidence : kCachedConfidence, 0.0f, 1.0f);
     profile.source = text("source");
     if (profile.source.isEmpty())
         profile.source = isDefaults ? "default" : "cache";
@@ -139,7 +148,7 @@ void loadEight08CalibrationFile(const juce::File& file, bool isDefaults)
 {
     if (!file.existsAsFile())
         return;
-    const juce::var document = juce::JSON::parse(file.loadFileAsString());
+    const juce::var document = guardedjson::readFile(file);
     const juce::var& samples = document["samples"];
     if (!document.isObject() || !samples.isArray() || samples.size() == 0)
         return;

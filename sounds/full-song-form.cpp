@@ -1,5 +1,7 @@
 #include "sounds/full-song-form.h"
 
+#include "common/guarded-json.h"
+#include "common/json-values.h"
 #include "common/paths.h"
 #include "common/rounding.h"
 #include "sounds/seed-hash.h"
@@ -14,6 +16,8 @@ namespace
 
 constexpr int kUnitBars = 4;
 constexpr int kSongSeconds = 180;
+// An FX one-shot longer than an hour is a damaged catalogue entry.
+constexpr double kLongestFxSampleSeconds = 3600.0;
 constexpr int kMinSongBars = 32;
 constexpr int kBarQuantum = 8;
 constexpr int kLegacyStretchBars = 36;
@@ -278,7 +282,7 @@ void placeFxOneShots(Arrangement& song, const std::vector<SongSection>& sections
     const juce::File catalogue = fxCatalogueFile();
     if (!catalogue.existsAsFile())
         return;
-    const juce::var parsed = juce::JSON::parse(catalogue.loadFileAsString());
+    const juce::var parsed = guardedjson::readFile(catalogue);
     const juce::Array<juce::var>* samples = parsed.getProperty("samples", juce::var()).getArray();
     if (samples == nullptr)
         return;
@@ -311,7 +315,7 @@ void placeFxOneShots(Arrangement& song, const std::vector<SongSection>& sections
         part.colour = trackColour(trackIndex(TrackId::FxSamples));
         const bool tonal = static_cast<bool>(entry.getProperty("tonal", false));
         const int pitch = !tonal ? 60 : (song.rootNote < 7 ? 60 + song.rootNote : 48 + song.rootNote);
-        const double seconds = static_cast<double>(entry.getProperty("duration", 1.0));
+        const double seconds = juce::jlimit(0.0, kLongestFxSampleSeconds, jsonvalues::toDouble(entry.getProperty("duration", 1.0), 1.0));
         const int length = fxOneShotTicks(seconds, pitch, song.bpm, song.ppq);
         const int channel = static_cast<int>(fxParts.size()) + 1;
         for (size_t index = 1; index < sections.size(); ++index)

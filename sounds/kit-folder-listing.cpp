@@ -1,5 +1,7 @@
 #include "sounds/kit-folder-listing.h"
 
+#include "common/text-decoding.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,7 +16,8 @@ namespace
 {
 juce::File toFile(const fs::path& path)
 {
-    return juce::File(juce::String(juce::CharPointer_UTF8(path.c_str())));
+    // A name that is not UTF-8 gives a File the studio cannot open, which is then skipped.
+    return juce::File(textdecoding::decode(path.native()));
 }
 
 fs::path toPath(const juce::File& file)
@@ -24,7 +27,7 @@ fs::path toPath(const juce::File& file)
 
 int extensionGroup(const fs::path& path, const juce::StringArray& extensions)
 {
-    const juce::String extension = juce::String(juce::CharPointer_UTF8(path.extension().c_str())).toLowerCase();
+    const juce::String extension = textdecoding::decode(path.extension().native()).toLowerCase();
     return extension.isEmpty() ? -1 : extensions.indexOf(extension);
 }
 

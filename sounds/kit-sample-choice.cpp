@@ -1,5 +1,6 @@
 #include "sounds/kit-sample-choice.h"
 
+#include "common/json-values.h"
 #include "sounds/drum-classification.h"
 #include "sounds/kit-folder-listing.h"
 
@@ -87,8 +88,7 @@ const LoadedSample* pickBuiltInEntry(const DrumKitLibrary& library, int seed, ju
 
 double numberOr(const juce::var& entry, const char* key, double fallback)
 {
-    const juce::var& value = entry[key];
-    return (value.isDouble() || value.isInt() || value.isInt64()) ? static_cast<double>(value) : fallback;
+    return jsonvalues::toDouble(entry[key], fallback);
 }
 
 juce::String textOr(const juce::var& entry, const char* key)

@@ -1,5 +1,7 @@
 #include "sounds/midi-file-reading.h"
 
+#include "common/text-decoding.h"
+
 namespace
 {
 constexpr int kTimeSignatureMetaType = 0x58;
@@ -19,6 +21,13 @@ bool readTickMidiFile(const juce::File& file, juce::MidiFile& out, juce::int64 m
     if (!out.readFrom(stream, false))
         return false;
     return out.getTimeFormat() > 0;
+}
+
+juce::String metaEventText(const juce::MidiMessage& message)
+{
+    if (!message.isMetaEvent())
+        return {};
+    return textdecoding::decode(message.getMetaEventData(), static_cast<size_t>(juce::jmax(0, message.getMetaEventLength())));
 }
 
 bool isOtherThanFourFour(const juce::MidiMessage& message)

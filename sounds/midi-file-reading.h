@@ -12,5 +12,9 @@ inline constexpr juce::int64 kMaxUserMidiFileBytes = 1048576;
     unreadable or timed in SMPTE frames. */
 bool readTickMidiFile(const juce::File& file, juce::MidiFile& out, juce::int64 maxBytes = kMaxUserMidiFileBytes);
 
+/** The text of a text meta event (track name, marker, ...) through textdecoding::decode: a
+    file may hold any bytes there. */
+juce::String metaEventText(const juce::MidiMessage& message);
+
 /** True for a time-signature meta event that does not state 4/4 (a short one counts as not 4/4). */
 bool isOtherThanFourFour(const juce::MidiMessage& message);

@@ -61,7 +61,7 @@ std::optional<PhraseFile> readPhraseFile(const juce::File& file, const Arrangeme
         juce::String trackName;
         for (const auto* event : sequence)
             if (event->message.isMetaEvent() && event->message.getMetaEventType() == kTrackNameMetaType)
-                trackName = event->message.getTextFromTextMetaEvent();
+                trackName = metaEventText(event->message);
         std::vector<int> groupsOfTrack;
         for (const auto* event : sequence)
         {

@@ -1,6 +1,7 @@
 #include "style/reference-resolution.h"
 
 #include "common/atomic-text-file.h"
+#include "common/guarded-json.h"
 #include "common/paths.h"
 #include "genres/genre-folders.h"
 #include "genres/genre-vocabulary.h"
@@ -139,7 +140,7 @@ bool findCachedArtistSong(const juce::String& n, juce::String& title, juce::Stri
     const auto file = artistTopSongsFile();
     if (!file.existsAsFile())
         return false;
-    const auto parsed = juce::JSON::parse(file.loadFileAsString());
+    const auto parsed = guardedjson::readFile(file);
     const auto* entries = parsed.getDynamicObject();
     if (entries == nullptr || !entries->hasProperty(n))
         return false;
@@ -202,7 +203,7 @@ bool findGenreTopSong(const juce::String& n, juce::String& title, juce::String& 
         const auto file = genreFolder(genre.id).getChildFile(kTopSongsFileName);
         if (!file.existsAsFile())
             continue;
-        const auto parsed = juce::JSON::parse(file.loadFileAsString());
+        const auto parsed = guardedjson::readFile(file);
         const auto* songs = parsed.isObject() ? parsed["songs"].getArray() : nullptr;
         if (songs == nullptr)
             continue;
@@ -301,7 +302,7 @@ void storeArtistTopSong(const juce::String& key, const juce::String& title, cons
     const auto file = artistTopSongsFile();
     file.getParentDirectory().createDirectory();
 
-    auto parsed = file.existsAsFile() ? juce::JSON::parse(file.loadFileAsString()) : juce::var();
+    auto parsed = guardedjson::readFile(file);
     if (!parsed.isObject() || parsed.isArray())
         parsed = juce::var(new juce::DynamicObject());
 

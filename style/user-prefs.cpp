@@ -1,7 +1,9 @@
 #include "style/user-prefs.h"
 
 #include "common/atomic-text-file.h"
+#include "common/guarded-xml.h"
 #include "common/paths.h"
+#include "common/regular-file.h"
 #include "song/arrangement.h"
 
 #include <array>
@@ -32,20 +34,28 @@ constexpr std::array<WordList, 4> kWordLists { {
     { "References", &UserPrefs::references },
 } };
 
+// Each song adds a value between these bounds to a sum (see learnUserPrefs), so a sum read
+// from the file is held between samples times each bound: the means then stay meaningful.
 struct SumAttribute
 {
     const char* name;
     float UserPrefs::*sum;
+    double smallestPerSong;
+    double largestPerSong;
 };
 
 constexpr std::array<SumAttribute, 6> kSumAttributes { {
-    { "sumEnergy", &UserPrefs::sumEnergy },
-    { "sumDarkness", &UserPrefs::sumDarkness },
-    { "sumDensity", &UserPrefs::sumDensity },
-    { "sumSwing", &UserPrefs::sumSwing },
-    { "sumLeap", &UserPrefs::sumLeap },
-    { "sumBpm", &UserPrefs::sumBpm },
+    { "sumEnergy", &UserPrefs::sumEnergy, 0.0, 1.0 },
+    { "sumDarkness", &UserPrefs::sumDarkness, 0.0, 1.0 },
+    { "sumDensity", &UserPrefs::sumDensity, 0.0, 1.0 },
+    { "sumSwing", &UserPrefs::sumSwing, 0.0, 0.5 },
+    { "sumLeap", &UserPrefs::sumLeap, 0.0, 1.0 },
+    { "sumBpm", &UserPrefs::sumBpm, 60.0, 200.0 },
 } };
+
+// Counts far beyond any number of songs a person makes, with room left to count on.
+constexpr int kLargestStoredCount = 1000000000;
+constexpr juce::int64 kLargestPrefsFileBytes = 1024 * 1024;
 
 juce::String cutBefore(juce::String text, const char* separator)
 {
@@ -89,9 +99,9 @@ juce::String mostCounted(const WordCounts& counts, const juce::String& fallback)
     return best->first;
 }
 
-float finiteOrZero(double value)
+int storedCount(const juce::XmlElement& element, const char* name)
 {
-    return std::isfinite(value) ? static_cast<float>(juce::jlimit(-1.0e30, 1.0e30, value)) : 0.0f;
+    return guardedxml::wholeNumberAttribute(element, name, 0, kLargestStoredCount, 0);
 }
 } // namespace
 
@@ -105,12 +115,12 @@ juce::File userPrefsPath()
 UserPrefs loadUserPrefs(const juce::File& file)
 {
     UserPrefs prefs;
-    if (!file.existsAsFile())
+    const auto read = regularfile::readText(file, kLargestPrefsFileBytes);
+    if (!read)
         return prefs;
-    const auto text = file.loadFileAsString();
-    juce::XmlDocument document(text);
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr || document.getLastParseError().isNotEmpty() || !xml->hasTagName(kRootTag))
+    const auto& text = *read;
+    const auto xml = guardedxml::parse(text);
+    if (xml == nullptr || !xml->hasTagName(kRootTag))
         return prefs;
     // The parser accepts a file cut short inside the root's start tag or among its children,
     // so the root must visibly end as well.
@@ -120,11 +130,16 @@ UserPrefs loadUserPrefs(const juce::File& file)
     if (!complete)
         return prefs;
 
-    prefs.samples = juce::jmax(0, xml->getIntAttribute("samples"));
-    prefs.minorVotes = juce::jmax(0, xml->getIntAttribute("minorVotes"));
-    prefs.majorVotes = juce::jmax(0, xml->getIntAttribute("majorVotes"));
+    prefs.samples = storedCount(*xml, "samples");
+    prefs.minorVotes = storedCount(*xml, "minorVotes");
+    prefs.majorVotes = storedCount(*xml, "majorVotes");
+    const double songs = prefs.samples;
     for (const auto& attribute : kSumAttributes)
-        prefs.*attribute.sum = finiteOrZero(xml->getDoubleAttribute(attribute.name));
+    {
+        const double smallest = songs * attribute.smallestPerSong;
+        const double largest = songs * attribute.largestPerSong;
+        prefs.*attribute.sum = static_cast<float>(guardedxml::numberAttribute(*xml, attribute.name, smallest, largest, smallest));
+    }
 
     for (const auto& list : kWordLists)
     {
@@ -134,7 +149,7 @@ UserPrefs loadUserPrefs(const juce::File& file)
         for (const auto* item : listElement->getChildWithTagNameIterator(kItemTag))
         {
             const auto word = item->getStringAttribute(kWordAttribute);
-            const int count = item->getIntAttribute(kCountAttribute);
+            const int count = storedCount(*item, kCountAttribute);
             if (word.isNotEmpty() && count > 0)
                 (prefs.*list.counts)[word] = count;
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 struct DecodingCase
@@ -42,4 +43,25 @@ TEST(TextDecoding, stopsAtTheFirstNulAndTakesEmptyInput)
     EXPECT_EQ(textdecoding::decode(std::string("ab\0cd", 5)), "ab");
     EXPECT_EQ(textdecoding::decode(nullptr, 0), juce::String());
     EXPECT_EQ(textdecoding::decode(std::string()), juce::String());
+}
+
+TEST(TextDecoding, environmentTextIsDecodedLikeFileText)
+{
+    constexpr const char* name = "VELTOR_TEST_DECODED_TEXT";
+    ::unsetenv(name);
+    EXPECT_FALSE(textdecoding::environmentVariable(name).has_value());
+    ASSERT_EQ(::setenv(name, "kits\xc0\x80", 1), 0);
+    EXPECT_EQ(textdecoding::environmentVariable(name).value_or("?"), juce::String::fromUTF8("kits\xc3\x80\xc2\x80"));
+    ::unsetenv(name);
+}
+
+TEST(TextDecoding, codePointsNoValidTextHoldsAreMadeWhole)
+{
+    const juce::juce_wchar pair[] = { 'a', 0xd83d, 0xde00, 0 };
+    const juce::juce_wchar lone[] = { 0xdc00, 'b', 0xd800, 0 };
+    EXPECT_EQ(textdecoding::withScalarValuesOnly(juce::String(juce::CharPointer_UTF32(pair))),
+              juce::String::fromUTF8("a\xf0\x9f\x98\x80"));
+    EXPECT_EQ(textdecoding::withScalarValuesOnly(juce::String(juce::CharPointer_UTF32(lone))),
+              juce::String::fromUTF8("\xef\xbf\xbd" "b\xef\xbf\xbd"));
+    EXPECT_TRUE(textdecoding::holdsOnlyScalarValues(juce::String::fromUTF8("caf\xc3\xa9")));
 }

@@ -121,6 +121,21 @@ TEST(RenderJob, refusesAJobFileThatIsNotAJsonObject)
     EXPECT_EQ(readRenderJob(folder.getChildFile("job.json"), job), servicemessage::kUnreadableJob);
 }
 
+TEST(RenderJob, refusesJobFilesTheJsonParserCannotSurvive)
+{
+    const auto folder = sandbox::freshFolder("hostile-job");
+    const auto jobFile = folder.getChildFile("job.json");
+    const juce::String deep = juce::String::repeatedString("[", 100000) + juce::String::repeatedString("]", 100000);
+    for (const juce::String& text :
+         { juce::String("{\"output\": \"render.wav\", \"rate\": 44100, \"samples\": 99999999999999999999}"),
+           "{\"output\": \"render.wav\", \"rate\": 44100, \"samples\": 4410, \"extra\": " + deep + "}" })
+    {
+        ASSERT_TRUE(jobFile.replaceWithText(text));
+        RenderJob job;
+        EXPECT_EQ(readRenderJob(jobFile, job), servicemessage::kUnreadableJob);
+    }
+}
+
 TEST(RenderJob, writesTheErrorAsMultiLineJsonWithCrLf)
 {
     const auto folder = sandbox::freshFolder("error");

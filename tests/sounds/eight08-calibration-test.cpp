@@ -114,3 +114,29 @@ TEST(Eight08Calibration, shippedDefaultsLoadOnceWithTheirOwnConfidence)
     EXPECT_EQ(shipped.source, "default");
     EXPECT_FLOAT_EQ(shipped.confidence, 0.5f);
 }
+
+TEST(Eight08Calibration, hugeNumbersInTheCacheAreClampedWhereTheyAreRead)
+{
+    const juce::File file = sandbox::freshFolder("calibration-huge").getChildFile("cache.json");
+    ASSERT_TRUE(file.replaceWithText(R"({"samples": [
+        {"path": "/Huge/Boom One.wav", "rootNote": 1e308, "usableLow": -1e308, "usableHigh": 1e308,
+         "fineTuneCents": 1e308, "confidence": -4},
+        {"path": "/Huge/Boom Two.wav", "rootNote": -3000000000, "usableLow": 200, "usableHigh": 47.9,
+         "fineTuneCents": -1e300, "confidence": 7}
+    ]})"));
+    loadEight08CalibrationFile(file, false);
+
+    const Eight08Profile one = lookupEight08Profile("/Huge/Boom One.wav");
+    EXPECT_EQ(one.rootNote, 127);
+    EXPECT_EQ(one.usableLow, 0);
+    EXPECT_EQ(one.usableHigh, 127);
+    EXPECT_EQ(one.fineTuneCents, 1200.0f);
+    EXPECT_EQ(one.confidence, 0.0f);
+
+    const Eight08Profile two = lookupEight08Profile("/Huge/Boom Two.wav");
+    EXPECT_EQ(two.rootNote, 0);
+    EXPECT_EQ(two.usableLow, 127);
+    EXPECT_EQ(two.usableHigh, 47);
+    EXPECT_EQ(two.fineTuneCents, -1200.0f);
+    EXPECT_EQ(two.confidence, 1.0f);
+}

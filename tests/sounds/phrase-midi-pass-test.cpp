@@ -9,10 +9,18 @@
 
 namespace
 {
-void writePhrase(const juce::File& file, const std::vector<int>& pitches, int keySharps = 99, int channel = 1)
+juce::MidiMessage trackNameEvent(const std::string& nameBytes)
+{
+    std::vector<juce::uint8> bytes { 0xff, 0x03, static_cast<juce::uint8>(nameBytes.size()) };
+    bytes.insert(bytes.end(), nameBytes.begin(), nameBytes.end());
+    return juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void writePhrase(const juce::File& file, const std::vector<int>& pitches, int keySharps = 99, int channel = 1,
+                 const std::string& trackName = "Lead Line")
 {
     juce::MidiMessageSequence track;
-    track.addEvent(juce::MidiMessage::textMetaEvent(3, "Lead Line"), 0.0);
+    track.addEvent(trackNameEvent(trackName), 0.0);
     if (keySharps != 99)
         track.addEvent(juce::MidiMessage::keySignatureMetaEvent(keySharps, true), 0.0);
     for (size_t i = 0; i < pitches.size(); ++i)
@@ -102,4 +110,18 @@ TEST(PhraseMidiPass, unusableFilesAndSkippedSongsChangeNothing)
     Arrangement pop9 = leadSong("pop", 9);
     applyPhraseMidi(pop9, good.getFullPathName());
     EXPECT_EQ(pop9.styleSummary, "Style | Synth MIDI: Hook");
+}
+
+TEST(PhraseMidiPass, trackNamesThatAreNotUtf8AreReadAsLatin1)
+{
+    // Lead bytes whose continuation bytes are missing, at the end and in the middle of the name.
+    for (const std::string& name : { std::string("Lead\xf0"), std::string("Ke\xe2y \xc0\x80 Lead\xed") })
+    {
+        SCOPED_TRACE(name);
+        const juce::File folder = sandbox::freshFolder("phrases-latin1");
+        writePhrase(folder.getChildFile("Hook - A min.mid"), { 69, 72, 74, 76, 72, 69 }, 99, 1, name);
+        Arrangement s = leadSong("trap", 1);
+        applyPhraseMidi(s, folder.getFullPathName());
+        EXPECT_EQ(s.styleSummary, "Style | Synth MIDI: Hook - A min");
+    }
 }

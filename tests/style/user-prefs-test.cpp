@@ -170,6 +170,49 @@ TEST(UserPrefs, itemsWithoutAWordOrACountAreSkipped)
     EXPECT_EQ(loaded.genres.at("trap"), 2);
 }
 
+TEST(UserPrefs, hugeOrBrokenNumbersAreClampedToWhatSongsCanAdd)
+{
+    const auto file = prefsFileIn("taste-huge");
+    ASSERT_TRUE(file.replaceWithText(
+        "<VeltorUserPrefs samples=\"4\" sumEnergy=\"1e308\" sumDarkness=\"-1e308\" sumDensity=\"nan\""
+        " sumSwing=\"1e308\" sumLeap=\"inf\" sumBpm=\"1e308\" minorVotes=\"99999999999999999999\" majorVotes=\"-7\">"
+        "<Genres><Item k=\"trap\" v=\"1e308\"/></Genres></VeltorUserPrefs>"));
+    const auto loaded = loadUserPrefs(file);
+    EXPECT_EQ(loaded.samples, 4);
+    EXPECT_EQ(loaded.sumEnergy, 4.0f);
+    EXPECT_EQ(loaded.sumDarkness, 0.0f);
+    EXPECT_EQ(loaded.sumDensity, 0.0f);
+    EXPECT_EQ(loaded.sumSwing, 2.0f);
+    EXPECT_EQ(loaded.sumLeap, 0.0f);
+    EXPECT_EQ(loaded.sumBpm, 800.0f);
+    EXPECT_GT(loaded.minorVotes, 0);
+    EXPECT_EQ(loaded.majorVotes, 0);
+    EXPECT_GT(loaded.genres.at("trap"), 0);
+
+    const auto taste = deriveUserTaste(loaded);
+    EXPECT_EQ(taste.energy, 1.0f);
+    EXPECT_EQ(taste.swing, 0.5f);
+    EXPECT_EQ(taste.bpm, 200.0f);
+
+    // Learning on top of the largest stored counts neither overflows nor loses the song.
+    auto learned = loaded;
+    learnUserPrefs(learned, "trap", "dark", "", songWith(150, true, "trap"), 0.5f, 0.5f, 0.5f, 0.1f, 0.3f, file);
+    EXPECT_EQ(learned.genres.at("trap"), loaded.genres.at("trap") + 1);
+    EXPECT_EQ(learned.minorVotes, loaded.minorVotes + 1);
+}
+
+TEST(UserPrefs, filesTheXmlParserCannotSurviveGiveAnEmptyStore)
+{
+    const auto file = prefsFileIn("taste-hostile");
+    const juce::String deep = juce::String::repeatedString("<Genres>", 50000) + juce::String::repeatedString("</Genres>", 50000);
+    for (const juce::String& text : { juce::String("<VeltorUserPrefs samples=\"2\"><Genres><?\?>trap</Genres></VeltorUserPrefs>"),
+                                      "<VeltorUserPrefs samples=\"2\">" + deep + "</VeltorUserPrefs>" })
+    {
+        ASSERT_TRUE(file.replaceWithText(text));
+        EXPECT_EQ(loadUserPrefs(file).samples, 0);
+    }
+}
+
 TEST(UserPrefs, fillingUsesTheFavouritesOnlyForEmptyTexts)
 {
     UserPrefs prefs;

@@ -17,6 +17,9 @@ bool isObject(const juce::var& value);
 /** True for a JSON integer or floating value (booleans are not numbers). */
 bool isNumber(const juce::var& value);
 
+/** A finite number as a double; the fallback for anything else (NaN and infinity included). */
+double toDouble(const juce::var& value, double fallback);
+
 /** A number as a float (finite, within the float range); the fallback for anything else. */
 float toFloat(const juce::var& value, float fallback);
 

@@ -1,4 +1,4 @@
-#include "genres/json-values.h"
+#include "common/json-values.h"
 
 #include "common/rounding.h"
 
@@ -17,12 +17,18 @@ bool isNumber(const juce::var& value)
     return value.isInt() || value.isInt64() || value.isDouble();
 }
 
-float toFloat(const juce::var& value, float fallback)
+double toDouble(const juce::var& value, double fallback)
 {
     if (!isNumber(value))
         return fallback;
     const auto number = static_cast<double>(value);
-    if (!std::isfinite(number))
+    return std::isfinite(number) ? number : fallback;
+}
+
+float toFloat(const juce::var& value, float fallback)
+{
+    const auto number = toDouble(value, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(number))
         return fallback;
     constexpr double largest = std::numeric_limits<float>::max();
     return static_cast<float>(juce::jlimit(-largest, largest, number));
