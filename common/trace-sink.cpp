@@ -1,16 +1,35 @@
 #include "common/trace-sink.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace trace
 {
 namespace
 {
-constexpr size_t kAppendBufferBytes = 16384;
+constexpr mode_t kNewLogFileMode = 0644;
 
 bool isControlCharacter(juce::juce_wchar character)
 {
     return character < 0x20 || (character >= 0x7F && character <= 0x9F) || character == 0x2028 || character == 0x2029;
+}
+
+void writeWhole(int descriptor, const char* bytes, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
 }
 } // namespace
 
@@ -35,11 +54,18 @@ void appendLine(const juce::File& file, const juce::String& eventText)
     // The only "\n" left is the line end: text from users cannot forge extra lines.
     auto line = formatLine(juce::Time::currentTimeMillis(), eventText).replace("\n", "\r\n");
 
-    juce::FileOutputStream stream(file, kAppendBufferBytes);
-    if (!stream.openedOk())
+    // One write with O_APPEND lands the whole line at the end of the file, after every line
+    // written before it, whichever thread or process wrote those. The line is not synced to
+    // disk: composing never waits for the disk because of its log. O_NONBLOCK keeps open()
+    // from waiting on a FIFO, which only a regular file passes after that.
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(),
+                                  O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, kNewLogFileMode);
+    if (descriptor < 0)
         return;
-    stream.writeText(line, false, false, nullptr);
-    stream.flush();
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        writeWhole(descriptor, line.toRawUTF8(), line.getNumBytesAsUTF8());
+    ::close(descriptor);
 }
 
 void printEvent(const juce::String& eventText)

@@ -4,7 +4,8 @@
 
 // The one way lines reach the studio's log files: each call creates the folder when
 // missing, opens the file for appending, writes "<epoch ms> | <text>" ending in CR LF,
-// and closes it again. A file that cannot be opened drops the line. Event texts carry
+// and closes it again, without waiting for the disk. A file that cannot be opened, or a
+// path that holds no regular file, drops the line. Event texts carry
 // user text (genres, references), so their control characters become spaces: one call
 // is always exactly one line.
 namespace trace

@@ -224,7 +224,10 @@ bool SongRenderEngine::startKitSample(EngineVoice& voice, int kind, int track, c
             voice.endTime = std::min(voice.endTime, kClosedHatSeconds);
         else if (note.patchId == "hat_open")
             voice.endTime = std::min(voice.endTime, kOpenHatSeconds);
-        voice.gain = std::clamp(voice.gain * voice.kitStyle.hatLevel * (kitFolder ? 0.72 : 0.64), 0.0, 0.62);
+        // The style's hat level is already in the note's gain; the kit style's hat level is
+        // the hat synth's own setting. Applied here as well it put kit hats 11 to 15 dB under
+        // the same hat played from a user sample, out of hearing in every genre.
+        voice.gain = std::clamp(voice.gain * (kitFolder ? 0.72 : 0.64), 0.0, 0.62);
     }
     else
     {

@@ -1,5 +1,6 @@
 #include "engine/song-render-engine.h"
 
+#include "engine/band-limited-read.h"
 #include "engine/rendered-part-audio.h"
 #include "engine/stem-mixing.h"
 
@@ -59,6 +60,7 @@ OpenInstruments::VoiceRef SongRenderEngine::voiceRefFor(const InstSpec* record) 
 
 void SongRenderEngine::prepare(int blockSize, double rate)
 {
+    bandlimited::prepareKernel();
     sampleRate = rate;
     ensureScratchBuffers(blockSize);
     instruments.prepare(rate);

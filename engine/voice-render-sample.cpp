@@ -1,3 +1,4 @@
+#include "engine/band-limited-read.h"
 #include "engine/running-sum.h"
 #include "engine/voice-renderers.h"
 
@@ -31,6 +32,10 @@ struct SamplePlayback
     double endTime;
     bool fadesOut;
     bool ringsOut; // melodic samples play to their end: no end time and no fade-out
+    // Drum hits moved off their own rate (to the song's key, or from another sample rate)
+    // are read through the band-limited kernel; the rate is then steady for the whole hit.
+    bool bandLimited;
+    double rate;
 };
 
 SamplePlayback samplePlayback(const EngineVoice& voice)
@@ -46,7 +51,9 @@ SamplePlayback samplePlayback(const EngineVoice& voice)
              isDrumTrack(voice.track) ? kDrumTrackLevel : 1.0,
              voice.endTime,
              fades && voice.endTime > 0.01,
-             voice.track == 6 };
+             voice.track == 6,
+             isDrumTrack(voice.track) && !low && voice.rate != 1.0,
+             voice.rate };
 }
 
 /** The interpolated frame at a position (frames, at least 0 and below the last frame). */
@@ -58,6 +65,11 @@ struct Frame
 
 inline Frame frameAt(const SamplePlayback& play, double position)
 {
+    if (play.bandLimited)
+    {
+        const auto frame = bandlimited::frameAt(play.first, play.second, play.frames, position, play.rate);
+        return { frame.left, frame.right };
+    }
     // floor by truncation, which stays inline without SSE4.1; positions are far inside int range.
     int whole = (int) position;
     whole -= whole > position ? 1 : 0;
@@ -131,7 +143,7 @@ void addSteadyFrames(const SamplePlayback& play, VoiceBus bus, int count, const 
     const float gRight = kRightChannelLevel * g;
     const double start = position.value();
     // At the sample's own rate from a whole frame every position is a whole frame.
-    if (rate == 1.0 && start >= 0.0 && start == std::floor(start) && start + count < play.frames)
+    if (!play.bandLimited && rate == 1.0 && start >= 0.0 && start == std::floor(start) && start + count < play.frames)
     {
         const float* first = play.first + (int) start;
         const float* second = play.second + (int) start;
@@ -144,7 +156,7 @@ void addSteadyFrames(const SamplePlayback& play, VoiceBus bus, int count, const 
     }
     int i = 0;
 #if defined(__SSE2__)
-    if (start >= 0.0)
+    if (start >= 0.0 && !play.bandLimited)
         i = addSteadyFramesByFour(play, bus, count, position, g, gRight);
 #endif
     for (; i < count; ++i)

@@ -220,4 +220,7 @@ void generateMelodicLayers(Arrangement& song, const ParsedStyle& style, uint64_t
         handOffToPerformers(song, style, randomState, std::move(parts));
     else
         writeLayerRecipes(song, style, randomState, std::move(parts));
+    // Recipes and performers may place an onset past the last bar. Dropping those notes only
+    // after every draw has been made keeps the rest of the song as its seed made it.
+    dropMelodicNotesPastTheSongEnd(song, findTrack(song, TrackId::Melody));
 }

@@ -115,6 +115,18 @@ void addMelodicNoteBounded(Arrangement& song, TrackPattern& track, int partIndex
     track.notes.push_back(std::move(note));
 }
 
+void dropMelodicNotesPastTheSongEnd(Arrangement& song, TrackPattern& track)
+{
+    const int songEnd = song.endTick();
+    auto dropPastTheEnd = [songEnd](std::vector<NoteEvent>& notes)
+    { std::erase_if(notes, [songEnd](const NoteEvent& note) { return note.start >= songEnd; }); };
+    dropPastTheEnd(track.notes);
+    for (auto& part : song.melodicParts)
+        dropPastTheEnd(part.notes);
+    for (auto& part : song.parts(TrackId::Melody))
+        dropPastTheEnd(part.notes);
+}
+
 int nearestChordTone(int rootNote, int scaleIndex, int target, int chordDegree)
 {
     const ModeInfo& mode = modeInfo(scaleIndex);

@@ -42,6 +42,10 @@ void addMelodicNote(std::vector<PatternPart>& parts, TrackPattern& track, int pa
 void addMelodicNoteBounded(Arrangement& song, TrackPattern& track, int partIndex, int start, int duration, int pitch,
                            int velocity);
 
+/** Removes every note that starts at or after the song's end from the melodic parts, the
+    MELODY part list and the MELODY track, keeping the order of the rest. */
+void dropMelodicNotesPastTheSongEnd(Arrangement& song, TrackPattern& track);
+
 /** The chord tone (scale degrees chordDegree, +2, +4) within 60..81 nearest to the target;
     the lower one on a tie, 60 when none fits. */
 int nearestChordTone(int rootNote, int scaleIndex, int target, int chordDegree);

@@ -1,7 +1,15 @@
 #include "common/trace-sink.h"
 #include "support/sandbox.h"
 
+// The one place in the common test program where the counting sync functions live.
+#define VELTOR_DEFINE_DISK_SYNC_COUNTER
+#include "support/disk-sync-counter.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -72,4 +80,52 @@ TEST(TraceSink, unwritableFileDropsTheLine)
     ASSERT_TRUE(blocker.replaceWithText("a file where the folder should be"));
     trace::appendLine(blocker.getChildFile("composition-trace.log"), "lost");
     EXPECT_FALSE(blocker.getChildFile("composition-trace.log").exists());
+}
+
+TEST(TraceSink, appendingLinesNeverWaitsForTheDisk)
+{
+    auto file = sandbox::freshFolder("nosync").getChildFile("composition-trace.log");
+    const long before = disk_sync_counter::count();
+    for (int i = 0; i < 4; ++i)
+        trace::appendLine(file, "line " + juce::String(i));
+    EXPECT_EQ(disk_sync_counter::count(), before);
+    EXPECT_EQ(nonEmptyLines(fileText(file)).size(), 4);
+}
+
+TEST(TraceSink, linesFromSeveralThreadsAreAllKeptWholeAndInEachThreadsOrder)
+{
+    constexpr int kThreads = 4;
+    constexpr int kLinesEach = 150;
+    auto file = sandbox::freshFolder("threads").getChildFile("composition-trace.log");
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back(
+            [t, &file]
+            {
+                for (int i = 0; i < kLinesEach; ++i)
+                    trace::appendLine(file, "writer=" + juce::String(t) + " line=" + juce::String(i) + " end");
+            });
+    for (auto& writer : writers)
+        writer.join();
+
+    const auto lines = nonEmptyLines(fileText(file));
+    ASSERT_EQ(lines.size(), kThreads * kLinesEach);
+    std::vector<int> nextLine(kThreads, 0);
+    for (const auto& line : lines)
+    {
+        const auto text = line.fromFirstOccurrenceOf(" | ", false, false);
+        ASSERT_TRUE(text.startsWith("writer=") && text.endsWith(" end")) << line;
+        const int writer = text.fromFirstOccurrenceOf("writer=", false, false).getIntValue();
+        ASSERT_GE(writer, 0);
+        ASSERT_LT(writer, kThreads);
+        EXPECT_EQ(text.fromFirstOccurrenceOf("line=", false, false).getIntValue(), nextLine[(size_t) writer]++) << line;
+    }
+}
+
+TEST(TraceSink, aFifoWhereTheLogShouldBeDropsTheLineWithoutWaiting)
+{
+    auto file = sandbox::freshFolder("fifo").getChildFile("composition-trace.log");
+    ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
+    trace::appendLine(file, "lost");
+    EXPECT_FALSE(file.existsAsFile());
 }

@@ -82,6 +82,25 @@ TEST(CompositionDriver, anyTextsGiveACompleteSongThatKeepsTheModelsInvariants)
     }
 }
 
+TEST(CompositionDriver, melodicNotesThatWouldStartPastTheSongEndAreDropped)
+{
+    // Songs whose counter-melody or performer onsets fall after the last bar.
+    struct Case
+    {
+        const char* genre;
+        int seed;
+    };
+    for (const Case& c : { Case { "drill", 5 }, Case { "rnb", 3 }, Case { "country", 2 } })
+    {
+        SCOPED_TRACE(juce::String(c.genre) + " seed " + juce::String(c.seed));
+        const auto song = compose(c.genre, "", "", c.seed);
+        EXPECT_EQ(songtext::invariantFault(song), "");
+        for (const auto& part : song.parts(TrackId::Melody))
+            for (const auto& note : part.notes)
+                EXPECT_LT(note.start, song.endTick());
+    }
+}
+
 TEST(CompositionDriver, hipHopAliasesComposeTheTrapSong)
 {
     const auto trap = songtext::songText(compose("Trap", "dark", "", 42));

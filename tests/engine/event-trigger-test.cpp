@@ -123,6 +123,33 @@ TEST(EventTrigger, AnEight08KitSampleFarAboveTheNoteIsSlowedNoMoreThanTwoOctaves
     }
 }
 
+TEST(EventTrigger, AKitHatSampleTakesTheHatLevelOnlyFromItsNote)
+{
+    Arrangement song = emptySong();
+    auto& library = DrumKitLibrary::instance();
+    {
+        const juce::ScopedLock scoped(library.lock);
+        library.loaded = true;
+        library.songKit.family = song.family;
+        library.songKit.kitId = song.kitId;
+        library.songKit.seed = song.seed;
+        library.songKit.samples["hat_closed"] = oneSecondSample(60, 0.0f, false, "/x/VELTOR Tromz/Kits/trap-modern/hat_closed.wav");
+        library.songKit.samples["hat_open"] = oneSecondSample(60, 0.0f, false, "/x/built-in/hat_open.wav");
+    }
+    auto engine = preparedEngine();
+    // A closed-hat part of a style with hat level 0.42: its notes carry 0.48 x 0.42.
+    const float noteGain = 0.48f * 0.42f;
+    engine->triggerEvent(2, 2, noteOn(1, 42, 120, "hat_closed", noteGain), song, 127);
+    EXPECT_NEAR(engine->voices[0].gain, noteGain * 0.7 * 0.72, 1e-6); // hats fader, kit-folder sample
+    engine->triggerEvent(2, 2, noteOn(1, 46, 120, "hat_open", 1.0f), song, 127);
+    EXPECT_NEAR(engine->voices[1].gain, 0.7 * 0.64, 1e-6);
+    {
+        const juce::ScopedLock scoped(library.lock);
+        library.songKit.samples.clear();
+        library.loaded = false;
+    }
+}
+
 TEST(EventTrigger, DrumNotesCutTheirTrackAndLowNotesFadeUnderTheNext)
 {
     setKitsAside();

@@ -1,6 +1,7 @@
 // The font sine layer and the sample voices render in stretches of one envelope stage or fade,
 // several samples at a time. Here they are held against the plain sample-by-sample rules.
 
+#include "engine/band-limited-read.h"
 #include "engine/engine-voice.h"
 #include "engine/voice-envelopes.h"
 #include "engine/voice-renderers.h"
@@ -187,7 +188,8 @@ TEST(VoiceStretches, FontSineLayerFollowsAGateShortenedMidNote)
 
 namespace
 {
-/** A sample voice, one sample at a time. */
+/** A sample voice, one sample at a time; drum hits off their own rate read through the
+    band-limited kernel. */
 Rendered referenceSample(EngineVoice voice, int n)
 {
     Rendered out { std::vector<float>((size_t) n), std::vector<float>((size_t) n) };
@@ -208,8 +210,14 @@ Rendered referenceSample(EngineVoice voice, int n)
         }
         const int k = std::clamp((int) std::floor(voice.samplePos), 0, frames - 2);
         const float t = (float) (voice.samplePos - k);
-        const float left = first[k] + t * (first[k + 1] - first[k]);
-        const float right = second[k] + t * (second[k + 1] - second[k]);
+        float left = first[k] + t * (first[k + 1] - first[k]);
+        float right = second[k] + t * (second[k + 1] - second[k]);
+        if (drums && voice.rate != 1.0)
+        {
+            const auto frame = bandlimited::frameAt(first, second, frames, voice.samplePos, voice.rate);
+            left = frame.left;
+            right = frame.right;
+        }
         const double fadeIn = voice.age < 0.003 ? voice.age / 0.003 : 1.0;
         double fadeOut = 1.0;
         if (fadesOut && voice.age > voice.endTime - 0.012)
