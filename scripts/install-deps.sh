@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     xvfb xauth ffmpeg fluid-soundfont-gm hydrogen-drumkits python3
     libfluidsynth-dev mda-lv2 x42-plugins lsp-plugins-lv2
+    clang libclang-rt-14-dev
 )
 
 missing=()
