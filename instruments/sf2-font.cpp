@@ -15,6 +15,36 @@ constexpr int kEmptyRange = 0xffff;   // where preset and instrument ranges do n
 constexpr int kLargestSampleRate = 384000;
 constexpr int kSmallestSampleRate = 400;
 
+// Every preset zone multiplies the zones of its instrument, so a few kilobytes of bags can
+// ask for billions of regions. These bounds lie far beyond real fonts (the General MIDI font
+// the slots are cut from has about 17,000 regions) and keep building a font within
+// milliseconds and tens of megabytes.
+constexpr size_t kMostRegions = size_t { 1 } << 17;
+constexpr size_t kMostMergeSteps = size_t { 1 } << 24;
+// Distinct sample stretches are scanned for their peak; past this many frames per frame of
+// sample data (plus a fixed allowance) the remaining regions keep the full-scale bound.
+constexpr size_t kPeakScanFramesPerFrame = 4;
+constexpr size_t kPeakScanAllowance = size_t { 1 } << 22;
+
+// The work of merging zones into regions: each zone visited costs its generators plus
+// one merge of the whole generator table.
+struct MergeBudget
+{
+    size_t stepsLeft = kMostMergeSteps;
+    bool exceeded = false;
+
+    bool spend(size_t steps)
+    {
+        if (exceeded || steps > stepsLeft)
+        {
+            exceeded = true;
+            return false;
+        }
+        stepsLeft -= steps;
+        return true;
+    }
+};
+
 GeneratorValues instrumentDefaults()
 {
     GeneratorValues values {};
@@ -102,12 +132,15 @@ ZoneSpan zoneSpan(const std::vector<Bag>& bags, size_t generatorCount, size_t ba
 // generator), overridden by the zone's own generators.
 template <typename Visit>
 void forEachLocalZone(const std::vector<Bag>& bags, const std::vector<GeneratorRecord>& generators, size_t firstBag,
-                      size_t endBag, int linkOperator, const GeneratorValues& defaults, Visit&& visit)
+                      size_t endBag, int linkOperator, const GeneratorValues& defaults, MergeBudget& budget,
+                      Visit&& visit)
 {
     auto global = defaults;
     for (size_t bag = firstBag; bag < endBag && bag < bags.size(); ++bag)
     {
         const auto span = zoneSpan(bags, generators.size(), bag);
+        if (! budget.spend(span.endGenerator - span.firstGenerator + kGeneratorCount))
+            return;
         if (! zoneHas(generators, span.firstGenerator, span.endGenerator, linkOperator))
         {
             if (bag == firstBag)
@@ -200,10 +233,12 @@ bool makeRegion(const GeneratorValues& g, const SampleHeader& sample, size_t sam
 void findPeakLevels(std::vector<Region>& regions, const std::vector<int16_t>& sampleData)
 {
     std::map<std::pair<uint32_t, uint32_t>, float> peaks;
+    size_t scanFramesLeft = kPeakScanFramesPerFrame * sampleData.size() + kPeakScanAllowance;
     const auto peakOf = [&](uint32_t start, uint32_t end) {
-        const auto [entry, added] = peaks.try_emplace({ start, end }, 0.0f);
-        if (added)
+        const auto [entry, added] = peaks.try_emplace({ start, end }, 1.0f);
+        if (added && end - start <= scanFramesLeft)
         {
+            scanFramesLeft -= end - start;
             int largest = 0;
             for (auto index = start; index < end; ++index)
                 largest = std::max(largest, std::abs((int) sampleData[index]));
@@ -236,6 +271,7 @@ bool buildFontData(FontFile&& file, AttenuationRule rule, FontData& font, juce::
         return pa.bank != pb.bank ? pa.bank < pb.bank : pa.program < pb.program;
     });
 
+    MergeBudget budget;
     for (auto presetIndex : order)
     {
         const auto& header = file.presets[presetIndex];
@@ -243,12 +279,17 @@ bool buildFontData(FontFile&& file, AttenuationRule rule, FontData& font, juce::
         const size_t bagsEnd = presetIndex + 1 < file.presets.size() ? file.presets[presetIndex + 1].firstBag
                                                                      : file.presetBags.size();
         forEachLocalZone(file.presetBags, file.presetGenerators, header.firstBag, bagsEnd, instrument, presetDefaults(),
-                         [&](const GeneratorValues& presetZone, size_t instrumentIndex) {
+                         budget, [&](const GeneratorValues& presetZone, size_t instrumentIndex) {
             const size_t instrumentBagsEnd = instrumentIndex + 1 < file.instruments.size()
                                                  ? file.instruments[instrumentIndex + 1].firstBag
                                                  : file.instrumentBags.size();
             forEachLocalZone(file.instrumentBags, file.instrumentGenerators, file.instruments[instrumentIndex].firstBag,
-                             instrumentBagsEnd, sampleID, defaults, [&](GeneratorValues merged, size_t sampleIndex) {
+                             instrumentBagsEnd, sampleID, defaults, budget, [&](GeneratorValues merged, size_t sampleIndex) {
+                if (font.regions.size() >= kMostRegions)
+                {
+                    budget.exceeded = true;
+                    return;
+                }
                 for (int oper = 0; oper < kGeneratorCount; ++oper)
                 {
                     if (isRange(oper))
@@ -270,6 +311,12 @@ bool buildFontData(FontFile&& file, AttenuationRule rule, FontData& font, juce::
             });
         });
         font.presets.push_back(preset);
+        if (budget.exceeded)
+        {
+            font = FontData {};
+            error = "the font's presets make more zones than an instrument may have";
+            return false;
+        }
     }
     font.sampleData = std::move(file.sampleData);
     findPeakLevels(font.regions, font.sampleData);

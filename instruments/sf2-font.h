@@ -83,7 +83,8 @@ struct FontData
     std::vector<int16_t> sampleData;
 };
 
-/** Merges the zones of a parsed file into regions. Fails only when no preset can play. */
+/** Merges the zones of a parsed file into regions. Fails when no preset can play, or when the
+    presets multiply into more zones than a font may have (a bounded amount of work and memory). */
 bool buildFontData(FontFile&& file, AttenuationRule rule, FontData& font, juce::String& error);
 
 /** Reads, parses and builds a font; null with a one-line reason on failure. */

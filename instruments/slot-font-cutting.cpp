@@ -109,7 +109,7 @@ bool cutPresets(const sf2::FontFile& source, const std::vector<std::pair<int, in
     for (size_t wanted = 0; wanted < bankAndProgram.size(); ++wanted)
     {
         const auto [bank, program] = bankAndProgram[wanted];
-        const auto found = std::find_if(source.presets.begin(), source.presets.end(), [&](const sf2::PresetHeader& p) {
+        const auto found = std::find_if(source.presets.begin(), source.presets.end(), [bank = bank, program = program](const sf2::PresetHeader& p) {
             return p.bank == bank && p.program == program;
         });
         if (found == source.presets.end())

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test through CTest (under Xvfb when no
-# display is available).
+# display is available); then runs the fuzz targets of the file readers for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +19,5 @@ if [ -z "${DISPLAY:-}" ]; then
 else
     "${run_ctest[@]}"
 fi
+
+bash scripts/fuzz.sh
