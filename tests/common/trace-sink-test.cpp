@@ -127,5 +127,8 @@ TEST(TraceSink, aFifoWhereTheLogShouldBeDropsTheLineWithoutWaiting)
     auto file = sandbox::freshFolder("fifo").getChildFile("composition-trace.log");
     ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
     trace::appendLine(file, "lost");
-    EXPECT_FALSE(file.existsAsFile());
+    // The call came back, and the FIFO is still a FIFO: nothing replaced it with a log file.
+    struct stat status {};
+    ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
