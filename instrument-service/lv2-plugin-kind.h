@@ -2,7 +2,7 @@
 
 // Whether an LV2 plug-in counts as an instrument. Its class says so when the host can
 // resolve it: a generator, or any class below one. A machine without the LV2
-// specification bundles cannot resolve "InstrumentPlugin" and sees only the plain
+// core definition bundles cannot resolve "InstrumentPlugin" and sees only the plain
 // "Plugin" class; then the ports decide.
 struct Lv2PluginFacts
 {

@@ -9,7 +9,7 @@ constexpr const char* kOwnBuildMarker = "veltor";
 constexpr const char* kDocumentTag = "plugins";
 constexpr const char* kLv2FormatName = "LV2";
 
-// The framework's LV2 host resolves a plug-in's class only where the LV2 specification
+// The framework's LV2 host resolves a plug-in's class only where the LV2 core definitions
 // bundles are installed, and otherwise takes every LV2 instrument for an effect.
 void decideLv2InstrumentFlag(juce::PluginDescription& description)
 {

@@ -97,7 +97,7 @@ TEST(PluginScan, findsInstalledLv2InstrumentsAndEffects)
     expectEPianoAnInstrumentAndDetuneAnEffect();
 }
 
-// The host resolves "InstrumentPlugin" only with the specification bundles; the mda
+// The host resolves "InstrumentPlugin" only with the core definition bundles; the mda
 // bundle alone leaves both plug-ins of the plain class, and the ports must decide.
 TEST(PluginScan, findsLv2InstrumentsAndEffectsWithOnlyTheirOwnBundleOnTheSearchPath)
 {
@@ -111,10 +111,10 @@ TEST(PluginScan, findsLv2InstrumentsAndEffectsWithOnlyTheirOwnBundleOnTheSearchP
 TEST(PluginScan, findsLv2InstrumentsAndEffectsWithTheSpecificationBundlesOnTheSearchPath)
 {
     if (!servicetest::systemHasLv2Specification())
-        GTEST_SKIP() << "the LV2 specification bundles are not installed";
+        GTEST_SKIP() << "the LV2 core definition bundles are not installed";
     auto bundles = juce::StringArray(kMdaBundle);
     bundles.addArray(kSpecificationBundles);
-    const servicetest::ScopedLv2Path searchPath("lv2-mda-and-specification", bundles);
+    const servicetest::ScopedLv2Path searchPath("lv2-mda-and-definitions", bundles);
     const auto ePiano = readLv2PluginFacts(kMdaEPiano);
     ASSERT_TRUE(ePiano.has_value());
     EXPECT_TRUE(ePiano->classResolved);

@@ -66,7 +66,7 @@ juce::PluginDescription describeVst3(const juce::File& bundle);
 /** The description in the framework's XML text form, as a job's "pluginXml". */
 juce::String descriptionXml(const juce::PluginDescription& description);
 
-/** The system's LV2 folder and whether it holds the LV2 specification's core bundle. */
+/** The system's LV2 folder and whether it holds the core LV2 definition bundle. */
 juce::File systemLv2Folder();
 bool systemHasLv2Specification();
 
