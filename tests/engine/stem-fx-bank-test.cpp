@@ -153,7 +153,8 @@ TEST(StemFxBank, TheAudioThreadOnlyEverSeesWholeSettings)
     });
     for (int i = 0; i < 2000; ++i)
     {
-        float value = static_cast<float>(1 + i % 500);
+        // Within both the compressor attack range (to 100 ms) and the delay time range.
+        float value = static_cast<float>(1 + i % 100);
         bank.params[3].delayTime = value;
         bank.params[3].compAttack = value;
         bank.publishParams();
