@@ -1,11 +1,10 @@
 #include "genres/genre-folders.h"
 
 #include "common/atomic-text-file.h"
+#include "common/folder-listing.h"
 #include "common/paths.h"
 #include "genres/genre-vocabulary.h"
 #include "genres/safe-file-names.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -173,10 +172,7 @@ juce::Array<juce::File> listKitFolders()
     if (!root.isDirectory())
         return kits;
 
-    auto genres = root.findChildFiles(juce::File::findDirectories, false);
-    std::sort(genres.begin(), genres.end(),
-              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
-    for (const auto& genre : genres)
+    for (const auto& genre : folderlisting::subFoldersOf(root))
         if (auto kitFolder = genre.getChildFile(kKitsFolderName); kitFolder.isDirectory())
             kits.add(kitFolder);
     return kits;

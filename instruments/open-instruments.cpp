@@ -1,6 +1,7 @@
 #include "instruments/open-instruments.h"
 
 #include "common/paths.h"
+#include "common/regular-file.h"
 
 #include <cmath>
 
@@ -99,16 +100,22 @@ OpenInstruments::~OpenInstruments()
         master.reset();
 }
 
+juce::Array<juce::File> OpenInstruments::copiesOf(const juce::String& fileName) const
+{
+    juce::Array<juce::File> copies;
+    if (fileName.isEmpty() || fileName.containsAnyOf("/\\") || fileName == "..")
+        return copies;
+    for (const auto& folder : searchFolders)
+        if (const auto candidate = folder.getChildFile(fileName); candidate.exists())
+            copies.add(candidate);
+    return copies;
+}
+
 juce::File OpenInstruments::findInstrumentFile(const juce::String& fileName) const
 {
-    if (fileName.isEmpty() || fileName.containsAnyOf("/\\") || fileName == "..")
-        return {};
-    for (const auto& folder : searchFolders)
-    {
-        const auto candidate = folder.getChildFile(fileName);
-        if (candidate.existsAsFile())
-            return candidate;
-    }
+    for (const auto& copy : copiesOf(fileName))
+        if (regularfile::isRegularFileWithin(copy, sf2::kLargestFontFileBytes))
+            return copy;
     return {};
 }
 
@@ -116,17 +123,22 @@ bool OpenInstruments::loadSlot(FontId slot, const juce::String& fileName)
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    const auto file = findInstrumentFile(fileName);
-    if (file == juce::File())
-        return false;
-    juce::String error;
-    auto master = sf2::Synthesiser::load(file, sf2::AttenuationRule::tenthScale, error);
-    if (master == nullptr)
-        return false;
-    setOutputFormat(*master, sampleRate);
-    fonts[(size_t) slot] = std::move(master);
-    fontFiles[(size_t) slot] = file.getFileName();
-    return true;
+    // A damaged copy in the user's folder must not hide the one the program ships.
+    for (const auto& copy : copiesOf(fileName))
+    {
+        juce::String error;
+        auto master = sf2::Synthesiser::load(copy, sf2::AttenuationRule::tenthScale, error);
+        if (master == nullptr)
+        {
+            juce::Logger::writeToLog(kCopyNotLoadedLogText + copy.getFullPathName() + " (" + error + ")");
+            continue;
+        }
+        setOutputFormat(*master, sampleRate);
+        fonts[(size_t) slot] = std::move(master);
+        fontFiles[(size_t) slot] = copy.getFileName();
+        return true;
+    }
+    return false;
 }
 
 void OpenInstruments::prepare(double rate)

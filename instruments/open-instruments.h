@@ -23,6 +23,8 @@ public:
     static constexpr int kBusCount = 64;
     static constexpr int kVoicesPerCopy = 32;
     static constexpr float kGlobalGainDb = -6.0f;
+    /** Starts the log line written for a copy of a slot's font that does not load. */
+    static constexpr const char* kCopyNotLoadedLogText = "SoundFont copy not loaded: ";
 
     struct VoiceRef
     {
@@ -41,8 +43,11 @@ public:
     OpenInstruments(const OpenInstruments&) = delete;
     OpenInstruments& operator=(const OpenInstruments&) = delete;
 
-    /** The first existing file of that name in the search folders; an empty File when none has it. */
+    /** The first regular file of that name (within the SoundFont size cap) in the search
+        folders; an empty File when none has one. */
     juce::File findInstrumentFile(const juce::String& fileName) const;
+    /** Loads the first copy of that name, in search order, that loads; each copy that does
+        not load gets a line in the log and the next one is tried. */
     bool loadSlot(FontId slot, const juce::String& fileName);
     /** Loads the missing slots, sets the output rate (at least 8000 Hz) and makes the bus copies. */
     void prepare(double sampleRate);
@@ -84,6 +89,8 @@ private:
     static juce::String textOf(const juce::String& text) { return text; }
     static juce::String textOf(std::string_view text) { return juce::String(std::string(text)); }
 
+    /** Every entry of that name in the search folders, in search order. */
+    juce::Array<juce::File> copiesOf(const juce::String& fileName) const;
     bool busIsValid(int bus) const { return bus >= 0 && bus < kBusCount; }
     /** Renders a copy and adds its frames at the slot's gain. */
     void renderFrames(sf2::Synthesiser& copy, FontId slot, juce::AudioBuffer<float>& buffer, int startSample,

@@ -1,6 +1,7 @@
 #include "instruments/sf2-file.h"
 
 #include "common/atomic-file.h"
+#include "common/regular-file.h"
 
 #include <cstring>
 
@@ -15,7 +16,6 @@ constexpr size_t kGeneratorSize = 4;
 constexpr size_t kInstrumentHeaderSize = 22;
 constexpr size_t kSampleHeaderSize = 46;
 constexpr size_t kNameSize = 20;
-constexpr int64_t kLargestFileBytes = int64_t { 1 } << 31;
 
 // A bounded view of the file: every read checks its length first.
 struct ByteView
@@ -345,23 +345,18 @@ bool parseFont(const void* data, size_t size, FontFile& font, juce::String& erro
 
 bool readFontFile(const juce::File& file, FontFile& font, juce::String& error)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         error = "file not found: " + file.getFullPathName();
         return false;
     }
-    if (file.getSize() >= kLargestFileBytes)
+    const auto image = regularfile::readBytes(file, kLargestFontFileBytes);
+    if (! image)
     {
-        error = "file is too large for a SoundFont: " + file.getFullPathName();
+        error = "not a readable regular file of at most 2 GiB: " + file.getFullPathName();
         return false;
     }
-    juce::MemoryBlock image;
-    if (! file.loadFileAsData(image))
-    {
-        error = "cannot read " + file.getFullPathName();
-        return false;
-    }
-    if (! parseFont(image.getData(), image.getSize(), font, error))
+    if (! parseFont(image->getData(), image->getSize(), font, error))
     {
         error = file.getFileName() + ": " + error;
         return false;

@@ -146,7 +146,12 @@ struct FontFile
     is then unspecified. Never reads outside [data, data + size). */
 bool parseFont(const void* data, size_t size, FontFile& font, juce::String& error);
 
-/** Reads and parses a file (refusing files over 2 GiB). */
+/** The largest SoundFont file that is read: RIFF sizes are 32-bit, and a larger file
+    would only cost memory. */
+inline constexpr int64_t kLargestFontFileBytes = (int64_t { 1 } << 31) - 1;
+
+/** Reads and parses a file. Only a regular file of at most kLargestFontFileBytes is read:
+    a pipe or a device named like a font would block or never end. */
 bool readFontFile(const juce::File& file, FontFile& font, juce::String& error);
 
 /** The file image of a font: a RIFF "sfbk" with INFO, sdta and pdta. */

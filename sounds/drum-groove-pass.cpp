@@ -149,19 +149,15 @@ void applyDrumGrooveMidi(Arrangement& song, const juce::File& folder)
     const juce::File source = folder == juce::File() ? genreFolder(song.family).getChildFile("MIDI/Drum Grooves") : folder;
     if (!source.isDirectory())
         return;
-    juce::Array<juce::File> found = source.findChildFiles(juce::File::findFiles, true, "*.mid;*.midi");
-    std::vector<juce::File> files(found.begin(), found.end());
-    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
-        return a.getFullPathName().compare(b.getFullPathName()) < 0;
-    });
-    if (files.empty())
+    const juce::Array<juce::File> files = midiFilesBelow(source);
+    if (files.isEmpty())
         return;
 
     const uint32_t h = scrambleSeed(song.seed, 0x8913AC7Du);
     const uint32_t count = static_cast<uint32_t>(files.size());
     for (uint32_t k = 0; k < count; ++k)
     {
-        const juce::File& file = files[(k + h) % count];
+        const juce::File& file = files.getReference(static_cast<int>((k + h) % count));
         if (file.getSize() > kMaxUserMidiFileBytes || file.getFileName().containsIgnoreCase("fill"))
             continue;
         const std::optional<DrumGroove> groove = readDrumGroove(file, song);

@@ -1,5 +1,6 @@
 #include "sounds/drum-kit-library.h"
 
+#include "common/folder-listing.h"
 #include "common/guarded-json.h"
 #include "common/paths.h"
 #include "common/regular-file.h"
@@ -7,7 +8,6 @@
 #include "genres/genre-folders.h"
 #include "sounds/drum-classification.h"
 #include "sounds/eight08-calibration.h"
-#include "sounds/kit-folder-listing.h"
 #include "sounds/kit-sample-choice.h"
 #include "sounds/sample-pitch.h"
 
@@ -26,9 +26,6 @@ constexpr const char* kAnyGenre = "*";
 
 constexpr int64_t kSmallestIndexedFileBytes = 2000;
 constexpr int64_t kLargestIndexedFileBytes = 12 * 1024 * 1024;
-// Even an FX sample of the longest accepted length stays well below this; anything larger
-// is not a one-shot and would only cost memory and time to decode.
-constexpr int64_t kLargestDecodedFileBytes = 64 * 1024 * 1024;
 constexpr int64_t kLargestTextFileBytes = 4 * 1024 * 1024;
 constexpr int kMostChannels = 8;
 constexpr double kHighestSampleRate = 768000.0;
@@ -49,6 +46,14 @@ constexpr std::array<const char*, 10> kNotOneShotPathWords{
     "/midi", "midi pattern", "/stems", "analog one shot", "gameboy", "/melodies",
     "/melody", "/chants", "preset sample", "loop",
 };
+
+// The words describe folders of the kit itself; the folders above the kit root (a home
+// named "loopmaster", a drive called "Melody") say nothing about the files in it. The
+// leading separator lets "/midi" match a folder right below the root.
+juce::String pathInsideKitRoot(const juce::File& file, const juce::File& root)
+{
+    return "/" + file.getRelativePathFrom(root);
+}
 
 bool isShortHat(const juce::String& role)
 {
@@ -177,11 +182,11 @@ int64_t kitFolderSignature()
     uint64_t signature = 0;
     for (const auto& folder : listKitFolders())
     {
-        const auto modified = static_cast<uint64_t>(modificationTimeMilliseconds(folder));
+        const auto modified = static_cast<uint64_t>(folderlisting::modificationTimeMilliseconds(folder));
         uint64_t pathHash = 0;
         for (auto text = folder.getFullPathName().getCharPointer(); !text.isEmpty();)
             pathHash = pathHash * 101u + static_cast<uint64_t>(text.getAndAdvance());
-        const auto entries = static_cast<uint64_t>(countFolderEntries(folder));
+        const auto entries = static_cast<uint64_t>(folderlisting::countEntries(folder));
         signature = (17u * entries) ^ (pathHash + (modified ^ signature) * 131u);
     }
     return static_cast<int64_t>(signature);
@@ -242,9 +247,9 @@ void DrumKitLibrary::loadBuiltInKits()
     const juce::File kits = builtInKitsFolder();
     if (!kits.isDirectory())
         return;
-    for (const auto& kitFolder : subFoldersOf(kits))
+    for (const auto& kitFolder : folderlisting::subFoldersOf(kits))
     {
-        for (const auto& file : findAudioFilesIn(kitFolder, {".wav"}))
+        for (const auto& file : folderlisting::filesIn(kitFolder, {".wav"}))
         {
             LoadedSample sample = loadKitSample(file.getFullPathName());
             if (sample.hasAudio())
@@ -263,7 +268,7 @@ void DrumKitLibrary::indexUserKits()
 
     for (const auto& root : kitRootFolders())
     {
-        for (const auto& file : findAudioFilesBelow(root, userKitFileExtensions()))
+        for (const auto& file : folderlisting::filesBelow(root, userKitFileExtensions()))
         {
             if (file.getFileName().startsWithChar('.'))
                 continue;
@@ -271,9 +276,9 @@ void DrumKitLibrary::indexUserKits()
             if (bytes < kSmallestIndexedFileBytes || bytes > kLargestIndexedFileBytes)
                 continue;
             const juce::String path = file.getFullPathName();
-            const juce::String lowerPath = path.toLowerCase();
+            const juce::String lowerPathInKit = pathInsideKitRoot(file, root).toLowerCase();
             if (std::any_of(kNotOneShotPathWords.begin(), kNotOneShotPathWords.end(),
-                            [&lowerPath](const char* word) { return lowerPath.contains(word); }))
+                            [&lowerPathInKit](const char* word) { return lowerPathInKit.contains(word); }))
                 continue;
             const juce::String role = drumRoleFromFileName(file);
             if (role.isEmpty())
@@ -310,7 +315,7 @@ LoadedSample DrumKitLibrary::loadKitSample(const juce::String& path)
         return {};
     const juce::File file(path);
     // A pipe or device would block the open; a huge file is no one-shot.
-    if (!isRegularFile(file) || file.getSize() > kLargestDecodedFileBytes)
+    if (!regularfile::isRegularFileWithin(file, kLargestDecodedSampleBytes))
         return {};
     if (formats.getNumKnownFormats() == 0)
         formats.registerBasicFormats();

@@ -8,6 +8,10 @@
 
 #include <vector>
 
+/** Even an FX sample of the longest accepted length stays well below this; anything larger
+    is not a one-shot and would only cost memory and time to decode. */
+inline constexpr int64_t kLargestDecodedSampleBytes = 64 * 1024 * 1024;
+
 /** The kit of the current song: one sample per drum role (and per "fxsample:" part id),
     plus the song fields it was made for, so playback can tell whether it is current. */
 struct SongKit

@@ -1,8 +1,8 @@
 #include "sounds/kit-sample-choice.h"
 
 #include "common/json-values.h"
+#include "common/regular-file.h"
 #include "sounds/drum-classification.h"
-#include "sounds/kit-folder-listing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,6 @@ constexpr size_t kMostUserCandidates = 64;
 constexpr double kEight08ScoreWindow = 10.0;
 constexpr size_t kMostEight08Candidates = 5;
 constexpr uint32_t kRoleSeedStride = 17;
-constexpr int64_t kLargestFxSampleBytes = 64 * 1024 * 1024;
 
 constexpr std::array<const char*, 5> kBuiltInVariantSuffixes{"", "_2", "_3", "_4", "_5"};
 constexpr std::array<const char*, 5> kFallbackKits{"trap-modern", "house-modern", "pop-modern", "rnb-modern", "boom-modern"};
@@ -242,7 +241,7 @@ juce::String chooseTrapEight08Path(const Arrangement& song, DrumKitLibrary& libr
         if (lowRatio < 0.55 || highRatio > 0.12 || attackSeconds > 0.12 || dcRatio > 0.12 || confidence < 0.6
             || bodySeconds < 0.12 || bodySeconds > 4.0)
             continue;
-        if (!juce::File::isAbsolutePath(path) || !isRegularFile(juce::File(path)))
+        if (!juce::File::isAbsolutePath(path) || !regularfile::isRegularFileWithin(juce::File(path), kLargestDecodedSampleBytes))
             continue;
         if (!seenHashes.insert(textOr(candidate, "hash")).second)
             continue;
@@ -283,7 +282,7 @@ juce::File fxSampleFileFromInstrumentId(const juce::String& instrumentId)
     if (!juce::File::isAbsolutePath(path))
         return {};
     const juce::File file(path);
-    if (!audioExtensions.contains(file.getFileExtension(), true) || !isRegularFile(file) || file.getSize() > kLargestFxSampleBytes)
+    if (!audioExtensions.contains(file.getFileExtension(), true) || !regularfile::isRegularFileWithin(file, kLargestDecodedSampleBytes))
         return {};
     return file;
 }

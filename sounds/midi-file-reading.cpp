@@ -1,5 +1,7 @@
 #include "sounds/midi-file-reading.h"
 
+#include "common/folder-listing.h"
+#include "common/regular-file.h"
 #include "common/text-decoding.h"
 
 namespace
@@ -9,15 +11,20 @@ constexpr juce::uint8 kFourBeats = 4;
 constexpr juce::uint8 kQuarterNoteExponent = 2;
 } // namespace
 
+juce::Array<juce::File> midiFilesBelow(const juce::File& folder)
+{
+    juce::Array<juce::File> files = folderlisting::filesBelow(folder, { ".mid", ".midi" });
+    folderlisting::sortByFullPath(files);
+    return files;
+}
+
 bool readTickMidiFile(const juce::File& file, juce::MidiFile& out, juce::int64 maxBytes)
 {
-    if (!file.existsAsFile() || file.getSize() > maxBytes)
+    // A pipe or device named like a MIDI file would block the read or never end.
+    const auto bytes = regularfile::readBytes(file, maxBytes);
+    if (!bytes)
         return false;
-    juce::MemoryBlock bytes;
-    // The file may have grown since its size was read.
-    if (!file.loadFileAsData(bytes) || bytes.getSize() > static_cast<size_t>(maxBytes))
-        return false;
-    juce::MemoryInputStream stream(bytes, false);
+    juce::MemoryInputStream stream(*bytes, false);
     if (!out.readFrom(stream, false))
         return false;
     return out.getTimeFormat() > 0;

@@ -8,8 +8,12 @@
 /** Files larger than this are never read. */
 inline constexpr juce::int64 kMaxUserMidiFileBytes = 1048576;
 
+/** Every MIDI file (".mid" or ".midi" in any letter case) below folder, found by the bounded
+    folder walk (regular files only, no folder entered twice), sorted by full path. */
+juce::Array<juce::File> midiFilesBelow(const juce::File& folder);
+
 /** Reads a tick-based Standard MIDI file; false when it is missing, larger than the limit,
-    unreadable or timed in SMPTE frames. */
+    not a regular file, unreadable or timed in SMPTE frames. */
 bool readTickMidiFile(const juce::File& file, juce::MidiFile& out, juce::int64 maxBytes = kMaxUserMidiFileBytes);
 
 /** The text of a text meta event (track name, marker, ...) through textdecoding::decode: a

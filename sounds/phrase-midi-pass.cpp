@@ -1,5 +1,6 @@
 #include "sounds/phrase-midi-pass.h"
 
+#include "common/folder-listing.h"
 #include "common/rounding.h"
 #include "genres/genre-folders.h"
 #include "song/seeded-random.h"
@@ -195,21 +196,16 @@ std::vector<juce::File> candidateFiles(const Arrangement& song, const juce::Stri
             return {};
         searchFolder = juce::File(folderPath);
     }
-    juce::Array<juce::File> found;
-    if (searchFolder.isDirectory())
-        found = searchFolder.findChildFiles(juce::File::findFiles, true, "*.mid;*.midi");
-    if (kindFolder.isDirectory() && !explicitFolder && melodyFolder.isDirectory())
-        for (const juce::File& file : melodyFolder.findChildFiles(juce::File::findFiles, true, "*.mid;*.midi"))
+    juce::Array<juce::File> found = midiFilesBelow(searchFolder);
+    if (kindFolder.isDirectory() && !explicitFolder)
+        for (const juce::File& file : midiFilesBelow(melodyFolder))
         {
             const juce::String relative = file.getRelativePathFrom(melodyFolder).replaceCharacter('\\', '/');
             if (!relative.startsWith("Instrument Phrases/") && !relative.startsWith("Downloaded Phrases/"))
                 found.add(file);
         }
-    std::vector<juce::File> files(found.begin(), found.end());
-    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
-        return a.getFullPathName().compare(b.getFullPathName()) < 0;
-    });
-    return files;
+    folderlisting::sortByFullPath(found);
+    return { found.begin(), found.end() };
 }
 
 } // namespace

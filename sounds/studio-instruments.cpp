@@ -1,6 +1,8 @@
 #include "sounds/studio-instruments.h"
 
 #include "common/paths.h"
+#include "common/regular-file.h"
+#include "instruments/sf2-file.h"
 #include "sounds/melody-track.h"
 #include "sounds/preset-catalogue.h"
 
@@ -66,7 +68,7 @@ bool oneOf(const juce::String& text, const std::array<const char*, N>& words)
 
 bool soundFontInstalled(const juce::String& fileName)
 {
-    return studioInstrumentsFolder().getChildFile(fileName).existsAsFile();
+    return regularfile::isRegularFileWithin(studioInstrumentsFolder().getChildFile(fileName), sf2::kLargestFontFileBytes);
 }
 
 struct PartFacts

@@ -12,8 +12,6 @@
 
 namespace
 {
-// Matched without regard to case, as on a case-insensitive file system: "Kick.MID" is a MIDI file too.
-constexpr const char* kMidiFileExtensions = ".mid;.midi";
 // Files in drum-groove collections are full loops for another purpose, never single-instrument rhythms.
 constexpr const char* kExcludedPathWord = "groove";
 constexpr double kGrooveBeatLimit = 32.0;
@@ -101,10 +99,8 @@ MidiGroove importMidiGroove(const juce::File& folder, const char* hint, uint32_t
     const auto pathWord = pathWordFor(hintText);
 
     juce::Array<juce::File> kept;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*"))
+    for (const auto& file : midiFilesBelow(folder))
     {
-        if (!file.hasFileExtension(kMidiFileExtensions))
-            continue;
         const auto relative = file.getRelativePathFrom(folder).toLowerCase();
         if ((pathWord.isEmpty() || relative.contains(pathWord)) && !relative.contains(kExcludedPathWord))
             kept.add(file);
@@ -112,9 +108,6 @@ MidiGroove importMidiGroove(const juce::File& folder, const char* hint, uint32_t
     if (kept.isEmpty())
         return {};
 
-    std::sort(kept.begin(), kept.end(), [](const juce::File& a, const juce::File& b) {
-        return a.getFullPathName().compare(b.getFullPathName()) < 0;
-    });
     const auto count = static_cast<uint32_t>(kept.size());
     const int limit = hitsPerBarLimit(hintText);
     for (uint32_t attempt = 0; attempt < count; ++attempt)

@@ -1,11 +1,15 @@
 #include "song/composer/composition-driver.h"
 
+#include "genres/genre-folders.h"
 #include "genres/take-logs.h"
 #include "genres/take-request.h"
 #include "song-text.h"
 #include "song/listening-switches.h"
 #include "song/seeded-random.h"
+#include "sounds/drum-groove-pass.h"
+#include "sounds/phrase-midi-pass.h"
 #include "style/style-parser.h"
+#include "support/hostile-files.h"
 #include "switches-guard.h"
 
 #include <gtest/gtest.h>
@@ -267,4 +271,27 @@ TEST(CompositionDriver, theNewEngineWritesTheTraceLineAndTheTakeFields)
 
     listening::newEngineEnabled = false;
     EXPECT_EQ(songtext::songText(compose("Trap", "dark", "", 9)), notesOff);
+}
+
+TEST(CompositionDriver, linkLoopsInTheUsersMidiFoldersDoNotStopTheSong)
+{
+    const juce::StringArray loopFolders { "Trap/MIDI/loops", "Trap/Melody MIDI/loops", "House/MIDI/Drum Grooves/loops" };
+    const juce::File genres = genreFolder("trap").getParentDirectory();
+    for (const auto& folder : loopFolders)
+        hostile::makeLinkLoops(genres.getChildFile(folder));
+    struct Case
+    {
+        const char* genre;
+        int seed;
+    };
+    for (const Case& c : { Case { "trap", 1 }, Case { "trap", 2 }, Case { "trap", 3 }, Case { "house", 4 } })
+    {
+        SCOPED_TRACE(juce::String(c.genre) + " seed " + juce::String(c.seed));
+        Arrangement song = composeArrangement(c.genre, "dark, confident", {}, c.seed, {}, {}, {});
+        applyDrumGrooveMidi(song, juce::File());
+        applyPhraseMidi(song, {});
+        EXPECT_EQ(songtext::invariantFault(song), "");
+    }
+    for (const auto& folder : loopFolders)
+        genres.getChildFile(folder).deleteRecursively(false);
 }

@@ -1,6 +1,7 @@
 #include "composer-test-songs.h"
 #include "song/composer/midi-groove-import.h"
 #include "sounds/midi-fixtures.h"
+#include "support/hostile-files.h"
 #include "support/sandbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -146,6 +147,16 @@ TEST(MidiGrooveImport, choosesByHintAndKeyAndRefusesOverFullGrooves)
     EXPECT_TRUE(importMidiGroove(crowded, "snare", 0).hits.empty());
     writeEveryBeat(crowded.getChildFile("d-snare.mid"), 4, 8);
     EXPECT_TRUE(importMidiGroove(crowded, "snare", 0).path.endsWith("d-snare.mid"));
+}
+
+TEST(MidiGrooveImport, linkLoopsAndPipesInTheFolderArePassedOver)
+{
+    const auto folder = sandbox::freshFolder("groove-hostile");
+    writeMidi(folder.getChildFile("b-kick.MID"), { { 0.0, 100 } });
+    hostile::makeLinkLoops(folder.getChildFile("loops"));
+    hostile::makePipe(folder.getChildFile("a-kick.mid"));
+    for (uint32_t key : { 0u, 1u })
+        EXPECT_TRUE(importMidiGroove(folder, "kick", key).path.endsWith("/b-kick.MID")) << key;
 }
 
 TEST(MidiGrooveImport, twoBarGrooveTilesOverEightBars)

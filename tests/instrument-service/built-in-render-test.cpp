@@ -3,6 +3,7 @@
 
 #include "common/paths.h"
 #include "instruments/instrument-slots.h"
+#include "instruments/open-instruments.h"
 #include "instruments/test-fonts.h"
 #include "service-test-support.h"
 #include "support/sandbox.h"
@@ -58,20 +59,34 @@ TEST(BuiltInRender, playsTheMelodyThroughTheChosenSlot)
     EXPECT_NEAR(zeroCrossings(audio, 4410, 4410 + 13230), 264.6, 4.0);
 }
 
-TEST(BuiltInRender, reportsASlotWhoseFontIsNotInstalled)
+TEST(BuiltInRender, aBrokenUserCopyGivesWayToTheBuiltInFontOrIsReportedNotInstalled)
 {
-    // A broken file in the user's folder is found first and leaves the slot empty.
+    // A broken file in the user's folder is found first; the slot then falls back to the
+    // program's own copy, and only without one is the slot reported as not installed.
     constexpr int brokenSlot = 16;
-    const auto broken = userInstrumentsFolder().getChildFile(instrument_slots::kSlots[brokenSlot].fileName);
+    const juce::String fileName = instrument_slots::kSlots[brokenSlot].fileName;
+    const auto broken = userInstrumentsFolder().getChildFile(fileName);
     ASSERT_TRUE(broken.getParentDirectory().createDirectory());
     ASSERT_TRUE(broken.replaceWithText("not a SoundFont"));
+    const bool builtInInstalled = paths::resourcesFolder().getChildFile("Instruments").getChildFile(fileName).existsAsFile();
 
-    const auto folder = sandbox::freshFolder("built-in-missing");
+    const auto folder = sandbox::freshFolder("built-in-broken-user-copy");
     servicetest::writeMidiFile(folder.getChildFile("notes.mid"), { {} });
     const auto job = servicetest::writeJob(folder, { { "font", brokenSlot } });
-    EXPECT_EQ(servicetest::runService({ "render", job.getFullPathName() }).exitCode, 1);
-    EXPECT_EQ(servicetest::errorMessage(folder), servicemessage::kBuiltInNotInstalled);
-    EXPECT_FALSE(folder.getChildFile("out.wav").exists());
+    const auto run = servicetest::runService({ "render", job.getFullPathName() });
+    EXPECT_TRUE(run.output.contains(juce::String(OpenInstruments::kCopyNotLoadedLogText) + broken.getFullPathName())) << run.output;
+    if (builtInInstalled)
+    {
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(folder.getChildFile("out.wav").existsAsFile());
+    }
+    else
+    {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(servicetest::errorMessage(folder), servicemessage::kBuiltInNotInstalled);
+        EXPECT_FALSE(folder.getChildFile("out.wav").exists());
+    }
+    broken.deleteFile();
 }
 
 TEST(BuiltInRender, rendersWithTheRealSlotFile)

@@ -1,5 +1,6 @@
 #include "common/paths.h"
 #include "instruments/open-instruments.h"
+#include "support/hostile-files.h"
 #include "support/sandbox.h"
 #include "test-fonts.h"
 
@@ -278,4 +279,51 @@ TEST(OpenInstruments, userFolderIsSearchedBeforeResourcesAndNothingElse)
     const auto workingCopy = juce::File::getCurrentWorkingDirectory().getChildFile("Resources/Instruments/no-such-slot.sf2");
     EXPECT_EQ(bank.findInstrumentFile(workingCopy.getFileName()), juce::File());
     userFolder.getChildFile("kalimba.sf2").deleteFile();
+}
+
+namespace
+{
+struct CapturedLog final : juce::Logger
+{
+    CapturedLog() { juce::Logger::setCurrentLogger(this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger(nullptr); }
+    void logMessage(const juce::String& message) override { lines.add(message); }
+    juce::StringArray lines;
+};
+} // namespace
+
+TEST(OpenInstruments, aUserCopyThatIsNoWorkingFontGivesWayToTheBuiltInOneWithALogLine)
+{
+    enum class UserCopy
+    {
+        Pipe,
+        EndlessDeviceLink,
+        Corrupt
+    };
+    const juce::String fileName = instrument_slots::kSlots[(size_t) instrument_slots::kPiano].fileName;
+    for (const auto kind : { UserCopy::Pipe, UserCopy::EndlessDeviceLink, UserCopy::Corrupt })
+    {
+        SCOPED_TRACE((int) kind);
+        const auto userFolder = sandbox::freshFolder("user-instruments");
+        const auto builtInFolder = sandbox::freshFolder("built-in-instruments");
+        ASSERT_TRUE(test_fonts::writeSineFont(builtInFolder.getChildFile(fileName)));
+        const auto userCopy = userFolder.getChildFile(fileName);
+        if (kind == UserCopy::Pipe)
+            hostile::makePipe(userCopy);
+        else if (kind == UserCopy::EndlessDeviceLink)
+            hostile::makeEndlessDeviceLink(userCopy);
+        else
+            ASSERT_TRUE(userCopy.replaceWithText("RIFF and then nothing a SoundFont needs"));
+
+        CapturedLog log;
+        OpenInstruments bank(juce::Array<juce::File> { userFolder, builtInFolder });
+        bank.prepare(44100.0);
+        EXPECT_TRUE(bank.hasFont(instrument_slots::kPiano));
+        EXPECT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines[0].startsWith(OpenInstruments::kCopyNotLoadedLogText + userCopy.getFullPathName())) << log.lines[0];
+        if (kind != UserCopy::Corrupt)
+        {
+            EXPECT_EQ(bank.findInstrumentFile(fileName), builtInFolder.getChildFile(fileName));
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "sounds/drum-groove-pass.h"
 
 #include "midi-fixtures.h"
+#include "support/hostile-files.h"
 #include "support/sandbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -118,4 +119,45 @@ TEST(DrumGroovePass, aSongWithoutSnaresConsumesTheFileButKeepsItsDrums)
     applyDrumGrooveMidi(s, folder);
     EXPECT_EQ(s.tracks[0].notes, before.tracks[0].notes);
     EXPECT_EQ(s.styleSummary, "Style");
+}
+
+TEST(DrumGroovePass, linkLoopsPipesAndUpperCaseNamesInTheFolderStillGiveTheGroove)
+{
+    enum class Entry
+    {
+        Groove,
+        Pipe,
+        LinkLoops
+    };
+    struct Case
+    {
+        const char* label;
+        std::vector<std::pair<const char*, Entry>> entries;
+        const char* used;
+    };
+    const Case cases[] {
+        { "two links back up", { { "Boom Bap.mid", Entry::Groove }, { "loops", Entry::LinkLoops } }, "Boom Bap" },
+        { "upper-case extension", { { "Boom Bap.MID", Entry::Groove } }, "Boom Bap" },
+        { "a pipe named like a groove", { { "A pipe.mid", Entry::Pipe }, { "B real.Midi", Entry::Groove } }, "B real" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const juce::File folder = sandbox::freshFolder("grooves-hostile");
+        for (const auto& [name, entry] : c.entries)
+        {
+            if (entry == Entry::Groove)
+                writeGroove(folder.getChildFile(name), kOneBar);
+            else if (entry == Entry::Pipe)
+                hostile::makePipe(folder.getChildFile(name));
+            else
+                hostile::makeLinkLoops(folder.getChildFile(name));
+        }
+        for (int seed : { 0, 4, 8, 12 })
+        {
+            Arrangement s = drumSong("house", seed);
+            applyDrumGrooveMidi(s, folder);
+            EXPECT_EQ(s.styleSummary, juce::String("Style | Drum MIDI: ") + c.used) << seed;
+        }
+    }
 }

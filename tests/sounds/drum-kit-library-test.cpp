@@ -111,6 +111,32 @@ TEST(DrumKitIndex, durationLoopDotFileRoleAndExtensionRules)
     EXPECT_EQ(listCount(library, "*|kick"), 1);
 }
 
+TEST(DrumKitIndex, wordsAboveTheKitRootDoNotHideItsFiles)
+{
+    const juce::File kits = sandbox::freshFolder("index-root-words").getChildFile("loopmaster/Melody/MIDI Kits/Stems Pack");
+    ::setenv("VELTOR_DRUM_KITS", kits.getFullPathName().toRawUTF8(), 1);
+    struct Case
+    {
+        const char* name;
+        const char* key;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"Kick Plain.wav", "*|kick", true},
+        {"Drums/Snare Plain.wav", "*|snare", true},
+        {"Loops/Kick Inside.wav", "*|kick", false},
+        {"MIDI/Kick Inside.wav", "*|kick", false},
+        {"Melody/Snare Inside.wav", "*|snare", false},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(wavfixtures::write(kits.getChildFile(c.name), shortTone(0.2))) << c.name;
+
+    DrumKitLibrary library;
+    library.ensureKitsLoaded();
+    for (const auto& c : cases)
+        EXPECT_EQ(listed(library, c.key, kits.getChildFile(c.name)), c.indexed) << c.name;
+}
+
 TEST(DrumKitRoots, environmentListFileAndUserFoldersComeOnceInOrder)
 {
     const juce::File fromEnvironment = userKitFolder("roots-env");

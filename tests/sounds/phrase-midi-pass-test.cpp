@@ -1,6 +1,7 @@
 #include "sounds/phrase-midi-pass.h"
 
 #include "midi-fixtures.h"
+#include "support/hostile-files.h"
 #include "support/sandbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -123,5 +124,19 @@ TEST(PhraseMidiPass, trackNamesThatAreNotUtf8AreReadAsLatin1)
         Arrangement s = leadSong("trap", 1);
         applyPhraseMidi(s, folder.getFullPathName());
         EXPECT_EQ(s.styleSummary, "Style | Synth MIDI: Hook - A min");
+    }
+}
+
+TEST(PhraseMidiPass, linkLoopsPipesAndUpperCaseNamesInTheFolderStillGiveThePhrase)
+{
+    const juce::File folder = sandbox::freshFolder("phrases-hostile");
+    writePhrase(folder.getChildFile("Hook - A min.MIDI"), { 69, 72, 74, 76, 72, 69 });
+    hostile::makeLinkLoops(folder.getChildFile("loops"));
+    hostile::makePipe(folder.getChildFile("Another - A min.mid"));
+    for (int seed : { 1, 2, 3, 4 })
+    {
+        Arrangement s = leadSong("trap", seed);
+        applyPhraseMidi(s, folder.getFullPathName());
+        EXPECT_EQ(s.styleSummary, "Style | Synth MIDI: Hook - A min") << seed;
     }
 }

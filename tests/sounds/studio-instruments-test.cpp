@@ -1,6 +1,7 @@
 #include "sounds/studio-instruments.h"
 
 #include "sounds/preset-catalogue.h"
+#include "support/hostile-files.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,22 @@ TEST_F(SoundFontFolder, installedGrandGoesToTheFirstPianoOnly)
     assignStudioInstruments(afro);
     EXPECT_EQ(afro.melodicParts[0].instId, "studio-kalimba");
     EXPECT_EQ(afro.melodicParts[0].notes[0].pitch, 76);
+}
+
+TEST_F(SoundFontFolder, aPipeOrADeviceLinkIsNoInstalledFont)
+{
+    hostile::makePipe(studioInstrumentsFolder().getChildFile("studio-grand.sf2"));
+    hostile::makeEndlessDeviceLink(studioInstrumentsFolder().getChildFile("kalimba.sf2"));
+    Arrangement s = song("pop", 4);
+    s.melodicParts = { part("pno-grand", { 60 }) };
+    assignStudioInstruments(s);
+    EXPECT_EQ(s.melodicParts[0].instId, "pno-grand");
+
+    Arrangement afro = song("afrobeats", 2);
+    afro.melodicParts = { part("ref-warm-pad", { 100 }) };
+    afro.melodicParts[0].instId = "lead-unknown";
+    assignStudioInstruments(afro);
+    EXPECT_EQ(afro.melodicParts[0].instId, "lead-unknown");
 }
 
 TEST_F(SoundFontFolder, malletCandidatesBecomeModalWithoutFiles)

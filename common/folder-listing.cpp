@@ -1,4 +1,4 @@
-#include "sounds/kit-folder-listing.h"
+#include "common/folder-listing.h"
 
 #include "common/text-decoding.h"
 
@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
 
+namespace folderlisting
+{
 namespace
 {
 juce::File toFile(const fs::path& path)
@@ -32,7 +35,7 @@ int extensionGroup(const fs::path& path, const juce::StringArray& extensions)
 }
 
 // The entries of one folder, sorted by their path text so that every file system gives the
-// same order. Unreadable folders give nothing.
+// same order. Unreadable folders give nothing; the budget is shared by the whole walk.
 std::vector<fs::directory_entry> sortedEntries(const fs::path& folder, int& entryBudget)
 {
     std::vector<fs::directory_entry> entries;
@@ -52,33 +55,33 @@ std::vector<fs::directory_entry> sortedEntries(const fs::path& folder, int& entr
 struct Walk
 {
     const juce::StringArray& extensions;
-    const FolderWalkLimits& limits;
+    const WalkLimits& limits;
     std::vector<std::vector<fs::path>> groups;
-    std::set<fs::path> visitedFolders;
+    // A folder is known by its device and inode, however many links lead to it.
+    std::set<std::pair<dev_t, ino_t>> visitedFolders;
     int entryBudget;
     int filesFound = 0;
 
     void visit(const fs::path& folder, int depth)
     {
-        std::error_code error;
-        const fs::path real = fs::canonical(folder, error);
-        // A link back to a folder on the current road (or any folder seen before) ends here.
-        if (error || !visitedFolders.insert(real).second)
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)
+            || !visitedFolders.emplace(status.st_dev, status.st_ino).second)
             return;
         for (const auto& entry : sortedEntries(folder, entryBudget))
         {
             if (filesFound >= limits.maxFiles)
                 return;
             std::error_code statusError;
-            const fs::file_status status = entry.status(statusError);
+            const fs::file_status entryStatus = entry.status(statusError);
             if (statusError)
                 continue;
-            if (fs::is_directory(status))
+            if (fs::is_directory(entryStatus))
             {
                 if (depth < limits.maxDepth)
                     visit(entry.path(), depth + 1);
             }
-            else if (fs::is_regular_file(status))
+            else if (fs::is_regular_file(entryStatus))
             {
                 const int group = extensionGroup(entry.path(), extensions);
                 if (group >= 0)
@@ -92,11 +95,10 @@ struct Walk
 };
 } // namespace
 
-juce::Array<juce::File> findAudioFilesBelow(const juce::File& root, const juce::StringArray& extensions,
-                                            const FolderWalkLimits& limits)
+juce::Array<juce::File> filesBelow(const juce::File& root, const juce::StringArray& extensions, const WalkLimits& limits)
 {
     juce::Array<juce::File> result;
-    if (!root.isDirectory())
+    if (root == juce::File() || extensions.isEmpty())
         return result;
     Walk walk{extensions, limits, std::vector<std::vector<fs::path>>(static_cast<size_t>(extensions.size())), {},
               limits.maxEntries};
@@ -110,22 +112,27 @@ juce::Array<juce::File> findAudioFilesBelow(const juce::File& root, const juce::
     return result;
 }
 
-juce::Array<juce::File> findAudioFilesIn(const juce::File& folder, const juce::StringArray& extensions)
+juce::Array<juce::File> filesIn(const juce::File& folder, const juce::StringArray& extensions)
 {
-    FolderWalkLimits flat;
+    WalkLimits flat;
     flat.maxDepth = 0;
-    juce::Array<juce::File> files;
-    for (const auto& file : findAudioFilesBelow(folder, extensions, flat))
-        files.add(file);
+    juce::Array<juce::File> files = filesBelow(folder, extensions, flat);
+    sortByFullPath(files);
+    return files;
+}
+
+void sortByFullPath(juce::Array<juce::File>& files)
+{
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFullPathName().compare(b.getFullPathName()) < 0; });
-    return files;
 }
 
 juce::Array<juce::File> subFoldersOf(const juce::File& folder)
 {
     juce::Array<juce::File> folders;
-    int entryBudget = FolderWalkLimits{}.maxEntries;
+    if (folder == juce::File())
+        return folders;
+    int entryBudget = WalkLimits{}.maxEntries;
     for (const auto& entry : sortedEntries(toPath(folder), entryBudget))
     {
         std::error_code error;
@@ -135,18 +142,14 @@ juce::Array<juce::File> subFoldersOf(const juce::File& folder)
     return folders;
 }
 
-bool isRegularFile(const juce::File& file)
-{
-    std::error_code error;
-    return fs::is_regular_file(toPath(file), error) && !error;
-}
-
-int64_t countFolderEntries(const juce::File& folder)
+int64_t countEntries(const juce::File& folder)
 {
     int64_t count = 0;
+    if (folder == juce::File())
+        return count;
     std::error_code error;
     fs::directory_iterator iterator(toPath(folder), fs::directory_options::skip_permission_denied, error);
-    for (; !error && iterator != fs::directory_iterator(); iterator.increment(error))
+    for (; !error && iterator != fs::directory_iterator() && count < WalkLimits{}.maxEntries; iterator.increment(error))
         ++count;
     return count;
 }
@@ -158,3 +161,4 @@ int64_t modificationTimeMilliseconds(const juce::File& file)
         return 0;
     return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + static_cast<int64_t>(info.st_mtim.tv_nsec) / 1000000;
 }
+} // namespace folderlisting
