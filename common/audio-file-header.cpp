@@ -93,6 +93,33 @@ std::optional<juce::int64> nextChunk(juce::int64 body, juce::int64 length, juce:
     return body + length + (length & 1);
 }
 
+// Walks the chunks after the container's own header, bounded by the file's real size and a
+// count. `visit` sees each chunk's header bytes, where its body starts and its declared length
+// (which it may replace), and sets `finished` once it has what it needs; it returns a problem
+// or nothing.
+template <typename Visit>
+juce::String walkChunks(juce::InputStream& input, juce::int64 fileBytes, bool bigEndian, Visit&& visit)
+{
+    std::optional<juce::int64> position = kMagicBytes;
+    for (int walked = 0; position && *position + kChunkHeaderBytes <= fileBytes; ++walked)
+    {
+        if (walked == kMostChunksWalked)
+            return "too many chunks";
+        juce::uint8 header[kChunkHeaderBytes];
+        if (!readAt(input, *position, header, kChunkHeaderBytes))
+            break;
+        const juce::int64 body = *position + kChunkHeaderBytes;
+        juce::int64 length = bigEndian ? juce::ByteOrder::bigEndianInt(header + 4) : juce::ByteOrder::littleEndianInt(header + 4);
+        bool finished = false;
+        if (const juce::String problem = visit(header, body, length, walked, finished); problem.isNotEmpty())
+            return problem;
+        if (finished)
+            break;
+        position = nextChunk(body, length, fileBytes);
+    }
+    return {};
+}
+
 // Frames of `frameBytes` bytes that fit both what the header declares and what the file holds.
 juce::int64 framesHeld(juce::int64 declaredBytes, juce::int64 start, juce::int64 fileBytes, int frameBytes)
 {
@@ -173,41 +200,36 @@ HeaderCheck inspectWav(juce::InputStream& input, juce::int64 fileBytes, bool isR
 
     // The RIFF size is not trusted: the walk is bounded by the file itself, and it ends as soon
     // as the format and the samples are found, so no chunk after them is ever read.
-    std::optional<juce::int64> position = kMagicBytes;
-    for (int walked = 0; position && *position + kChunkHeaderBytes <= fileBytes && !(format && dataStart >= 0); ++walked)
-    {
-        if (walked == kMostChunksWalked)
-            return refuse("too many chunks");
-        juce::uint8 header[kChunkHeaderBytes];
-        if (!readAt(input, *position, header, kChunkHeaderBytes))
-            break;
-        const juce::int64 body = *position + kChunkHeaderBytes;
-        juce::int64 length = juce::ByteOrder::littleEndianInt(header + 4);
-
-        if (isRf64 && walked == 0 && idIs(header, "ds64"))
+    const juce::String problem = walkChunks(input, fileBytes, false,
+        [&](Bytes id, juce::int64 body, juce::int64& length, int walked, bool& finished) -> juce::String
         {
-            juce::uint8 sizes[kRf64SizesBytes];
-            if (length < kRf64SizesBytes || !readAt(input, body, sizes, kRf64SizesBytes))
-                return refuse("damaged RF64 sizes");
-            const juce::uint64 declared = juce::ByteOrder::littleEndianInt64(sizes + kRf64DataSizeOffset);
-            rf64DataBytes = static_cast<juce::int64>(std::min<juce::uint64>(declared, static_cast<juce::uint64>(fileBytes)));
-        }
-        else if (idIs(header, "fmt ") && !format)
-        {
-            SampleFormat found;
-            if (const auto problem = readWavFormat(input, body, length, mostChannels, found); problem.isNotEmpty())
-                return refuse(problem);
-            format = found;
-        }
-        else if (idIs(header, "data") && dataStart < 0)
-        {
-            if (isRf64 && length == kRf64SizeInDs64 && rf64DataBytes >= 0)
-                length = rf64DataBytes;
-            dataStart = body;
-            dataDeclared = length;
-        }
-        position = nextChunk(body, length, fileBytes);
-    }
+            if (isRf64 && walked == 0 && idIs(id, "ds64"))
+            {
+                juce::uint8 sizes[kRf64SizesBytes];
+                if (length < kRf64SizesBytes || !readAt(input, body, sizes, kRf64SizesBytes))
+                    return "damaged RF64 sizes";
+                const juce::uint64 declared = juce::ByteOrder::littleEndianInt64(sizes + kRf64DataSizeOffset);
+                rf64DataBytes = static_cast<juce::int64>(std::min<juce::uint64>(declared, static_cast<juce::uint64>(fileBytes)));
+            }
+            else if (idIs(id, "fmt ") && !format)
+            {
+                SampleFormat found;
+                if (const auto formatProblem = readWavFormat(input, body, length, mostChannels, found); formatProblem.isNotEmpty())
+                    return formatProblem;
+                format = found;
+            }
+            else if (idIs(id, "data") && dataStart < 0)
+            {
+                if (isRf64 && length == kRf64SizeInDs64 && rf64DataBytes >= 0)
+                    length = rf64DataBytes;
+                dataStart = body;
+                dataDeclared = length;
+            }
+            finished = format && dataStart >= 0;
+            return {};
+        });
+    if (problem.isNotEmpty())
+        return refuse(problem);
 
     if (!format)
         return refuse("no format chunk");
@@ -265,35 +287,30 @@ HeaderCheck inspectAiff(juce::InputStream& input, juce::int64 fileBytes, Bytes f
     juce::int64 soundStart = -1;
     juce::int64 soundDeclared = 0;
 
-    std::optional<juce::int64> position = kMagicBytes;
-    for (int walked = 0; position && *position + kChunkHeaderBytes <= fileBytes && !(common && soundStart >= 0); ++walked)
-    {
-        if (walked == kMostChunksWalked)
-            return refuse("too many chunks");
-        juce::uint8 header[kChunkHeaderBytes];
-        if (!readAt(input, *position, header, kChunkHeaderBytes))
-            break;
-        const juce::int64 body = *position + kChunkHeaderBytes;
-        const juce::int64 length = juce::ByteOrder::bigEndianInt(header + 4);
-
-        if (idIs(header, "COMM") && !common)
+    const juce::String problem = walkChunks(input, fileBytes, true,
+        [&](Bytes id, juce::int64 body, juce::int64& length, int, bool& finished) -> juce::String
         {
-            SampleFormat found;
-            if (const auto problem = readAiffCommon(input, body, length, mostChannels, found); problem.isNotEmpty())
-                return refuse(problem);
-            common = found;
-        }
-        else if (idIs(header, "SSND") && soundStart < 0)
-        {
-            juce::uint8 soundHeader[kAiffSoundHeaderBytes];
-            if (length < kAiffSoundHeaderBytes || !readAt(input, body, soundHeader, kAiffSoundHeaderBytes))
-                return refuse("no sample data");
-            const juce::int64 offset = juce::ByteOrder::bigEndianInt(soundHeader);
-            soundStart = body + kAiffSoundHeaderBytes + offset;
-            soundDeclared = length - kAiffSoundHeaderBytes - offset;
-        }
-        position = nextChunk(body, length, fileBytes);
-    }
+            if (idIs(id, "COMM") && !common)
+            {
+                SampleFormat found;
+                if (const auto formatProblem = readAiffCommon(input, body, length, mostChannels, found); formatProblem.isNotEmpty())
+                    return formatProblem;
+                common = found;
+            }
+            else if (idIs(id, "SSND") && soundStart < 0)
+            {
+                juce::uint8 soundHeader[kAiffSoundHeaderBytes];
+                if (length < kAiffSoundHeaderBytes || !readAt(input, body, soundHeader, kAiffSoundHeaderBytes))
+                    return "no sample data";
+                const juce::int64 offset = juce::ByteOrder::bigEndianInt(soundHeader);
+                soundStart = body + kAiffSoundHeaderBytes + offset;
+                soundDeclared = length - kAiffSoundHeaderBytes - offset;
+            }
+            finished = common && soundStart >= 0;
+            return {};
+        });
+    if (problem.isNotEmpty())
+        return refuse(problem);
 
     if (!common)
         return refuse("no format chunk");
