@@ -1,17 +1,19 @@
 #include "engine/vocal-bank-wav.h"
 
 #include "common/atomic-wav-file.h"
+#include "common/audio-file-reader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cmath>
-#include <limits>
-#include <memory>
-#include <span>
 
 namespace
 {
 constexpr int takeBitDepth = 24;
+
+// The longest take the studio reads back: half an hour at 96 kHz, an hour at 48 kHz.
+constexpr juce::int64 longestTakeFrames = 172800000;
+// A plain WAV file cannot be larger than this.
+constexpr juce::int64 largestTakeFileBytes = juce::int64 { 4 } * 1024 * 1024 * 1024;
+const audiofile::Limits takeFileLimits { .largestFileBytes = largestTakeFileBytes, .mostFrames = longestTakeFrames };
 } // namespace
 
 bool writeTakeWavFile(const juce::AudioBuffer<float>& take, double sampleRate, const juce::File& target)
@@ -24,31 +26,17 @@ bool writeTakeWavFile(const juce::AudioBuffer<float>& take, double sampleRate, c
 
 bool readTakeWavFile(const juce::File& file, juce::AudioBuffer<float>& take, double& sampleRate)
 {
-    if (! file.existsAsFile())
+    const auto opened = audiofile::open(file, takeFileLimits);
+
+    if (opened.reader == nullptr)
         return false;
 
-    auto input = file.createInputStream();
+    juce::AudioBuffer<float> decoded(1, static_cast<int>(opened.reader->lengthInSamples));
 
-    if (input == nullptr)
+    if (! audiofile::decode(*opened.reader, decoded))
         return false;
-
-    std::unique_ptr<juce::AudioFormatReader> reader(juce::WavAudioFormat().createReaderFor(input.release(), true));
-
-    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate <= 0.0 || reader->lengthInSamples < 1
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return false;
-
-    const auto length = static_cast<int>(reader->lengthInSamples);
-    juce::AudioBuffer<float> decoded(1, length);
-
-    if (! reader->read(&decoded, 0, length, 0, true, false))
-        return false;
-
-    for (float& sample : std::span<float>(decoded.getWritePointer(0), static_cast<size_t>(length)))
-        if (! std::isfinite(sample))
-            sample = 0.0f;
 
     take = std::move(decoded);
-    sampleRate = reader->sampleRate;
+    sampleRate = opened.reader->sampleRate;
     return true;
 }

@@ -8,6 +8,7 @@
     leaves any earlier file as it was. Returns false when anything failed. */
 bool writeTakeWavFile(const juce::AudioBuffer<float>& take, double sampleRate, const juce::File& target);
 
-/** Reads the first channel of a WAV file into a one-channel buffer and its rate. Samples
-    that are not finite become silence. Returns false for a missing, empty or unreadable file. */
+/** Reads the first channel of a WAV file into a one-channel buffer and its rate, never more
+    frames than the file holds. Samples that are not finite become silence. Returns false for
+    a missing, empty, unreadable or damaged file and for one longer than the longest take. */
 bool readTakeWavFile(const juce::File& file, juce::AudioBuffer<float>& take, double& sampleRate);

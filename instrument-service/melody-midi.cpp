@@ -1,9 +1,13 @@
 #include "instrument-service/melody-midi.h"
 
+#include "common/regular-file.h"
 #include "common/rounding.h"
 
 namespace
 {
+// Far more than the notes of the longest part; the input is read whole into memory.
+constexpr juce::int64 kLargestMelodyMidiBytes = 16 * 1024 * 1024;
+
 bool reachesTheInstrument(const juce::MidiMessage& message)
 {
     return message.isNoteOnOrOff() || message.isController() || message.isPitchWheel();
@@ -13,9 +17,11 @@ bool reachesTheInstrument(const juce::MidiMessage& message)
 bool readMelodyMidi(const juce::File& file, juce::MidiMessageSequence& melody)
 {
     melody.clear();
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
+    // Only a regular file within the cap: a pipe or a device such as /dev/zero never ends.
+    const auto bytes = regularfile::readBytes(file, kLargestMelodyMidiBytes);
+    if (!bytes)
         return false;
+    juce::MemoryInputStream stream(*bytes, false);
 
     juce::MidiFile midiFile;
     if (!midiFile.readFrom(stream))

@@ -2,8 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The part's notes: a standard MIDI file, read once, with time stamps in seconds and all
-// tracks merged into one sorted sequence.
+// The part's notes: a standard MIDI file (a regular file of at most 16 MiB), read once, with
+// time stamps in seconds and all tracks merged into one sorted sequence.
 bool readMelodyMidi(const juce::File& file, juce::MidiMessageSequence& melody);
 
 /** Walks the melody block by block: every event not yet taken whose time (seconds × rate,

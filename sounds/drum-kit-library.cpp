@@ -1,5 +1,6 @@
 #include "sounds/drum-kit-library.h"
 
+#include "common/audio-file-reader.h"
 #include "common/folder-listing.h"
 #include "common/guarded-json.h"
 #include "common/paths.h"
@@ -27,8 +28,6 @@ constexpr const char* kAnyGenre = "*";
 constexpr int64_t kSmallestIndexedFileBytes = 2000;
 constexpr int64_t kLargestIndexedFileBytes = 12 * 1024 * 1024;
 constexpr int64_t kLargestTextFileBytes = 4 * 1024 * 1024;
-constexpr int kMostChannels = 8;
-constexpr double kHighestSampleRate = 768000.0;
 
 constexpr double kFxSampleSeconds = 12.0;
 constexpr double kEight08Seconds = 6.0;
@@ -71,14 +70,14 @@ double longestIndexedSeconds(const juce::String& role)
     return kOneShotSeconds;
 }
 
-bool tooLongToLoad(const juce::String& role, bool isFx, double seconds)
+double longestLoadedSeconds(const juce::String& role, bool isFx)
 {
-    const double limit = isFx ? kFxSampleSeconds : (role == "808" ? kEight08Seconds : kOneShotSeconds);
-    if (seconds > limit)
-        return true;
-    if (isShortHat(role) && seconds > kShortHatSeconds)
-        return true;
-    return role == "hat_open" && seconds > kOpenHatSeconds;
+    double limit = isFx ? kFxSampleSeconds : (role == "808" ? kEight08Seconds : kOneShotSeconds);
+    if (isShortHat(role))
+        limit = std::min(limit, kShortHatSeconds);
+    if (role == "hat_open")
+        limit = std::min(limit, kOpenHatSeconds);
+    return limit;
 }
 
 float peakTargetFor(const juce::String& role)
@@ -88,12 +87,6 @@ float peakTargetFor(const juce::String& role)
     if (role.startsWith("hat"))
         return kHatPeakTarget;
     return kOtherPeakTarget;
-}
-
-bool readerIsSane(const juce::AudioFormatReader& reader)
-{
-    return reader.sampleRate > 0.0 && reader.sampleRate <= kHighestSampleRate && reader.lengthInSamples > 0
-           && reader.numChannels >= 1 && reader.numChannels <= static_cast<unsigned int>(kMostChannels);
 }
 
 void addFolderOnce(juce::Array<juce::File>& folders, const juce::File& folder)
@@ -203,8 +196,6 @@ void DrumKitLibrary::ensureKitsLoaded()
     const juce::ScopedLock guard(lock);
     if (loaded)
         return;
-    if (formats.getNumKnownFormats() == 0)
-        formats.registerBasicFormats();
     loadAll();
 }
 
@@ -215,8 +206,6 @@ void DrumKitLibrary::reloadKits()
     if (loaded && sig == signature)
         return;
     clearForReload();
-    if (formats.getNumKnownFormats() == 0)
-        formats.registerBasicFormats();
     loadAll();
 }
 
@@ -283,10 +272,7 @@ void DrumKitLibrary::indexUserKits()
             const juce::String role = drumRoleFromFileName(file);
             if (role.isEmpty())
                 continue;
-            const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-            if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
-                continue;
-            if (static_cast<double>(reader->lengthInSamples) / reader->sampleRate > longestIndexedSeconds(role))
+            if (audiofile::open(file, {kLargestIndexedFileBytes, longestIndexedSeconds(role)}).reader == nullptr)
                 continue;
 
             addToList(kitIndexKey(kAnyGenre, role), path);
@@ -314,25 +300,16 @@ LoadedSample DrumKitLibrary::loadKitSample(const juce::String& path)
     if (!juce::File::isAbsolutePath(path))
         return {};
     const juce::File file(path);
-    // A pipe or device would block the open; a huge file is no one-shot.
-    if (!regularfile::isRegularFileWithin(file, kLargestDecodedSampleBytes))
-        return {};
-    if (formats.getNumKnownFormats() == 0)
-        formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr || !readerIsSane(*reader))
-        return {};
-
     const juce::String role = drumRoleFromFileName(file);
     const bool isFx = path.contains(kFxSamplesMarker);
-    const double seconds = static_cast<double>(reader->lengthInSamples) / std::max(reader->sampleRate, 1.0);
-    if (tooLongToLoad(role, isFx, seconds))
+    const auto opened = audiofile::open(file, {kLargestDecodedSampleBytes, longestLoadedSeconds(role, isFx)});
+    if (opened.reader == nullptr)
         return {};
+    const juce::AudioFormatReader& reader = *opened.reader;
 
-    const int length = static_cast<int>(reader->lengthInSamples);
-    auto buffer = std::make_shared<juce::AudioBuffer<float>>(static_cast<int>(reader->numChannels), length);
-    buffer->clear();
-    if (!reader->read(buffer.get(), 0, length, 0, true, true))
+    const int length = static_cast<int>(reader.lengthInSamples);
+    auto buffer = std::make_shared<juce::AudioBuffer<float>>(static_cast<int>(reader.numChannels), length);
+    if (!audiofile::decode(*opened.reader, *buffer))
         return {};
 
     float peak = 0.0f;
@@ -347,7 +324,7 @@ LoadedSample DrumKitLibrary::loadKitSample(const juce::String& path)
 
     LoadedSample sample;
     sample.audio = buffer;
-    sample.sampleRate = reader->sampleRate;
+    sample.sampleRate = reader.sampleRate;
     sample.path = path;
     sample.name = file.getFileNameWithoutExtension();
 

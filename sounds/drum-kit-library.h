@@ -3,7 +3,6 @@
 #include "sounds/kit-sample-key.h"
 #include "sounds/loaded-sample.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -52,7 +51,6 @@ public:
     void readEight08SelectionProfile();
 
     juce::CriticalSection lock; // recursive, priority-inheriting
-    juce::AudioFormatManager formats;
     KitKeyMap<LoadedSample> builtInSamples; // "<kit folder>|<file name without extension>"
     KitKeyMap<LoadedSample> sampleCache;    // full path
     KitKeyMap<std::vector<juce::String>> index; // "<genre>|<role>" ("*" any genre) to full paths

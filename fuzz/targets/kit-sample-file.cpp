@@ -1,6 +1,7 @@
 // A drum sample from a user kit, as the kit index and the sample loader open it. The first
 // byte picks the file's extension and drum role (the role sets the length cap and the tuning
 // path); the rest is the file.
+#include "common/audio-file-reader.h"
 #include "sounds/drum-kit-library.h"
 #include "support/fuzz-files.h"
 
@@ -33,12 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static DrumKitLibrary library;
     const juce::ScopedLock guard(library.lock);
-    if (library.formats.getNumKnownFormats() == 0)
-        library.formats.registerBasicFormats();
 
-    // What the kit index asks of every file: that it opens, and its length.
-    if (const std::unique_ptr<juce::AudioFormatReader> reader(library.formats.createReaderFor(file)); reader != nullptr)
-        juce::ignoreUnused(reader->lengthInSamples, reader->metadataValues.size());
+    // What the kit index asks of every file: that it opens through the checked reader.
+    juce::ignoreUnused(audiofile::open(file, {.largestFileBytes = static_cast<juce::int64>(size), .longestSeconds = 12.0}));
 
     library.sampleCache.clear();
     juce::ignoreUnused(library.loadKitSample(file.getFullPathName()));

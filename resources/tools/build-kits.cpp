@@ -4,6 +4,7 @@
 // sound like themselves. Usage: veltor-build-kits <hydrogen drumkits folder> <output Kits folder>
 
 #include "common/atomic-wav-file.h"
+#include "common/audio-file-reader.h"
 #include "sounds/kit-styles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,6 +21,8 @@ constexpr double kOutputRate = 44100.0;
 constexpr int kOutputBits = 24;
 constexpr float kOutputPeak = 0.9f;
 constexpr double kFadeSeconds = 0.02;
+constexpr double kLongestSourceSeconds = 10.0; // only the start of a source is ever used
+constexpr juce::int64 kLargestSourceBytes = 256 * 1024 * 1024;
 constexpr int kEight08RootNote = 36; // the kit loader assumes C2 for an 808 file without a note name
 
 // Which source hits each family of kit styles is built from.
@@ -187,17 +190,18 @@ Shape shapeFor(std::string_view output, const KitStyle& style)
     return {0.0, 1.5};
 }
 
-juce::AudioBuffer<float> readSource(juce::AudioFormatManager& formats, const juce::File& file, double& sampleRate)
+juce::AudioBuffer<float> readSource(const juce::File& file, double& sampleRate)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
+    const auto opened = audiofile::open(file, {.largestFileBytes = kLargestSourceBytes});
+    if (opened.reader == nullptr)
         return {};
-    const int channels = static_cast<int>(std::min(reader->numChannels, 2u));
-    const int length = static_cast<int>(std::min<juce::int64>(reader->lengthInSamples, static_cast<juce::int64>(reader->sampleRate * 10.0)));
+    const juce::AudioFormatReader& reader = *opened.reader;
+    const int channels = static_cast<int>(std::min(reader.numChannels, 2u));
+    const int length = static_cast<int>(std::min<juce::int64>(reader.lengthInSamples, static_cast<juce::int64>(reader.sampleRate * kLongestSourceSeconds)));
     juce::AudioBuffer<float> buffer(channels, length);
-    buffer.clear();
-    reader->read(&buffer, 0, length, 0, true, channels > 1);
-    sampleRate = reader->sampleRate;
+    if (!audiofile::decode(*opened.reader, buffer))
+        return {};
+    sampleRate = reader.sampleRate;
     return buffer;
 }
 
@@ -286,9 +290,6 @@ int main(int argc, char* argv[])
     if (!output.createDirectory())
         return fail("cannot create " + output.getFullPathName());
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     int written = 0;
     for (const auto& style : kitStyles())
     {
@@ -307,7 +308,7 @@ int main(int argc, char* argv[])
             const juce::String sourcePath(row.source.data(), row.source.size());
             const juce::String outputName(row.output.data(), row.output.size());
             double sourceRate = 0.0;
-            const juce::AudioBuffer<float> source = readSource(formats, sources.getChildFile(sourcePath), sourceRate);
+            const juce::AudioBuffer<float> source = readSource(sources.getChildFile(sourcePath), sourceRate);
             if (source.getNumSamples() == 0)
                 return fail("cannot read " + sources.getChildFile(sourcePath).getFullPathName());
 

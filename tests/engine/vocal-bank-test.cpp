@@ -1,5 +1,6 @@
 #include "engine/vocal-bank-wav.h"
 #include "engine/vocal-bank.h"
+#include "support/audio-bytes.h"
 #include "support/sandbox.h"
 #include "support/small-disk.h"
 
@@ -539,6 +540,35 @@ TEST(VocalBank, LoadedTakePlaysLikeTheSavedOne)
     EXPECT_FALSE(bank.loadTakeWav(1, folder.getChildFile("missing.wav"), 0.0));
     EXPECT_FALSE(bank.loadTakeWav(5, file, 0.0));
     EXPECT_TRUE(bank.slotHasTake(1));
+}
+
+TEST(VocalBank, TakeFileWithLyingLengthsReadsOnlyWhatItHolds)
+{
+    using namespace audiobytes;
+    const auto folder = sandbox::freshFolder("lying-take");
+    const Chunk monoFormat { "fmt ", wavFormat(1, 1, 44100, 16), {} };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] {
+        { "data chunk claiming 16 MB", wav({ monoFormat, { "data", pcm16Ramp(800, 1), 1u << 24 } }) },
+        { "data chunk claiming 4 GB", wav({ monoFormat, { "data", pcm16Ramp(800, 1), 0xFFFFFFFFu } }) },
+        { "cue points claimed after the samples",
+          monoWav(800, { { "cue ", cuePointsClaimed(262144), 4 + 262144 * 24 } }) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile("vocal_0.wav");
+        ASSERT_TRUE(writeTo(file, c.bytes));
+        juce::AudioBuffer<float> take;
+        double rate = 0.0;
+        ASSERT_TRUE(readTakeWavFile(file, take, rate)) << c.name;
+        EXPECT_EQ(take.getNumSamples(), 800) << c.name;
+        EXPECT_FLOAT_EQ(take.getSample(0, 799), rampSample(799)) << c.name;
+        EXPECT_EQ(rate, 44100.0) << c.name;
+    }
 }
 
 TEST(VocalBank, RemovingAllSlotsStartsTheBankAfresh)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TEST(MelodyMidi, refusesAMissingOrBrokenFile)
 {
     const auto folder = sandbox::freshFolder("broken-midi");
@@ -12,6 +14,26 @@ TEST(MelodyMidi, refusesAMissingOrBrokenFile)
     EXPECT_FALSE(readMelodyMidi(folder.getChildFile("missing.mid"), melody));
     folder.getChildFile("broken.mid").replaceWithText("MThd but not really");
     EXPECT_FALSE(readMelodyMidi(folder.getChildFile("broken.mid"), melody));
+}
+
+TEST(MelodyMidi, refusesInputThatIsNotARegularFileOfAtMost16MiB)
+{
+    const auto folder = sandbox::freshFolder("endless-midi");
+    const auto fifo = folder.getChildFile("pipe.mid");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto huge = folder.getChildFile("huge.mid");
+    {
+        juce::FileOutputStream out(huge);
+        ASSERT_TRUE(out.openedOk());
+        out.write("MThd", 4);
+        const juce::MemoryBlock zeros(16 * 1024 * 1024, true);
+        ASSERT_TRUE(out.write(zeros.getData(), zeros.getSize()));
+    }
+
+    juce::MidiMessageSequence melody;
+    EXPECT_FALSE(readMelodyMidi(juce::File("/dev/zero"), melody));
+    EXPECT_FALSE(readMelodyMidi(fifo, melody));
+    EXPECT_FALSE(readMelodyMidi(huge, melody));
 }
 
 TEST(MelodyMidi, mergesTracksInSecondsFromTheFilesOwnTempo)

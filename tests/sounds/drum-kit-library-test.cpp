@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "genres/genre-folders.h"
 #include "sounds/kit-sample-choice.h"
+#include "support/audio-bytes.h"
 #include "support/sandbox.h"
 #include "wav-fixtures.h"
 
@@ -233,6 +234,36 @@ TEST(DrumKitLoading, lengthLimitsFxSamplesAndNonRegularFiles)
     EXPECT_FALSE(library.loadKitSample(pipe.getFullPathName()).hasAudio());
     EXPECT_FALSE(library.loadKitSample("relative/kick.wav").hasAudio());
     EXPECT_EQ(library.sampleCache.count(longOther.getFullPathName()), 0u);
+}
+
+TEST(DrumKitLoading, damagedOrLyingHeadersNeverReachTheSamples)
+{
+    using namespace audiobytes;
+    const juce::File kits = userKitFolder("loading-headers");
+    const Chunk padding{"junk", juce::MemoryBlock(2000, true), {}};
+    const Chunk monoFormat{"fmt ", wavFormat(1, 1, 44100, 16), {}};
+    // 0.05 s of samples whose chunk claims 2.5 s.
+    const juce::File lying = kits.getChildFile("Drums/Kick Lying.wav");
+    ASSERT_TRUE(writeTo(lying, wav({padding, monoFormat, {"data", pcm16Ramp(2205, 1), 220500}})));
+    // An impossible sample size and no sample data at all.
+    const juce::File fiveBits = kits.getChildFile("Drums/Snare Five Bits.aif");
+    ASSERT_TRUE(writeTo(fiveBits, aiff({{"COMM", aiffCommon(1, 44100, 5), {}}, padding})));
+    // Sample data without a format: the decoder would divide by a frame size of 0.
+    const juce::File noFormat = kits.getChildFile("Drums/Clap No Format.aif");
+    ASSERT_TRUE(writeTo(noFormat, aiff({padding, {"SSND", aiffSound(pcm16Ramp(1000, 1, ByteOrder::big)), {}}})));
+
+    DrumKitLibrary library;
+    library.ensureKitsLoaded();
+    EXPECT_TRUE(listed(library, "*|kick", lying));
+    EXPECT_FALSE(listed(library, "*|snare", fiveBits));
+    EXPECT_FALSE(listed(library, "*|clap", noFormat));
+
+    const juce::ScopedLock guard(library.lock);
+    const LoadedSample kick = library.loadKitSample(lying.getFullPathName());
+    ASSERT_TRUE(kick.hasAudio());
+    EXPECT_EQ(kick.audio->getNumSamples(), 2205);
+    EXPECT_FALSE(library.loadKitSample(fiveBits.getFullPathName()).hasAudio());
+    EXPECT_FALSE(library.loadKitSample(noFormat.getFullPathName()).hasAudio());
 }
 
 TEST(DrumKitReload, unchangedGenreKitFoldersKeepTheLoadAndChangesReloadIt)
