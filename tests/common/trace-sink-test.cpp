@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -122,10 +124,15 @@ TEST(TraceSink, linesFromSeveralThreadsAreAllKeptWholeAndInEachThreadsOrder)
     }
 }
 
-TEST(TraceSink, aFifoWhereTheLogShouldBeDropsTheLineWithoutWaiting)
+TEST(TraceSink, aFifoWhereTheLogShouldBeGetsNothingAndNeverBlocks)
 {
     auto file = sandbox::freshFolder("fifo").getChildFile("composition-trace.log");
     ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
-    trace::appendLine(file, "lost");
-    EXPECT_FALSE(file.existsAsFile());
+    trace::appendLine(file, "lost without a reader");
+    const int reader = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    trace::appendLine(file, "lost with a reader");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }
