@@ -21,18 +21,13 @@ constexpr int kHatsTrack = 2;
 
 struct StemLevels
 {
-    double sum = 0.0;
     double squares = 0.0;
     double peak = 0.0;
-    long samples = 0;
-
-    double mean() const { return samples > 0 ? sum / (double) samples : 0.0; }
-    double rms() const { return samples > 0 ? std::sqrt(squares / (double) samples) : 0.0; }
 };
 
 double decibels(double level)
 {
-    return 20.0 * std::log10(std::abs(level) + 1e-30);
+    return 20.0 * std::log10(level + 1e-30);
 }
 
 struct GenreRender
@@ -74,11 +69,9 @@ GenreRender renderOpening(const Arrangement& song, LayerFxBank& partFx)
                 for (int i = 0; i < n; ++i)
                 {
                     const double x = engine->stems[(size_t) t].getSample(c, i);
-                    levels.sum += x;
                     levels.squares += x * x;
                     levels.peak = std::max(levels.peak, std::abs(x));
                 }
-            levels.samples += 2 * n;
         }
     }
     return result;
