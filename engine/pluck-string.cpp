@@ -12,11 +12,13 @@ namespace
 constexpr double kSixtyDecibelsLog = 6.907755278982137;
 constexpr float kQuietEnergy = 0.00001f;
 constexpr double kQuietAfterSeconds = 0.1;
+constexpr double kOffsetCutoffHz = 10.0;
 } // namespace
 
 void PluckString::prepare(double rate)
 {
     sampleRate = std::max(rate, kMinimumSampleRate);
+    offsetFilter.prepare(sampleRate, kOffsetCutoffHz);
     line.assign(kLineLength, 0.0f);
     silence();
 }
@@ -28,6 +30,7 @@ void PluckString::silence()
     counter = 0;
     prev = 0.0f;
     energy = 0.0f;
+    offsetFilter.reset();
     active = false;
 }
 
@@ -88,5 +91,9 @@ float PluckString::next()
     energy = 0.999f * energy + 0.001f * std::abs(y);
     if (energy < kQuietEnergy && counter > kQuietAfterSeconds * sampleRate)
         active = false;
-    return y;
+
+    // The loop circulates a fractional period of the burst, so some of the burst's offset
+    // stays in it and rings as long as the string: up to a tenth of its level on high notes,
+    // the same sign on every repeat of a note. A 10 Hz high-pass keeps it out of the mix.
+    return offsetFilter.next(y);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dc-blocker.h"
+
 #include <vector>
 
 /** A Karplus-Strong plucked string: a fixed 4096-sample delay line with an averaging loop
@@ -17,6 +19,7 @@ struct PluckString
     float decay = 0.98f;       // loop gain per pass
     float prev = 0.0f;         // previous interpolated read
     float energy = 0.0f;       // running level estimate
+    DcBlocker offsetFilter;    // on the output, set by prepare
     bool active = false;
 
     /** Gives the line its storage (zeroed) and the rate max(8000, rate). Not real-time safe. */
@@ -25,6 +28,6 @@ struct PluckString
     void silence();
     /** Fills the line with a seeded noise burst tuned to freq. Does nothing without storage. */
     void excite(double freq, float velocity, float brightness);
-    /** One output sample; 0 once the string has gone quiet. */
+    /** One output sample, without the loop's offset; 0 once the string has gone quiet. */
     float next();
 };

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -122,13 +124,19 @@ TEST(TraceSink, linesFromSeveralThreadsAreAllKeptWholeAndInEachThreadsOrder)
     }
 }
 
-TEST(TraceSink, aFifoWhereTheLogShouldBeDropsTheLineWithoutWaiting)
+TEST(TraceSink, aFifoWhereTheLogShouldBeGetsNothingAndNeverBlocks)
 {
     auto file = sandbox::freshFolder("fifo").getChildFile("composition-trace.log");
     ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
-    trace::appendLine(file, "lost");
+    trace::appendLine(file, "lost without a reader");
     // The call came back, and the FIFO is still a FIFO: nothing replaced it with a log file.
     struct stat status {};
     ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    const int reader = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    trace::appendLine(file, "lost with a reader");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }

@@ -94,7 +94,7 @@ TEST(CompositionDriver, melodicNotesThatWouldStartPastTheSongEndAreDropped)
         const char* genre;
         int seed;
     };
-    for (const Case& c : { Case { "drill", 5 }, Case { "rnb", 3 }, Case { "country", 2 } })
+    for (const Case& c : { Case { "drill", 5 }, Case { "drill", 9 }, Case { "rnb", 8 } })
     {
         SCOPED_TRACE(juce::String(c.genre) + " seed " + juce::String(c.seed));
         const auto song = compose(c.genre, "", "", c.seed);

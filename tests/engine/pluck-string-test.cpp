@@ -123,3 +123,24 @@ TEST(PluckString, PrepareUsesAtLeastEightKilohertz)
     EXPECT_DOUBLE_EQ(string.sampleRate, 8000.0);
     EXPECT_EQ((int) string.line.size(), PluckString::kLineLength);
 }
+
+TEST(PluckString, RingsWithoutAnOffsetOnAnyNote)
+{
+    PluckString string;
+    string.prepare(44100.0);
+    for (double hz : { 110.0, 220.0, 440.0, 880.0, 1320.0, 1760.0 })
+        for (float velocity : { 0.6f, 1.0f })
+        {
+            SCOPED_TRACE(testing::Message() << hz << " Hz, velocity " << velocity);
+            string.excite(hz, velocity, 0.6f);
+            double sum = 0.0;
+            double squares = 0.0;
+            for (int i = 0; i < 44100; ++i)
+            {
+                const double s = string.next();
+                sum += s;
+                squares += s * s;
+            }
+            EXPECT_LT(std::abs(sum) / std::sqrt(44100.0 * squares), 0.002);
+        }
+}
