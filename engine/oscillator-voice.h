@@ -4,7 +4,6 @@
 // SoundFont instrument or plucked string: a waveform or additive recipe by the preset's
 // voice kind, shaped by the voice's envelopes, drive, brightness and one-pole filters.
 
-#include "engine/decay-term.h"
 #include "engine/engine-voice.h"
 
 #include <algorithm>
@@ -95,28 +94,7 @@ struct FilterCoefficients
 /** Low-pass coefficients of the melodic oscillator's two channels. */
 FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent, double bright);
 
-struct StereoSample
-{
-    double left;
-    double right;
-};
-
 /** One sample of the 808 / bass oscillator (kinds 4 and 5), mono. Ends the voice (active
     false) on its own ending rules. */
 double lowOscillatorSample(EngineVoice& voice, double dt);
-
-/** The melodic oscillator (kind 6) through one render call. The recipe's decaying partials
-    are stepped per sample from their exact values at the call's first sample. */
-class MelodicOscillator
-{
-public:
-    MelodicOscillator(const EngineVoice& voice, double dt);
-
-    /** One sample, before panning. */
-    StereoSample next(EngineVoice& voice, double dt, uint64_t& noiseState);
-
-private:
-    double bright;
-    std::array<DecayTerm, 4> decays;
-};
 } // namespace oscillator
