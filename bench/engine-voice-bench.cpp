@@ -1,6 +1,7 @@
 // Cost per sample of the engine's own voices as the song render drives them: the faint sine
-// under a melodic SoundFont note, sample voices at their own rate and resampled, and an 808
-// oscillator, rendered in blocks like the engine's. Items processed = voice samples.
+// under a melodic SoundFont note, sample voices at their own rate and resampled, an 808
+// oscillator and the melodic oscillator of every voice kind, rendered in blocks like the
+// engine's. Items processed = voice samples.
 #include "engine/engine-voice.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +44,23 @@ void start808Oscillator(EngineVoice& voice)
     voice.endTime = 0.6 + 3.2 * voice.tone.ampRelease;
 }
 
+/** A melodic note that plays the oscillator, with the recipe of the given voice kind. */
+void startMelodicOscillator(EngineVoice& voice, int voiceKind)
+{
+    setVoiceToDefaults(voice);
+    voice.active = true;
+    voice.kind = voicekind::melodic;
+    voice.track = 6;
+    voice.freq = voice.glideTarget = 261.6;
+    voice.gain = 0.7;
+    voice.note = 60;
+    voice.preset = *findPresetRecord("pno-grand");
+    presetToneParams(voice.tone, voice.preset);
+    voice.preset.voiceKind = voiceKind;
+    voice.gateTime = 1.2;
+    voice.endTime = 1.2 + 3.5 * voice.tone.ampRelease;
+}
+
 std::shared_ptr<juce::AudioBuffer<float>> makeSample()
 {
     auto audio = std::make_shared<juce::AudioBuffer<float>>(2, kNoteSamples + 1000);
@@ -66,9 +84,8 @@ void startSample(EngineVoice& voice, const std::shared_ptr<juce::AudioBuffer<flo
 }
 
 template <typename Start>
-void renderNotes(benchmark::State& state, Start&& start)
+void renderNotes(benchmark::State& state, Start&& start, int block)
 {
-    const int block = (int) state.range(0);
     juce::AudioBuffer<float> bus(2, block);
     uint64_t noise = 20929;
     VoiceRenderContext context { kRate, &noise, nullptr };
@@ -90,24 +107,32 @@ void renderNotes(benchmark::State& state, Start&& start)
 
 void fontSineLayer(benchmark::State& state)
 {
-    renderNotes(state, startMelodicFontNote);
+    renderNotes(state, startMelodicFontNote, (int) state.range(0));
 }
 
 void sampleAtItsOwnRate(benchmark::State& state)
 {
     auto audio = makeSample();
-    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 1.0); });
+    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 1.0); }, (int) state.range(0));
 }
 
 void resampledSample(benchmark::State& state)
 {
     auto audio = makeSample();
-    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 0.9172335600907029); });
+    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 0.9172335600907029); },
+                (int) state.range(0));
 }
 
 void eight08Oscillator(benchmark::State& state)
 {
-    renderNotes(state, start808Oscillator);
+    renderNotes(state, start808Oscillator, (int) state.range(0));
+}
+
+/** Argument: the voice kind; 512-sample blocks. */
+void melodicOscillator(benchmark::State& state)
+{
+    const int voiceKind = (int) state.range(0);
+    renderNotes(state, [voiceKind](EngineVoice& voice) { startMelodicOscillator(voice, voiceKind); }, 512);
 }
 } // namespace
 
@@ -115,4 +140,5 @@ BENCHMARK(fontSineLayer)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(sampleAtItsOwnRate)->Arg(512);
 BENCHMARK(resampledSample)->Arg(64)->Arg(512);
 BENCHMARK(eight08Oscillator)->Arg(512);
+BENCHMARK(melodicOscillator)->DenseRange(0, 12);
 BENCHMARK_MAIN();

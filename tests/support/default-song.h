@@ -22,10 +22,11 @@ inline constexpr const char* kEmotion = "dark, confident";
 inline constexpr int kSeed = 1;
 
 /** The composed loop after the content passes that precede the full-song expansion; the
-    part effects it asks for go into partFx. */
-inline Arrangement composeLoop(LayerFxBank& partFx)
+    part effects it asks for go into partFx. Another genre or seed gives that genre's default
+    song as the studio makes it when the user picks the genre. */
+inline Arrangement composeLoop(LayerFxBank& partFx, const char* genre = kGenre, int seed = kSeed)
 {
-    Arrangement loop = composeArrangement(kGenre, kEmotion, {}, kSeed, {}, {}, {});
+    Arrangement loop = composeArrangement(genre, kEmotion, {}, seed, {}, {}, {});
     applyDrumGrooveMidi(loop, juce::File());
     fillMelodicParts(loop);
     assignStudioInstruments(loop);
