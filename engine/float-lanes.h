@@ -76,14 +76,22 @@ inline Floats signOf(Floats x)
     return bitsAsFloats((floatsAsBits(x) & INT32_MIN) | floatsAsBits(Floats {} + 1.0f));
 }
 
-/** A count of turns less the nearest whole number: -0.5..0.5, in float. The subtraction is
-    exact in double for counts below 2^51, and near a whole turn, where waveforms jump, the
-    float keeps the full relative precision of the small remainder. */
-inline Floats centredTurn(Doubles turns)
+/** A count of turns less the nearest whole number, in -0.5..0.5 with a half turn counted as
+    -0.5 (the fraction t of a turn is the remainder, or the remainder + 1 when it is negative).
+    The subtraction is exact for counts below 2^51. */
+inline Doubles remainderOfTurns(Doubles turns)
 {
     constexpr double kRoundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
     const Doubles whole = (turns + kRoundingShift) - kRoundingShift;
-    return toFloats(turns - whole);
+    const Doubles remainder = turns - whole;
+    return remainder >= 0.5 ? remainder - 1.0 : remainder;
+}
+
+/** The remainder of a count of turns as floats. Near a whole turn, where waveforms jump, the
+    float keeps the full relative precision of the small remainder. */
+inline Floats centredTurn(Doubles turns)
+{
+    return toFloats(remainderOfTurns(turns));
 }
 
 /** sin(2 pi r) for r in -0.5..0.5, within two float steps: r folded into -0.25..0.25 (exact)

@@ -97,8 +97,7 @@ struct Group
     Floats saw(int phase) const { return sawOfTurn(floatlanes::centredTurn(turns(phase)), inverseStep(phase)); }
     Floats square(int phase) const
     {
-        return squareOfTurn(floatlanes::centredTurn(turns(phase)), floatlanes::centredTurn(turns(phase) + 0.5),
-                            inverseStep(phase));
+        return squareOfTurn(floatlanes::remainderOfTurns(turns(phase)), inverseStep(phase));
     }
     Floats triangle(int phase) const { return triangleOfTurn(floatlanes::centredTurn(turns(phase))); }
     Doubles decayExact(int k) const { return loadDoubles(&chunk.decay[k][at]); }

@@ -26,12 +26,16 @@ inline Floats sawOfTurn(Floats r, Floats inverseStep)
     return (2.0f * r - floatlanes::signOf(r)) - blepOfTurn(r, inverseStep);
 }
 
-/** The band-limited square of level 0.7: 0.7 in the first half turn, -0.7 in the second, each
-    edge corrected. halfTurnOn is the centred turn half a turn later, worked out from the phase
-    itself so that it too is small and exact near the edge it corrects. */
-inline Floats squareOfTurn(Floats r, Floats halfTurnOn, Floats inverseStep)
+/** The band-limited square of level 0.7 from the remainder of a phase's turns: 0.7 in the
+    first half turn, -0.7 in the second, each edge corrected. The remainder half a turn on is
+    worked out in double, so that it too is small and exact near the edge it corrects and both
+    agree on which half the phase is in. */
+inline Floats squareOfTurn(floatlanes::Doubles remainder, Floats inverseStep)
 {
-    return 0.7f * floatlanes::signOf(r) + blepOfTurn(r, inverseStep) - blepOfTurn(halfTurnOn, inverseStep);
+    const floatlanes::Doubles halfTurnOn = remainder >= 0.0 ? remainder - 0.5 : remainder + 0.5;
+    const Floats r = floatlanes::toFloats(remainder);
+    return 0.7f * floatlanes::signOf(r) + blepOfTurn(r, inverseStep)
+         - blepOfTurn(floatlanes::toFloats(halfTurnOn), inverseStep);
 }
 
 /** (2 / pi) asin(sin(2 pi t)), the triangle, as the straight lines it is. */
