@@ -41,6 +41,33 @@ std::array<double, kDecays> recipeDecayRates(int voiceKind, double bright)
     }
 }
 
+/** exp(-rate x age) at each sample of a render call, four samples at a time: the exact value at
+    the call's start times a run of powers of the step, as the sample-by-sample product gives it
+    up to rounding. */
+struct DecayRun
+{
+    DecayRun() = default;
+    DecayRun(double rate, double age, double dt)
+    {
+        const DecayTerm start(rate, age, dt);
+        const double step = start.step;
+        current = start.value;
+        powers = Doubles { step, step * step, step * step * step, step * step * step * step };
+        stepOfFour = powers[3];
+    }
+
+    Doubles next()
+    {
+        const Doubles values = current * powers;
+        current *= stepOfFour;
+        return values;
+    }
+
+    double current = 1.0;
+    Doubles powers = Doubles {} + 1.0;
+    double stepOfFour = 1.0;
+};
+
 /** One chunk's values, in sample order. The lanes past the chunk's last sample hold zeros. */
 struct Chunk
 {
@@ -48,7 +75,7 @@ struct Chunk
     alignas(32) double stepTurns[kChunk];      // the main phase's step / 2 pi
     alignas(32) double step[kChunk];           // the main phase's step, radians
     alignas(32) double lfo[kChunk];            // the LFO phase, radians
-    alignas(32) double vibrato[kChunk];        // vibrato depth
+    alignas(32) double age[kChunk];            // seconds
     alignas(32) double decay[kDecays][kChunk];
     alignas(32) double ampEnv[kChunk];
     alignas(32) double filterEnv[kChunk];
@@ -246,8 +273,8 @@ int lanesCovering(int count)
 /** The values that run from one sample to the next, as the sample-by-sample rules give them,
     for up to length samples. Returns how many samples sound: fewer when the voice falls
     silent past its gate (that sample has aged the voice, nothing more). */
-int stepVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, std::array<DecayTerm, kDecays>& decays, Chunk& chunk,
-              int length, double dt, uint64_t& noiseState)
+int stepVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, Chunk& chunk, int length, double dt,
+              uint64_t& noiseState)
 {
     const int voiceKind = voice.preset.voiceKind;
     const double lfoStep = dt * kTwoPi * (voiceKind == 11 ? 5.1 : 4.6);
@@ -266,11 +293,9 @@ int stepVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, std::array<Decay
             break;
         chunk.ampEnv[count] = ampEnv;
         chunk.filterEnv[count] = filterEnv;
-        for (int k = 0; k < kDecays; ++k)
-            chunk.decay[k][count] = decays[(size_t) k].next();
         lfoPhase += lfoStep;
         chunk.lfo[count] = lfoPhase;
-        chunk.vibrato[count] = vibratoDepth(voiceKind, age);
+        chunk.age[count] = age;
         chunk.burst[count] = age < kBurstSeconds ? (float) ((1.0 - age / kBurstSeconds) * engineNoise(noiseState)) : 0.0f;
     }
     voice.age = age;
@@ -279,24 +304,31 @@ int stepVoice(EngineVoice& voice, VoiceEnvelopeStep& envelopes, std::array<Decay
     voice.lfoPhase = lfoPhase;
     for (int i = count; i < lanesCovering(count); ++i)
     {
-        for (int k = 0; k < kDecays; ++k)
-            chunk.decay[k][i] = 0.0;
-        chunk.lfo[i] = chunk.vibrato[i] = 0.0;
+        chunk.lfo[i] = chunk.age[i] = 0.0;
         chunk.burst[i] = 0.0f;
     }
     return count;
+}
+
+void stepDecays(std::array<DecayRun, kDecays>& decays, Chunk& chunk, int count)
+{
+    for (int at = 0; at < count; at += kWidth)
+        for (int k = 0; k < kDecays; ++k)
+            floatlanes::store(&chunk.decay[k][at], decays[(size_t) k].next());
 }
 
 /** The main phase's step at every sample: vibrato and drift on the note's frequency. */
 void vibratoSteps(const EngineVoice& voice, Chunk& chunk, int count, double dt)
 {
     const double radiansPerSecond = kTwoPi * voice.freq * (1.0 + voice.detune);
+    const double fullDepth = fullVibratoDepth(voice.preset.voiceKind);
     for (int at = 0; at < count; at += kWidth)
     {
+        const Doubles depth = fullDepth * vibratoFade(loadDoubles(&chunk.age[at]));
         const Doubles lfo = loadDoubles(&chunk.lfo[at]);
         const Doubles vibrato = floatlanes::toDoubles(Group::sineAt(lfo * kInverseTwoPi));
         const Doubles drift = 1.0 + 0.0012 * floatlanes::toDoubles(Group::sineAt(lfo * (kDriftRate * kInverseTwoPi)));
-        const Doubles w = radiansPerSecond * (1.0 + loadDoubles(&chunk.vibrato[at]) * vibrato) * drift;
+        const Doubles w = radiansPerSecond * (1.0 + depth * vibrato) * drift;
         const Doubles step = w * dt;
         floatlanes::store(&chunk.step[at], step);
         floatlanes::store(&chunk.stepTurns[at], step * kInverseTwoPi);
@@ -361,25 +393,31 @@ bool renderMelodicOscillator(EngineVoice& voice, VoiceBus bus, int n, const Voic
     const int voiceKind = voice.preset.voiceKind;
     const Character character { melodicBrightness(voice.preset.brightness, voice.accent), voice.accent,
                                 std::clamp((double) voice.preset.drive, 0.9, 1.6), 1.0 + 0.00012 * voice.note };
-    // The decaying partials are stepped per sample from their exact values at the call's start.
     const std::array<double, kDecays> rates = recipeDecayRates(voiceKind, character.bright);
-    std::array<DecayTerm, kDecays> decays;
+    std::array<DecayRun, kDecays> decays;
     for (size_t k = 0; k < rates.size(); ++k)
-        decays[k] = DecayTerm(rates[k], voice.age, dt);
+        decays[k] = DecayRun(rates[k], voice.age, dt);
     const Shaper shaper = shaperFor(voiceKind);
+    // A copy the compiler can keep in registers; the steps restart at every render call.
+    VoiceEnvelopeStep steps = envelopes;
 
     Chunk chunk;
     for (int done = 0; done < n; done += kChunk)
     {
         const int length = std::min(kChunk, n - done);
-        const int count = stepVoice(voice, envelopes, decays, chunk, length, dt, *context.noiseState);
+        const int count = stepVoice(voice, steps, chunk, length, dt, *context.noiseState);
+        stepDecays(decays, chunk, count);
         vibratoSteps(voice, chunk, count, dt);
         advancePhases(voice, chunk, count);
         shaper(chunk, count, character);
         filterIntoBus(voice, chunk, count, character.bright, { bus.left + done, bus.right + done });
         if (count < length)
+        {
+            envelopes = steps;
             return true;
+        }
     }
+    envelopes = steps;
     return false;
 }
 } // namespace oscillator

@@ -11,8 +11,6 @@ namespace oscillator
 namespace
 {
 constexpr double kClickSeconds = 0.01;
-constexpr double kLowestCoefficient = 0.02;
-constexpr double kHighestCoefficient = 0.92;
 
 double sawShape(double t)
 {
@@ -43,25 +41,6 @@ double lowWaveform(int voiceKind, double phase, double phase2)
                  + 0.08 * fastsine::sine(4.04 * phase) + 0.05 * fastsine::sine(5.09 * phase);
         default: return fastsine::sine(phase);
     }
-}
-
-double vibratoDepth(int voiceKind, double age)
-{
-    double depth = 0.0008;
-    if (voiceKind == 0 || voiceKind == 11)
-        depth = 0.0048;
-    else if (voiceKind == 8 || voiceKind == 9)
-        depth = 0.0022;
-    // Vibrato waits for the note to settle before it sets in.
-    double fade = std::clamp((age - 0.22) / 0.45, 0.0, 1.0);
-    return depth * fade;
-}
-
-FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent, double bright)
-{
-    double c = tone.filterBase + tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent) + 0.06 * bright;
-    return { std::clamp(c, kLowestCoefficient, kHighestCoefficient),
-             std::clamp(0.96 * c, kLowestCoefficient, kHighestCoefficient) };
 }
 
 double lowOscillatorSample(EngineVoice& voice, double dt)
