@@ -10,10 +10,8 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Composition time as a fraction of the composed song's playing time, for the first song of the
@@ -31,34 +29,6 @@ constexpr const char* kDefaultGenre = "trap";
 constexpr const char* kDefaultEmotion = "dark, confident";
 constexpr int kDefaultSeed = 1;
 constexpr int kLongSongBars = 32;
-
-// Sends standard output to /dev/null for the lifetime of the object.
-struct QuietStdout
-{
-    int saved = -1;
-
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int sink = open("/dev/null", O_WRONLY);
-        if (sink >= 0)
-        {
-            dup2(sink, STDOUT_FILENO);
-            close(sink);
-        }
-    }
-
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (saved >= 0)
-        {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
-        }
-    }
-};
 
 double playingSeconds(const Arrangement& song)
 {
@@ -93,7 +63,7 @@ Measurement measure(const std::function<Arrangement()>& compose)
     Measurement result;
     std::vector<double> times;
     std::vector<double> cpuTimes;
-    QuietStdout quiet;
+    benchhome::QuietStdout quiet;
     for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
     {
         const double cpuStart = processCpuSeconds();

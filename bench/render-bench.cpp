@@ -232,9 +232,11 @@ struct SongFigures
 SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxBank& partFx,
                      const fluidsynth_reference::Library& library, int runs)
 {
-    chooseSongKit(song);
     auto stemFx = std::make_unique<StemFxBank>();
-    genreStemFxDefaults(*stemFx, song.family, default_song::kEmotion, song);
+    {
+        const benchhome::QuietStdout quiet;
+        genreStemFxDefaults(*stemFx, song.family, default_song::kEmotion, song);
+    }
     stemFx->prepare(kBlock, kRate);
     for (auto& bank : partFx.banks)
         bank.prepare(kBlock, kRate);
@@ -407,7 +409,12 @@ int main(int argc, char** argv)
         for (int seed : options.seeds)
         {
             auto partFx = std::make_unique<LayerFxBank>();
-            const Arrangement song = default_song::expandLoop(default_song::composeLoop(*partFx, genre.c_str(), seed));
+            Arrangement song;
+            {
+                const benchhome::QuietStdout quiet;
+                song = default_song::expandLoop(default_song::composeLoop(*partFx, genre.c_str(), seed));
+                chooseSongKit(song);
+            }
             songs.push_back(timeSong(genre + " seed " + std::to_string(seed), song, *partFx, library, options.runs));
         }
     std::printf("\n");

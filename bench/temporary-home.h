@@ -1,11 +1,14 @@
 #pragma once
 
 // Benchmarks that compose songs point HOME and TMPDIR at a fresh temporary folder first, so the
-// composer's logs never reach the user's home and the user's own kits never change the songs.
+// composer's logs never reach the user's home and the user's own kits never change the songs,
+// and keep the composer's console lines out of their figures.
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 
@@ -39,5 +42,32 @@ struct TemporaryHome
     ~TemporaryHome() { juce::File(juce::String(path)).deleteRecursively(); }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;
+};
+/** Sends standard output to /dev/null for the lifetime of the object: the composer's console lines. */
+struct QuietStdout
+{
+    int saved = -1;
+
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int sink = open("/dev/null", O_WRONLY);
+        if (sink >= 0)
+        {
+            dup2(sink, STDOUT_FILENO);
+            close(sink);
+        }
+    }
+
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        if (saved >= 0)
+        {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
 };
 } // namespace benchhome
