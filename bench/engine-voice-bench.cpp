@@ -30,35 +30,34 @@ void startMelodicFontNote(EngineVoice& voice)
     voice.voiceRef = { 7, 0 };
 }
 
-void start808Oscillator(EngineVoice& voice)
+/** A synthesised note of the preset on the kind's track, gated for gateSeconds and ending
+    releases later. */
+void startOscillatorNote(EngineVoice& voice, int kind, const char* presetId, double freq, double gateSeconds,
+                         double releases)
 {
     setVoiceToDefaults(voice);
     voice.active = true;
-    voice.kind = voicekind::eight08;
-    voice.track = 4;
-    voice.freq = voice.glideTarget = 55.0;
+    voice.kind = kind;
+    voice.track = kind;
+    voice.freq = voice.glideTarget = freq;
     voice.gain = 0.7;
-    voice.preset = *findPresetRecord("808-long");
+    voice.preset = *findPresetRecord(presetId);
     presetToneParams(voice.tone, voice.preset);
-    voice.gateTime = 0.6;
-    voice.endTime = 0.6 + 3.2 * voice.tone.ampRelease;
+    voice.gateTime = gateSeconds;
+    voice.endTime = gateSeconds + releases * voice.tone.ampRelease;
+}
+
+void start808Oscillator(EngineVoice& voice)
+{
+    startOscillatorNote(voice, voicekind::eight08, "808-long", 55.0, 0.6, 3.2);
 }
 
 /** A melodic note that plays the oscillator, with the recipe of the given voice kind. */
 void startMelodicOscillator(EngineVoice& voice, int voiceKind)
 {
-    setVoiceToDefaults(voice);
-    voice.active = true;
-    voice.kind = voicekind::melodic;
-    voice.track = 6;
-    voice.freq = voice.glideTarget = 261.6;
-    voice.gain = 0.7;
+    startOscillatorNote(voice, voicekind::melodic, "pno-grand", 261.6, 1.2, 3.5);
     voice.note = 60;
-    voice.preset = *findPresetRecord("pno-grand");
-    presetToneParams(voice.tone, voice.preset);
     voice.preset.voiceKind = voiceKind;
-    voice.gateTime = 1.2;
-    voice.endTime = 1.2 + 3.5 * voice.tone.ampRelease;
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> makeSample()

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,7 @@ struct QuietStdout
 
     QuietStdout()
     {
+        std::cout.flush();
         std::fflush(stdout);
         saved = dup(STDOUT_FILENO);
         const int sink = open("/dev/null", O_WRONLY);
@@ -62,6 +64,7 @@ struct QuietStdout
 
     ~QuietStdout()
     {
+        std::cout.flush();
         std::fflush(stdout);
         if (saved >= 0)
         {

@@ -21,28 +21,29 @@ using Floats = float __attribute__((vector_size(16)));
 using Ints = int32_t __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(32)));
 
-inline Floats loadFloats(const float* at)
+/** Lanes of values from memory that need not be aligned. */
+template <typename Lanes, typename Value>
+inline Lanes load(const Value* at)
 {
-    Floats values;
+    Lanes values;
     std::memcpy(&values, at, sizeof values);
     return values;
+}
+
+template <typename Lanes, typename Value>
+inline void store(Value* at, Lanes values)
+{
+    std::memcpy(at, &values, sizeof values);
+}
+
+inline Floats loadFloats(const float* at)
+{
+    return load<Floats>(at);
 }
 
 inline Doubles loadDoubles(const double* at)
 {
-    Doubles values;
-    std::memcpy(&values, at, sizeof values);
-    return values;
-}
-
-inline void store(float* at, Floats values)
-{
-    std::memcpy(at, &values, sizeof values);
-}
-
-inline void store(double* at, Doubles values)
-{
-    std::memcpy(at, &values, sizeof values);
+    return load<Doubles>(at);
 }
 
 inline Floats toFloats(Doubles values)
