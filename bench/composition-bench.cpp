@@ -1,22 +1,24 @@
 #include "song/composer/arrangement-builder.h"
 #include "song/composer/composition-driver.h"
 #include "song/listening-switches.h"
+#include "temporary-home.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Composition time as a fraction of the composed song's playing time, for the first song of the
-// processor (seed 1, "trap", "dark, confident") and the same request stretched to 32 bars. The
-// composer's log files go to a temporary home; its console lines are discarded while timing.
+// processor (seed 1, "trap", "dark, confident") and the same request stretched to 32 bars, with
+// the process's CPU time beside the wall time: wall time far above CPU time means the composer
+// waited (on the disk, say) rather than worked. The composer's log files go to a temporary home;
+// its console lines are discarded while timing.
 namespace
 {
 constexpr int kWarmUpRuns = 3;
@@ -28,52 +30,6 @@ constexpr const char* kDefaultEmotion = "dark, confident";
 constexpr int kDefaultSeed = 1;
 constexpr int kLongSongBars = 32;
 
-std::string enterTemporaryHome()
-{
-    const char* baseTemp = std::getenv("TMPDIR");
-    std::string home = std::string(baseTemp != nullptr && *baseTemp != 0 ? baseTemp : "/tmp") + "/veltor-bench-XXXXXX";
-    if (mkdtemp(home.data()) == nullptr)
-    {
-        std::fputs("could not create a temporary home\n", stderr);
-        std::exit(1);
-    }
-    const std::string temp = home + "/tmp";
-    juce::File(juce::String(temp)).createDirectory();
-    setenv("HOME", home.c_str(), 1);
-    setenv("TMPDIR", temp.c_str(), 1);
-    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })
-        unsetenv(name);
-    return home;
-}
-
-// Sends standard output to /dev/null for the lifetime of the object.
-struct QuietStdout
-{
-    int saved = -1;
-
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int sink = open("/dev/null", O_WRONLY);
-        if (sink >= 0)
-        {
-            dup2(sink, STDOUT_FILENO);
-            close(sink);
-        }
-    }
-
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (saved >= 0)
-        {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
-        }
-    }
-};
-
 double playingSeconds(const Arrangement& song)
 {
     return song.bars * kBeatsPerBar * 60.0 / std::max(song.bpm, 1);
@@ -83,37 +39,59 @@ struct Measurement
 {
     double firstSeconds = 0.0;
     double medianSeconds = 0.0;
+    double medianCpuSeconds = 0.0;
     double playSeconds = 0.0;
 };
+
+/** CPU time of every thread of the process so far. */
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 Measurement measure(const std::function<Arrangement()>& compose)
 {
     using Clock = std::chrono::steady_clock;
     Measurement result;
     std::vector<double> times;
-    QuietStdout quiet;
+    std::vector<double> cpuTimes;
+    benchhome::QuietStdout quiet;
     for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
     {
+        const double cpuStart = processCpuSeconds();
         const auto start = Clock::now();
         const auto song = compose();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpuSeconds = processCpuSeconds() - cpuStart;
         if (run == 0)
             result.firstSeconds = seconds;
         if (run >= kWarmUpRuns)
+        {
             times.push_back(seconds);
+            cpuTimes.push_back(cpuSeconds);
+        }
         result.playSeconds = playingSeconds(song);
     }
-    std::sort(times.begin(), times.end());
-    result.medianSeconds = times[times.size() / 2];
+    result.medianSeconds = median(times);
+    result.medianCpuSeconds = median(cpuTimes);
     return result;
 }
 
 void report(const char* name, const Measurement& m)
 {
     const double fraction = m.medianSeconds / m.playSeconds;
-    std::printf("%-34s median %8.3f ms (first %8.3f ms)  song %6.2f s  fraction %.6f = 1/%.0f  target 1/500: %s\n",
-                name, m.medianSeconds * 1000.0, m.firstSeconds * 1000.0, m.playSeconds, fraction, 1.0 / fraction,
-                fraction < kTargetFraction ? "met" : "MISSED");
+    std::printf("%-34s median %8.3f ms wall, %8.3f ms CPU (first %8.3f ms wall)  song %6.2f s  fraction %.6f = 1/%.0f"
+                "  target 1/500: %s\n",
+                name, m.medianSeconds * 1000.0, m.medianCpuSeconds * 1000.0, m.firstSeconds * 1000.0, m.playSeconds,
+                fraction, 1.0 / fraction, fraction < kTargetFraction ? "met" : "MISSED");
 }
 
 Arrangement composeDefault()
@@ -131,7 +109,7 @@ Arrangement composeLong()
 
 int main()
 {
-    const auto home = enterTemporaryHome();
+    const benchhome::TemporaryHome home;
     {
         report("default song (start-up switches)", measure(composeDefault));
         report("32-bar song (start-up switches)", measure(composeLong));
@@ -142,6 +120,5 @@ int main()
         report("default song (editor switches)", measure(composeDefault));
         report("32-bar song (editor switches)", measure(composeLong));
     }
-    juce::File(juce::String(home)).deleteRecursively();
     return 0;
 }

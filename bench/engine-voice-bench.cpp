@@ -1,6 +1,7 @@
 // Cost per sample of the engine's own voices as the song render drives them: the faint sine
-// under a melodic SoundFont note, sample voices at their own rate and resampled, and an 808
-// oscillator, rendered in blocks like the engine's. Items processed = voice samples.
+// under a melodic SoundFont note, sample voices at their own rate and resampled, an 808
+// oscillator and the melodic oscillator of every voice kind, rendered in blocks like the
+// engine's. Items processed = voice samples.
 #include "engine/engine-voice.h"
 
 #include <benchmark/benchmark.h>
@@ -29,18 +30,34 @@ void startMelodicFontNote(EngineVoice& voice)
     voice.voiceRef = { 7, 0 };
 }
 
-void start808Oscillator(EngineVoice& voice)
+/** A synthesised note of the preset on the kind's track, gated for gateSeconds and ending
+    releases later. */
+void startOscillatorNote(EngineVoice& voice, int kind, const char* presetId, double freq, double gateSeconds,
+                         double releases)
 {
     setVoiceToDefaults(voice);
     voice.active = true;
-    voice.kind = voicekind::eight08;
-    voice.track = 4;
-    voice.freq = voice.glideTarget = 55.0;
+    voice.kind = kind;
+    voice.track = kind;
+    voice.freq = voice.glideTarget = freq;
     voice.gain = 0.7;
-    voice.preset = *findPresetRecord("808-long");
+    voice.preset = *findPresetRecord(presetId);
     presetToneParams(voice.tone, voice.preset);
-    voice.gateTime = 0.6;
-    voice.endTime = 0.6 + 3.2 * voice.tone.ampRelease;
+    voice.gateTime = gateSeconds;
+    voice.endTime = gateSeconds + releases * voice.tone.ampRelease;
+}
+
+void start808Oscillator(EngineVoice& voice)
+{
+    startOscillatorNote(voice, voicekind::eight08, "808-long", 55.0, 0.6, 3.2);
+}
+
+/** A melodic note that plays the oscillator, with the recipe of the given voice kind. */
+void startMelodicOscillator(EngineVoice& voice, int voiceKind)
+{
+    startOscillatorNote(voice, voicekind::melodic, "pno-grand", 261.6, 1.2, 3.5);
+    voice.note = 60;
+    voice.preset.voiceKind = voiceKind;
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> makeSample()
@@ -66,9 +83,8 @@ void startSample(EngineVoice& voice, const std::shared_ptr<juce::AudioBuffer<flo
 }
 
 template <typename Start>
-void renderNotes(benchmark::State& state, Start&& start)
+void renderNotes(benchmark::State& state, Start&& start, int block)
 {
-    const int block = (int) state.range(0);
     juce::AudioBuffer<float> bus(2, block);
     uint64_t noise = 20929;
     VoiceRenderContext context { kRate, &noise, nullptr };
@@ -90,24 +106,32 @@ void renderNotes(benchmark::State& state, Start&& start)
 
 void fontSineLayer(benchmark::State& state)
 {
-    renderNotes(state, startMelodicFontNote);
+    renderNotes(state, startMelodicFontNote, (int) state.range(0));
 }
 
 void sampleAtItsOwnRate(benchmark::State& state)
 {
     auto audio = makeSample();
-    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 1.0); });
+    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 1.0); }, (int) state.range(0));
 }
 
 void resampledSample(benchmark::State& state)
 {
     auto audio = makeSample();
-    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 0.9172335600907029); });
+    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 0.9172335600907029); },
+                (int) state.range(0));
 }
 
 void eight08Oscillator(benchmark::State& state)
 {
-    renderNotes(state, start808Oscillator);
+    renderNotes(state, start808Oscillator, (int) state.range(0));
+}
+
+/** Argument: the voice kind; 512-sample blocks. */
+void melodicOscillator(benchmark::State& state)
+{
+    const int voiceKind = (int) state.range(0);
+    renderNotes(state, [voiceKind](EngineVoice& voice) { startMelodicOscillator(voice, voiceKind); }, 512);
 }
 } // namespace
 
@@ -115,4 +139,5 @@ BENCHMARK(fontSineLayer)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(sampleAtItsOwnRate)->Arg(512);
 BENCHMARK(resampledSample)->Arg(64)->Arg(512);
 BENCHMARK(eight08Oscillator)->Arg(512);
+BENCHMARK(melodicOscillator)->DenseRange(0, 12);
 BENCHMARK_MAIN();

@@ -1,41 +1,60 @@
-// Renders the default song (its 8-bar loop and the full-length song) offline through the
-// song render engine, single thread, 44.1 kHz, 512-sample blocks: once with every chain the
-// song uses on (part chains, stem chains, master chain) and once with every effect bypassed
-// (voices only). In the same run the song is written as a MIDI file and rendered through
-// libfluidsynth with Debian's FluidR3 font (reverb and chorus off), and the voices-only speed
-// is compared with FluidSynth's.
+// Renders the default song of every genre of the genre table, composed with two seeds and laid
+// out as the full-length song, offline through the song render engine (single thread, 44.1 kHz,
+// 512-sample blocks): once with every chain the song uses on (part chains, stem chains, master
+// chain) and once with every effect bypassed (voices only). In the same run each song is written
+// as a MIDI file and rendered through libfluidsynth with Debian's FluidR3 font (reverb and chorus
+// off, the font's standard drum kit on channel 10), and the voices-only speed is compared with
+// FluidSynth's. Each time is the best of alternating runs (other load on the machine only adds
+// time); the summary gives the least, median and largest figure over the songs.
+//
+//   render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...]
+//   render-bench --voices-only N [genre [seed]]   renders one song voices-only N times, for a profiler
 #include "engine/genre-stem-fx-defaults.h"
 #include "engine/mix-fx.h"
 #include "engine/song-render-engine.h"
+#include "genres/genre-vocabulary.h"
+#include "temporary-home.h"
 #include "tests/instruments/fluidsynth-reference.h"
 #include "tests/support/default-song.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
 constexpr const char* kFluidFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
-constexpr int kRuns = 5; // alternating, best of each: other load on the machine only adds time
+constexpr int kDefaultRuns = 3;
+constexpr std::array<int, 2> kDefaultSeeds { 1, 2 };
 constexpr int kFluidPolyphony = 256;
-constexpr int kDrumChannel = 9;
 constexpr double kTargetWithChains = 40.0;
 constexpr double kTargetAgainstFluid = 1.5;
 
 // The General MIDI stand-ins of the tracks: channel and program; melodic parts take
-// channels 2.. (skipping the drum channel) with a program each.
+// channels 2.. (skipping the drum channel) with a program each. The drums play the font's
+// standard kit (bank 128, program 0) on the General MIDI drum channel.
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
+constexpr int kDrumKit = 0;
 constexpr int kEight08Program = 38; // Synth Bass 1
 constexpr int kBassProgram = 33;    // Electric Bass (finger)
 constexpr std::array<int, 8> kMelodicPrograms { 0, 4, 48, 11, 24, 81, 89, 73 };
 constexpr std::array<int, 8> kMelodicChannels { 2, 3, 4, 5, 6, 7, 8, 10 };
+// General MIDI drum keys by drum track (kick, snare, hats, percussion; the effects track uses
+// the percussion key) for notes whose pitch lies outside the kit's keys.
+constexpr std::array<int, 4> kDrumKeys { 36, 38, 42, 39 };
+constexpr int kLowestDrumKey = 35;
+constexpr double kDrumCheckSeconds = 10.0;
+constexpr int kHighestDrumKey = 81;
 
 double seconds(const std::function<void()>& work)
 {
@@ -84,15 +103,30 @@ double renderSong(SongRenderEngine& engine, const Arrangement& song, const Chain
     });
 }
 
+bool isDrumTrack(int track)
+{
+    return track <= 3 || track == 7;
+}
+
 int channelOf(int track, int part)
 {
-    if (track <= 3 || track == 7)
+    if (isDrumTrack(track))
         return kDrumChannel;
     if (track == 4)
         return 0;
     if (track == 5)
         return 1;
     return kMelodicChannels[(size_t) std::clamp(part, 0, 7)];
+}
+
+int keyOf(int track, int pitch)
+{
+    if (!isDrumTrack(track))
+        return std::clamp(pitch, 0, 127);
+    const int trackKey = kDrumKeys[(size_t) std::min(track, 3)];
+    if (track == 0)
+        return trackKey;
+    return pitch >= kLowestDrumKey && pitch <= kHighestDrumKey ? pitch : trackKey;
 }
 
 juce::File writeSongAsMidi(const Arrangement& song)
@@ -107,10 +141,10 @@ juce::File writeSongAsMidi(const Arrangement& song)
         for (const auto& note : song.tracks[(size_t) t].notes)
         {
             const int channel = channelOf(t, std::clamp(note.ch - 1, 0, 7)) + 1;
-            const int pitch = t == 0 ? 36 : std::clamp(note.pitch, 0, 127);
-            sequence.addEvent(juce::MidiMessage::noteOn(channel, pitch, (juce::uint8) std::clamp(note.vel, 1, 127)),
+            const int key = keyOf(t, note.pitch);
+            sequence.addEvent(juce::MidiMessage::noteOn(channel, key, (juce::uint8) std::clamp(note.vel, 1, 127)),
                               note.start);
-            sequence.addEvent(juce::MidiMessage::noteOff(channel, pitch), note.start + note.dur);
+            sequence.addEvent(juce::MidiMessage::noteOff(channel, key), note.start + note.dur);
         }
     sequence.sort();
     sequence.updateMatchedPairs();
@@ -124,9 +158,12 @@ juce::File writeSongAsMidi(const Arrangement& song)
     return path;
 }
 
-// Plays the MIDI file through libfluidsynth for the song's length, splitting the render at
-// every event so that notes start on their sample as in our engine.
-double renderMidiWithFluid(const fluidsynth_reference::Library& library, const juce::File& midi, long total)
+// Plays the MIDI file through libfluidsynth for samples of audio, splitting the render at every
+// event so that notes start on their sample as in our engine. With drumsOnly the other channels'
+// notes are left out and the loudest sample goes to drumPeak. Returns the seconds it took, or a
+// negative value when FluidSynth could not play.
+double renderMidiWithFluid(const fluidsynth_reference::Library& library, const juce::File& midi, long samples,
+                           bool drumsOnly = false, float* drumPeak = nullptr)
 {
     juce::MidiFile file;
     juce::FileInputStream stream(midi);
@@ -139,14 +176,15 @@ double renderMidiWithFluid(const fluidsynth_reference::Library& library, const j
     events.sort();
 
     fluidsynth_reference::Player player(library, kFluidFont, kRate, kFluidPolyphony);
-    if (!player.ready())
+    if (!player.ready() || library.selectProgram(player.synth, kDrumChannel, player.fontId, kDrumBank, kDrumKit) != FLUID_OK)
         return -1.0;
     std::vector<float> out(2 * kBlock);
-    return seconds([&] {
+    float peak = 0.0f;
+    const double taken = seconds([&] {
         int next = 0;
-        for (long done = 0; done < total;)
+        for (long done = 0; done < samples;)
         {
-            const long blockEnd = std::min<long>(done + kBlock, total);
+            const long blockEnd = std::min<long>(done + kBlock, samples);
             while (done < blockEnd)
             {
                 long until = blockEnd;
@@ -159,35 +197,46 @@ double renderMidiWithFluid(const fluidsynth_reference::Library& library, const j
                         until = std::min(until, at);
                         break;
                     }
-                    if (message.isNoteOn())
-                        library.noteOn(player.synth, message.getChannel() - 1, message.getNoteNumber(), message.getVelocity());
-                    else if (message.isNoteOff())
-                        library.noteOff(player.synth, message.getChannel() - 1, message.getNoteNumber());
+                    const int channel = message.getChannel() - 1;
+                    const bool played = !drumsOnly || channel == kDrumChannel;
+                    if (message.isNoteOn() && played)
+                        library.noteOn(player.synth, channel, message.getNoteNumber(), message.getVelocity());
+                    else if (message.isNoteOff() && played)
+                        library.noteOff(player.synth, channel, message.getNoteNumber());
                     else if (message.isProgramChange())
-                        library.selectProgram(player.synth, message.getChannel() - 1, player.fontId, 0,
-                                              message.getProgramChangeNumber());
+                        library.selectProgram(player.synth, channel, player.fontId, 0, message.getProgramChangeNumber());
                     ++next;
                 }
                 player.render(out.data(), (int) (until - done));
+                if (drumsOnly)
+                    for (int i = 0; i < 2 * (int) (until - done); ++i)
+                        peak = std::max(peak, std::abs(out[(size_t) i]));
                 done = until;
             }
         }
     });
+    if (drumPeak != nullptr)
+        *drumPeak = peak;
+    return taken;
 }
 
-struct SongTimes
+struct SongFigures
 {
-    double withChains = 1e30;
-    double voicesOnly = 1e30;
-    double fluid = 1e30;
+    std::string label;
+    double withChains = 0.0; // real-time factors
+    double voicesOnly = 0.0;
+    double fluid = 0.0;      // 0 when FluidSynth did not play
+    double againstFluid = 0.0;
 };
 
-SongTimes timeSong(const char* label, const Arrangement& song, LayerFxBank& partFx,
-                   const fluidsynth_reference::Library& library)
+SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxBank& partFx,
+                     const fluidsynth_reference::Library& library, int runs)
 {
-    chooseSongKit(song);
     auto stemFx = std::make_unique<StemFxBank>();
-    genreStemFxDefaults(*stemFx, song.family, default_song::kEmotion, song);
+    {
+        const benchhome::QuietStdout quiet;
+        genreStemFxDefaults(*stemFx, song.family, default_song::kEmotion, song);
+    }
     stemFx->prepare(kBlock, kRate);
     for (auto& bank : partFx.banks)
         bank.prepare(kBlock, kRate);
@@ -198,42 +247,132 @@ SongTimes timeSong(const char* label, const Arrangement& song, LayerFxBank& part
 
     const juce::File midi = writeSongAsMidi(song);
     const long total = songSamples(song);
-    SongTimes times;
-    for (int run = 0; run < kRuns; ++run)
+    const bool withFluid = library.ready() && midi.existsAsFile();
+    // Untimed: the drum tracks alone, to show that FluidSynth plays them.
+    float drumPeak = 0.0f;
+    if (withFluid)
+        renderMidiWithFluid(library, midi, std::min(total, (long) (kDrumCheckSeconds * kRate)), true, &drumPeak);
+    double withChains = 1e30, voicesOnly = 1e30, fluid = 1e30;
+    for (int run = 0; run < runs; ++run)
     {
-        times.withChains = std::min(times.withChains, renderSong(*engine, song, { &partFx, stemFx.get(), master.get() }));
-        times.voicesOnly = std::min(times.voicesOnly, renderSong(*engine, song, {}));
-        if (library.ready() && midi.existsAsFile())
-            times.fluid = std::min(times.fluid, renderMidiWithFluid(library, midi, total));
+        withChains = std::min(withChains, renderSong(*engine, song, { &partFx, stemFx.get(), master.get() }));
+        voicesOnly = std::min(voicesOnly, renderSong(*engine, song, {}));
+        if (withFluid)
+        {
+            const double taken = renderMidiWithFluid(library, midi, total);
+            if (taken > 0.0)
+                fluid = std::min(fluid, taken);
+        }
     }
     midi.deleteFile();
 
-    int partChains = 0, stemChains = 0;
-    for (int p = 0; p < 8; ++p)
-        for (int t = 0; t < 8; ++t)
-            partChains += partFx.banks[(size_t) p].chains[(size_t) t].enabled ? 1 : 0;
-    for (const auto& chain : stemFx->chains)
-        stemChains += chain.enabled ? 1 : 0;
-
     const double audio = total / kRate;
-    int notes = 0;
-    for (const auto& track : song.tracks)
-        notes += (int) track.notes.size();
-    std::printf("%s: %d bars at %d BPM, %.1f s of audio, %d notes\n", label, song.bars, song.bpm, audio, notes);
-    std::printf("  every chain on (%d part chains, %d stem chains, master): %.1fx real time (target %.0fx)\n",
-                partChains, stemChains, audio / times.withChains, kTargetWithChains);
-    std::printf("  every effect bypassed (voices only): %.1fx real time\n", audio / times.voicesOnly);
-    if (times.fluid < 1e29)
-        std::printf("  libfluidsynth, same song as MIDI (FluidR3, reverb and chorus off): %.1fx real time; "
-                    "ours voices-only %.2fx FluidSynth's speed (target %.1fx)\n",
-                    audio / times.fluid, times.fluid / times.voicesOnly, kTargetAgainstFluid);
-    else
-        std::printf("  libfluidsynth or %s missing: no comparison\n", kFluidFont);
-    return times;
+    SongFigures figures { label, audio / withChains, audio / voicesOnly };
+    std::printf("%-16s %3d bars %3d BPM %6.1f s  every chain %6.1fx  voices only %6.1fx", label.c_str(), song.bars,
+                song.bpm, audio, figures.withChains, figures.voicesOnly);
+    if (fluid < 1e29)
+    {
+        figures.fluid = audio / fluid;
+        figures.againstFluid = fluid / voicesOnly;
+        std::printf("  FluidSynth %6.1fx  ours/FluidSynth %5.2fx  (its drums alone: peak %.1f dBFS)", figures.fluid,
+                    figures.againstFluid, 20.0 * std::log10(drumPeak + 1e-12f));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    return figures;
 }
 
-// "--voices-only N" renders only the full-length song with every effect bypassed, N times, so
-// that a profiler sees nothing else.
+void summarise(const char* name, const std::vector<SongFigures>& songs, double SongFigures::*figure, double target,
+               const char* unit)
+{
+    std::vector<const SongFigures*> measured;
+    for (const auto& song : songs)
+        if (song.*figure > 0.0)
+            measured.push_back(&song);
+    if (measured.empty())
+        return;
+    std::sort(measured.begin(), measured.end(), [figure](auto* a, auto* b) { return a->*figure < b->*figure; });
+    const SongFigures& least = *measured.front();
+    const SongFigures& most = *measured.back();
+    const size_t middle = measured.size() / 2;
+    const double median = measured.size() % 2 == 1 ? measured[middle]->*figure
+                                                   : 0.5 * (measured[middle - 1]->*figure + measured[middle]->*figure);
+    int met = 0;
+    std::string missed;
+    for (const SongFigures* song : measured)
+    {
+        if (song->*figure >= target)
+            ++met;
+        else
+            missed += " " + song->label;
+    }
+    std::printf("%s: min %.2f%s (%s), median %.2f%s, max %.2f%s (%s)", name, least.*figure, unit, least.label.c_str(),
+                median, unit, most.*figure, unit, most.label.c_str());
+    if (target > 0.0)
+        std::printf("; target %.1f%s met by %d of %zu songs%s%s", target, unit, met, measured.size(),
+                    missed.empty() ? "" : "; missed by", missed.c_str());
+    std::printf("\n");
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        if (comma > start)
+            items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+struct Options
+{
+    int runs = kDefaultRuns;
+    std::vector<std::string> genres;
+    std::vector<int> seeds { kDefaultSeeds.begin(), kDefaultSeeds.end() };
+    int profileRuns = 0; // > 0: the profiler mode
+};
+
+bool readOptions(int argc, char** argv, Options& options)
+{
+    for (const GenreEntry& genre : GenreTable)
+        options.genres.push_back(genre.id);
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--runs" && hasValue)
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (option == "--genres" && hasValue)
+            options.genres = splitList(argv[++i]);
+        else if (option == "--seeds" && hasValue)
+        {
+            options.seeds.clear();
+            for (const auto& seed : splitList(argv[++i]))
+                options.seeds.push_back(std::atoi(seed.c_str()));
+        }
+        else if (option == "--voices-only" && hasValue)
+        {
+            options.profileRuns = std::max(1, std::atoi(argv[++i]));
+            if (i + 1 < argc)
+                options.genres = { argv[++i] };
+            if (i + 1 < argc)
+                options.seeds = { std::atoi(argv[++i]) };
+        }
+        else
+        {
+            std::fprintf(stderr, "usage: render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...]\n"
+                                 "       render-bench --voices-only N [genre [seed]]\n");
+            return false;
+        }
+    }
+    return !options.genres.empty() && !options.seeds.empty();
+}
+
+// Renders one song with every effect bypassed, runs times, so that a profiler sees nothing else.
 int profileVoicesOnly(const Arrangement& song, int runs)
 {
     chooseSongKit(song);
@@ -249,13 +388,38 @@ int profileVoicesOnly(const Arrangement& song, int runs)
 
 int main(int argc, char** argv)
 {
+    Options options;
+    if (!readOptions(argc, argv, options))
+        return 2;
+    const benchhome::TemporaryHome home;
     fluidsynth_reference::Library library;
-    auto partFx = std::make_unique<LayerFxBank>();
-    const Arrangement loop = default_song::composeLoop(*partFx);
-    const Arrangement song = default_song::expandLoop(loop);
-    if (argc == 3 && std::string(argv[1]) == "--voices-only")
-        return profileVoicesOnly(song, std::max(1, std::atoi(argv[2])));
-    timeSong("default song (loop)", loop, *partFx, library);
-    timeSong("full-length song", song, *partFx, library);
+
+    if (options.profileRuns > 0)
+    {
+        auto partFx = std::make_unique<LayerFxBank>();
+        const Arrangement song = default_song::expandLoop(
+            default_song::composeLoop(*partFx, options.genres.front().c_str(), options.seeds.front()));
+        return profileVoicesOnly(song, options.profileRuns);
+    }
+
+    std::printf("Full-length default songs, best of %d alternating runs each%s\n", options.runs,
+                library.ready() && juce::File(kFluidFont).existsAsFile() ? "" : " (libfluidsynth or its font missing: no comparison)");
+    std::vector<SongFigures> songs;
+    for (const std::string& genre : options.genres)
+        for (int seed : options.seeds)
+        {
+            auto partFx = std::make_unique<LayerFxBank>();
+            Arrangement song;
+            {
+                const benchhome::QuietStdout quiet;
+                song = default_song::expandLoop(default_song::composeLoop(*partFx, genre.c_str(), seed));
+                chooseSongKit(song);
+            }
+            songs.push_back(timeSong(genre + " seed " + std::to_string(seed), song, *partFx, library, options.runs));
+        }
+    std::printf("\n");
+    summarise("every chain on (real time)", songs, &SongFigures::withChains, kTargetWithChains, "x");
+    summarise("voices only (real time)", songs, &SongFigures::voicesOnly, 0.0, "x");
+    summarise("ours voices-only / FluidSynth", songs, &SongFigures::againstFluid, kTargetAgainstFluid, "x");
     return 0;
 }

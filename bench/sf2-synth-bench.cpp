@@ -1,6 +1,8 @@
 // Renders one 2,000-note sequence through our SoundFont synthesiser and through
 // libfluidsynth (reverb and chorus off, one thread, same font, rate and polyphony) and
-// prints how many times faster ours is.
+// prints how many times faster ours is: against FluidSynth as it comes (fourth-order
+// interpolation, the default velocity-to-filter modulator) and against FluidSynth set to play
+// as ours does (straight-line interpolation, no velocity-to-filter modulator).
 #include "instruments/sf2-synth.h"
 #include "tests/instruments/fluidsynth-reference.h"
 
@@ -95,10 +97,15 @@ int main()
                 presetIndex[c] = (int) i;
 
     const auto events = sequence();
-    double ourVoices = 0, referenceVoices = 0;
+    double ourVoices = 0, referenceVoices = 0, plainVoices = 0;
     fluidsynth_reference::Player player(library, kFont, kRate, kPolyphony);
+    fluidsynth_reference::Player plainPlayer(library, kFont, kRate, kPolyphony);
+    const bool plain = plainPlayer.playPlainly();
     for (size_t c = 0; c < kPrograms.size(); ++c)
+    {
         library.selectProgram(player.synth, (int) c, player.fontId, 0, kPrograms[c]);
+        library.selectProgram(plainPlayer.synth, (int) c, plainPlayer.fontId, 0, kPrograms[c]);
+    }
 
     const auto runOurs = [&] {
         sf2::Synthesiser synth(font);
@@ -109,21 +116,34 @@ int main()
             [&](const NoteEvent& e) { synth.noteOff(presetIndex[(size_t) e.channel], e.key); },
             [&](float* out) { synth.render(out, kBlock); }, [&] { return synth.activeVoiceCount(); });
     };
-    const auto runReference = [&] {
-        referenceVoices = play(
-            events, [&](const NoteEvent& e) { library.noteOn(player.synth, e.channel, e.key, e.velocity); },
-            [&](const NoteEvent& e) { library.noteOff(player.synth, e.channel, e.key); },
-            [&](float* out) { player.render(out, kBlock); }, [&] { return library.activeVoiceCount(player.synth); });
+    const auto playWith = [&](fluidsynth_reference::Player& peer) {
+        return play(
+            events, [&](const NoteEvent& e) { library.noteOn(peer.synth, e.channel, e.key, e.velocity); },
+            [&](const NoteEvent& e) { library.noteOff(peer.synth, e.channel, e.key); },
+            [&](float* out) { peer.render(out, kBlock); }, [&] { return library.activeVoiceCount(peer.synth); });
     };
-    double ours = 1e30, reference = 1e30;
+    const auto runReference = [&] { referenceVoices = playWith(player); };
+    const auto runPlain = [&] { plainVoices = playWith(plainPlayer); };
+    double ours = 1e30, reference = 1e30, plainReference = 1e30;
     for (int run = 0; run < kRuns; ++run)
     {
         ours = std::min(ours, seconds(runOurs));
         reference = std::min(reference, seconds(runReference));
+        if (plain)
+            plainReference = std::min(plainReference, seconds(runPlain));
     }
 
-    std::printf("2,000-note sequence, %d voices, %.0f Hz: ours %.3f s, libfluidsynth %.3f s, ours %.2fx as fast (target 2x)\n",
-                kPolyphony, kRate, ours, reference, reference / ours);
-    std::printf("average sounding voices: ours %.1f, libfluidsynth %.1f\n", ourVoices, referenceVoices);
+    std::printf("2,000-note sequence, %d voices, %.0f Hz, best of %d alternating runs: ours %.3f s, libfluidsynth %.3f s, "
+                "ours %.2fx as fast (target 2x)\n",
+                kPolyphony, kRate, kRuns, ours, reference, reference / ours);
+    if (plain)
+        std::printf("libfluidsynth on straight-line interpolation without its velocity-to-filter modulator, as ours "
+                    "plays: %.3f s, ours %.2fx as fast\n",
+                    plainReference, plainReference / ours);
+    else
+        std::printf("libfluidsynth could not be set to straight-line interpolation without its velocity-to-filter "
+                    "modulator: no second figure\n");
+    std::printf("average sounding voices: ours %.1f, libfluidsynth %.1f, libfluidsynth as ours plays %.1f\n", ourVoices,
+                referenceVoices, plainVoices);
     return 0;
 }

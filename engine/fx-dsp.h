@@ -2,6 +2,8 @@
 
 // Small sample-level rules shared by the insert chain's stages.
 
+#include "engine/float-lanes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -87,14 +89,12 @@ inline Lanes flushFinite(Lanes value)
 
 inline Lanes loadLanes(const float* at)
 {
-    Lanes value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
+    return floatlanes::load<Lanes>(at);
 }
 
 inline void storeLanes(float* at, Lanes value)
 {
-    std::memcpy(at, &value, sizeof value);
+    floatlanes::store(at, value);
 }
 
 /** flushFinite for one value, kept in the float unit so that a feedback loop through it

@@ -4,7 +4,6 @@
 // SoundFont instrument or plucked string: a waveform or additive recipe by the preset's
 // voice kind, shaped by the voice's envelopes, drive, brightness and one-pole filters.
 
-#include "engine/decay-term.h"
 #include "engine/engine-voice.h"
 
 #include <algorithm>
@@ -20,6 +19,8 @@ inline constexpr double kTwoPi = 6.283185307179586;
     where a double still resolves the phase to about a nanoradian: about 40 minutes of 440 Hz. */
 inline constexpr double kPhaseWrapLimit = kTwoPi * 1048576.0;
 inline constexpr double kSmallestStep = 0.000001;
+inline constexpr double kLowestCoefficient = 0.02;
+inline constexpr double kHighestCoefficient = 0.92;
 
 /** x - floor(x), inline for the phases the voices reach. */
 inline double fraction(double x)
@@ -71,8 +72,31 @@ inline double logDrumModulationIndex(double accent, double age)
     return (1.1 + 1.6 * std::min(accent, 1.0)) * std::exp(-22.0 * age);
 }
 
-/** Vibrato depth of a melodic voice kind, faded in from 0.22 s to 0.67 s. */
-double vibratoDepth(int voiceKind, double age);
+/** Vibrato depth of a melodic voice kind at full strength. */
+inline double fullVibratoDepth(int voiceKind)
+{
+    if (voiceKind == 0 || voiceKind == 11)
+        return 0.0048;
+    if (voiceKind == 8 || voiceKind == 9)
+        return 0.0022;
+    return 0.0008;
+}
+
+/** How far the vibrato has faded in at an age, 0..1: it waits for the note to settle, from
+    0.22 s to 0.67 s. For a number or for lanes of them. */
+template <typename Value>
+inline Value vibratoFade(Value age)
+{
+    const Value fade = (age - 0.22) / 0.45;
+    const Value floored = fade > 0.0 ? fade : Value {};
+    return floored < 1.0 ? floored : Value {} + 1.0;
+}
+
+/** Vibrato depth of a melodic voice kind at an age. */
+inline double vibratoDepth(int voiceKind, double age)
+{
+    return fullVibratoDepth(voiceKind) * vibratoFade(age);
+}
 
 /** The melodic voice's working brightness: the preset's, opened by the accent. */
 inline double melodicBrightness(double brightness, double accent)
@@ -93,30 +117,15 @@ struct FilterCoefficients
 };
 
 /** Low-pass coefficients of the melodic oscillator's two channels. */
-FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent, double bright);
-
-struct StereoSample
+inline FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent,
+                                                    double bright)
 {
-    double left;
-    double right;
-};
+    const double c = tone.filterBase + tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent) + 0.06 * bright;
+    return { std::clamp(c, kLowestCoefficient, kHighestCoefficient),
+             std::clamp(0.96 * c, kLowestCoefficient, kHighestCoefficient) };
+}
 
 /** One sample of the 808 / bass oscillator (kinds 4 and 5), mono. Ends the voice (active
     false) on its own ending rules. */
 double lowOscillatorSample(EngineVoice& voice, double dt);
-
-/** The melodic oscillator (kind 6) through one render call. The recipe's decaying partials
-    are stepped per sample from their exact values at the call's first sample. */
-class MelodicOscillator
-{
-public:
-    MelodicOscillator(const EngineVoice& voice, double dt);
-
-    /** One sample, before panning. */
-    StereoSample next(EngineVoice& voice, double dt, uint64_t& noiseState);
-
-private:
-    double bright;
-    std::array<DecayTerm, 4> decays;
-};
 } // namespace oscillator

@@ -1,4 +1,5 @@
 #include "engine/fast-sine.h"
+#include "engine/melodic-oscillator.h"
 #include "engine/running-sum.h"
 #include "engine/oscillator-voice.h"
 #include "engine/voice-envelopes.h"
@@ -119,23 +120,21 @@ FontSineLevels fontSineLevels(const EngineVoice& voice)
     return bodiedFont ? FontSineLevels { 0.02, 0.18 } : FontSineLevels { 0.08, 0.35 };
 }
 
-/** The melodic sources of one render call; the oscillator keeps its stepped decays here. */
+/** The melodic sources of one render call other than the oscillator. */
 struct MelodicSource
 {
-    MelodicSource(const EngineVoice& voice, double dt)
-        : oscillator(voice, dt),
-          fontSine(voice.soundFont ? SinePhasor(voice.phase, oscillator::kTwoPi * voice.freq * dt) : SinePhasor())
+    explicit MelodicSource(const EngineVoice& voice, double dt)
+        : fontSine(voice.soundFont ? SinePhasor(voice.phase, oscillator::kTwoPi * voice.freq * dt) : SinePhasor())
     {
     }
 
-    oscillator::MelodicOscillator oscillator;
     // The faint sine under a SoundFont note: its frequency stays put for the whole note.
     SinePhasor fontSine;
 
     TonalSample operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context);
 };
 
-TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const VoiceRenderContext& context)
+TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const VoiceRenderContext&)
 {
     if (voice.modal)
     {
@@ -151,10 +150,7 @@ TonalSample MelodicSource::operator()(EngineVoice& voice, double dt, const Voice
         double a = voice.accent * voice.ampEnv * s * k;
         return { (plucked + a) * voice.gain * f, f * voice.gain * (0.9 * a + 0.96 * plucked), voice.age > voice.endTime };
     }
-    if (voice.pluck)
-        return { voice.gain * plucked, voice.gain * 0.96 * plucked, voice.age > voice.endTime && !voice.string.active };
-    oscillator::StereoSample out = oscillator.next(voice, dt, *context.noiseState);
-    return { out.left, out.right, false };
+    return { voice.gain * plucked, voice.gain * 0.96 * plucked, voice.age > voice.endTime && !voice.string.active };
 }
 
 template <typename Source>
@@ -447,6 +443,11 @@ void renderMelodicVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRend
 {
     if (voice.soundFont && !voice.modal && !voice.pluck)
         renderFontSineLayer(voice, bus, n, context);
+    else if (!voice.soundFont && !voice.modal && !voice.pluck)
+    {
+        if (oscillator::renderMelodicOscillator(voice, bus, n, context))
+            endTonalVoice(voice, context);
+    }
     else
         renderTonalVoice(voice, bus, n, context, MelodicSource(voice, 1.0 / context.sampleRate));
 }

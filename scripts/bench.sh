@@ -9,6 +9,10 @@ cmake --build build-bench --parallel "$(nproc)"
 for program in build-bench/bench/bin/*; do
     # The folder also holds a link to Resources, which passes -x as every folder does.
     [ -f "$program" ] && [ -x "$program" ] || continue
-    echo "== $(basename "$program")"
-    (cd build-bench/bench/bin && "./$(basename "$program")" "$@")
+    name="$(basename "$program")"
+    # Arguments go to the Google Benchmark programs; the timing programs take their own.
+    arguments=()
+    grep -q BENCHMARK_MAIN "bench/$name.cpp" && arguments=("$@")
+    echo "== $name"
+    (cd build-bench/bench/bin && "./$name" "${arguments[@]}")
 done

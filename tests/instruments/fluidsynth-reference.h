@@ -26,6 +26,14 @@ struct Library
     decltype(&fluid_synth_cc) controlChange = nullptr;
     decltype(&fluid_synth_write_float) writeFloat = nullptr;
     decltype(&fluid_synth_get_active_voice_count) activeVoiceCount = nullptr;
+    // For the benchmarks' peer that plays as our synthesiser does; null on libraries without them.
+    decltype(&fluid_synth_set_interp_method) setInterpolation = nullptr;
+    decltype(&new_fluid_mod) newModulator = nullptr;
+    decltype(&delete_fluid_mod) deleteModulator = nullptr;
+    decltype(&fluid_mod_set_source1) setModulatorSource1 = nullptr;
+    decltype(&fluid_mod_set_source2) setModulatorSource2 = nullptr;
+    decltype(&fluid_mod_set_dest) setModulatorDestination = nullptr;
+    decltype(&fluid_synth_remove_default_mod) removeDefaultModulator = nullptr;
 
     Library()
     {
@@ -47,6 +55,15 @@ struct Library
         bind(controlChange, "fluid_synth_cc");
         bind(writeFloat, "fluid_synth_write_float");
         bind(activeVoiceCount, "fluid_synth_get_active_voice_count");
+        if (handle == nullptr)
+            return;
+        bindIfThere(setInterpolation, "fluid_synth_set_interp_method");
+        bindIfThere(newModulator, "new_fluid_mod");
+        bindIfThere(deleteModulator, "delete_fluid_mod");
+        bindIfThere(setModulatorSource1, "fluid_mod_set_source1");
+        bindIfThere(setModulatorSource2, "fluid_mod_set_source2");
+        bindIfThere(setModulatorDestination, "fluid_mod_set_dest");
+        bindIfThere(removeDefaultModulator, "fluid_synth_remove_default_mod");
     }
     ~Library()
     {
@@ -58,6 +75,13 @@ struct Library
 
     bool ready() const { return handle != nullptr && writeFloat != nullptr && newSynth != nullptr; }
 
+    bool canPlayPlainly() const
+    {
+        return setInterpolation != nullptr && newModulator != nullptr && deleteModulator != nullptr
+            && setModulatorSource1 != nullptr && setModulatorSource2 != nullptr && setModulatorDestination != nullptr
+            && removeDefaultModulator != nullptr;
+    }
+
 private:
     template <typename Function>
     void bind(Function& function, const char* symbol)
@@ -65,6 +89,12 @@ private:
         function = reinterpret_cast<Function>(dlsym(handle, symbol));
         if (function == nullptr)
             handle = (dlclose(handle), nullptr);
+    }
+
+    template <typename Function>
+    void bindIfThere(Function& function, const char* symbol)
+    {
+        function = reinterpret_cast<Function>(dlsym(handle, symbol));
     }
 };
 
@@ -99,6 +129,35 @@ struct Player
     Player& operator=(const Player&) = delete;
 
     bool ready() const { return synth != nullptr && fontId >= 0; }
+
+    /** Plays as our synthesiser does: straight-line interpolation between sample frames and no
+        default modulator from note-on velocity to the filter cutoff (the SoundFont 2.01 form,
+        velocity switch as second source, or the later one without). False when either fails. */
+    bool playPlainly()
+    {
+        if (!library.canPlayPlainly() || library.setInterpolation(synth, -1, FLUID_INTERP_LINEAR) != FLUID_OK)
+            return false;
+        bool removed = false;
+        struct Source
+        {
+            int source;
+            int flags;
+        };
+        for (Source second : { Source { FLUID_MOD_VELOCITY, FLUID_MOD_GC | FLUID_MOD_SWITCH | FLUID_MOD_UNIPOLAR | FLUID_MOD_POSITIVE },
+                                Source { FLUID_MOD_NONE, 0 } })
+        {
+            fluid_mod_t* modulator = library.newModulator();
+            if (modulator == nullptr)
+                return false;
+            library.setModulatorSource1(modulator, FLUID_MOD_VELOCITY,
+                                        FLUID_MOD_GC | FLUID_MOD_LINEAR | FLUID_MOD_UNIPOLAR | FLUID_MOD_NEGATIVE);
+            library.setModulatorSource2(modulator, second.source, second.flags);
+            library.setModulatorDestination(modulator, GEN_FILTERFC);
+            removed = removed || library.removeDefaultModulator(synth, modulator) == FLUID_OK;
+            library.deleteModulator(modulator);
+        }
+        return removed;
+    }
     /** Writes frames of interleaved stereo. */
     void render(float* interleaved, int frames) { library.writeFloat(synth, frames, interleaved, 0, 2, interleaved, 1, 2); }
 };

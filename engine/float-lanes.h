@@ -1,0 +1,184 @@
+#pragma once
+
+// Four samples at a time in GCC's portable vector types, plain SSE on every x86-64 machine,
+// for the block-wise voices and the mix's soft clip. Each lane's result depends on its own
+// input alone, so a block gives the same samples however it is cut into lanes.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// Four doubles travel in two SSE registers; GCC warns that an AVX build would pass them in one.
+// That matters only between objects built with and without AVX, and every object here is built
+// alike, so the warning is off wherever these lanes are used.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace floatlanes
+{
+inline constexpr int kWidth = 4;
+
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(32)));
+
+/** Lanes of values from memory that need not be aligned. */
+template <typename Lanes, typename Value>
+inline Lanes load(const Value* at)
+{
+    Lanes values;
+    std::memcpy(&values, at, sizeof values);
+    return values;
+}
+
+template <typename Lanes, typename Value>
+inline void store(Value* at, Lanes values)
+{
+    std::memcpy(at, &values, sizeof values);
+}
+
+inline Floats loadFloats(const float* at)
+{
+    return load<Floats>(at);
+}
+
+inline Doubles loadDoubles(const double* at)
+{
+    return load<Doubles>(at);
+}
+
+inline Floats toFloats(Doubles values)
+{
+    return __builtin_convertvector(values, Floats);
+}
+
+inline Doubles toDoubles(Floats values)
+{
+    return __builtin_convertvector(values, Doubles);
+}
+
+inline Floats bitsAsFloats(Ints bits)
+{
+    return std::bit_cast<Floats>(bits);
+}
+
+inline Ints floatsAsBits(Floats values)
+{
+    return std::bit_cast<Ints>(values);
+}
+
+inline Floats absolute(Floats x)
+{
+    return bitsAsFloats(floatsAsBits(x) & 0x7fffffff);
+}
+
+/** 1 with the sign of x (0 counts as positive). */
+inline Floats signOf(Floats x)
+{
+    return bitsAsFloats((floatsAsBits(x) & INT32_MIN) | floatsAsBits(Floats {} + 1.0f));
+}
+
+/** A count of turns less the nearest whole number, in -0.5..0.5 with a half turn counted as
+    -0.5 (the fraction t of a turn is the remainder, or the remainder + 1 when it is negative).
+    The subtraction is exact for counts below 2^51. */
+inline Doubles remainderOfTurns(Doubles turns)
+{
+    constexpr double kRoundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
+    const Doubles whole = (turns + kRoundingShift) - kRoundingShift;
+    const Doubles remainder = turns - whole;
+    return remainder >= 0.5 ? remainder - 1.0 : remainder;
+}
+
+/** The remainder of a count of turns as floats. Near a whole turn, where waveforms jump, the
+    float keeps the full relative precision of the small remainder. */
+inline Floats centredTurn(Doubles turns)
+{
+    return toFloats(remainderOfTurns(turns));
+}
+
+/** sin(2 pi r) for r in -0.5..0.5, within two float steps: r folded into -0.25..0.25 (exact)
+    and the Taylor series to the 13th power, whose error there stays below 1e-9. */
+inline Floats sineOfTurn(Floats r)
+{
+    constexpr float twoPi = 6.28318530717958648f;
+    const Floats half = signOf(r) * 0.5f;
+    const Floats folded = absolute(r) > 0.25f ? half - r : r;
+    const Floats x = folded * twoPi;
+    const Floats x2 = x * x;
+    Floats p = x2 * (1.0f / 6227020800.0f) - 1.0f / 39916800.0f;
+    p = p * x2 + 1.0f / 362880.0f;
+    p = p * x2 - 1.0f / 5040.0f;
+    p = p * x2 + 1.0f / 120.0f;
+    p = p * x2 - 1.0f / 6.0f;
+    return x + x * x2 * p;
+}
+
+namespace detail
+{
+constexpr float kClipR0 = -0.083333239f;
+constexpr float kClipR1 = 0.00833271537f;
+constexpr float kClipR2 = -0.000841871893f;
+constexpr float kClipR3 = 8.39322529e-05f;
+constexpr float kClipR4 = -7.75986791e-06f;
+constexpr float kClipR5 = 5.61856382e-07f;
+constexpr float kClipR6 = -2.1878158e-08f;
+constexpr float kPolynomialReach = 2.0f;
+constexpr float kClipLimit = 18.2f;
+constexpr float kLog2OfE = 1.44269504f;
+// ln 2 split so that n x the first part is exact for every n used here.
+constexpr float kLn2High = 0.693359375f;
+constexpr float kLn2Low = -2.12194440e-4f;
+// Adding 1.5 x 2^23 rounds a float below 2^22 to the nearest integer, held in the low bits.
+constexpr float kRoundingShift = 12582912.0f;
+
+/** e^a for 0 <= a <= kClipLimit: 2^n e^r with |r| <= ln 2 / 2 and the Taylor series to r^7. */
+inline Floats expOfPositive(Floats a)
+{
+    const Floats shifted = a * kLog2OfE + kRoundingShift;
+    const Floats n = shifted - kRoundingShift;
+    const Floats r = (a - n * kLn2High) - n * kLn2Low;
+    Floats p = r * (1.0f / 5040.0f) + 1.0f / 720.0f;
+    p = p * r + 1.0f / 120.0f;
+    p = p * r + 1.0f / 24.0f;
+    p = p * r + 1.0f / 6.0f;
+    p = p * r + 0.5f;
+    p = p * r + 1.0f;
+    p = p * r + 1.0f;
+    const Ints exponent = floatsAsBits(shifted) - floatsAsBits(Floats {} + kRoundingShift);
+    return p * bitsAsFloats((exponent + 127) << 23);
+}
+} // namespace detail
+
+/** 2 tanh(x / 2), within 1.16 float steps of the true value for every float (checked against
+    the double-precision tanh over all of them):
+    - up to |x| = 2, x + x^3 R(x^2), R a polynomial fitted for the least largest relative error
+      (4.6e-9); the correction stays below a third of the result, so its rounding hardly shows;
+    - beyond, 2 - 4 / (e^|x| + 1), which from |x| = 18.2 on is exactly 2, where float holds
+      nothing else. The second form is worked out only when one of the four lanes needs it. */
+inline Floats twiceTanhOfHalf(Floats x)
+{
+    using namespace detail;
+    const Floats u = x * x;
+    Floats r = u * kClipR6 + kClipR5;
+    r = r * u + kClipR4;
+    r = r * u + kClipR3;
+    r = r * u + kClipR2;
+    r = r * u + kClipR1;
+    r = r * u + kClipR0;
+    const Floats near = x + (x * u) * r;
+
+    const Floats a = absolute(x);
+    const Ints beyond = a > kPolynomialReach;
+    if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) == 0)
+        return near;
+    const Floats limited = a < kClipLimit ? a : Floats {} + kClipLimit;
+    const Floats far = 2.0f - 4.0f / (expOfPositive(limited) + 1.0f);
+    const Floats farSigned = bitsAsFloats(floatsAsBits(far) | (floatsAsBits(x) & INT32_MIN));
+    return beyond ? farSigned : near;
+}
+
+/** tanh, as exact as twiceTanhOfHalf: scaling by 2 and by 1/2 rounds nothing. */
+inline Floats tanh(Floats x)
+{
+    return 0.5f * twiceTanhOfHalf(2.0f * x);
+}
+} // namespace floatlanes
