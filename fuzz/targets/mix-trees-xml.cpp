@@ -1,5 +1,6 @@
 // Mix settings as XML: stem effect and equaliser trees, hand-made or from an older studio,
 // read at the root and at every child.
+#include "common/guarded-xml.h"
 #include "common/text-decoding.h"
 #include "engine/mix-fx-trees.h"
 #include "support/fuzz-files.h"
@@ -7,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzfiles::workFolder("mix-trees");
-    const auto xml = juce::parseXML(textdecoding::decode(data, size));
+    const auto xml = guardedxml::parse(textdecoding::decode(data, size));
     if (xml == nullptr)
         return 0;
     const auto tree = juce::ValueTree::fromXml(*xml);
