@@ -2,6 +2,7 @@
 
 #include "common/guarded-xml.h"
 #include "common/regular-file.h"
+#include "common/text-decoding.h"
 #include "genres/take-logs.h"
 
 #include <iostream>
@@ -65,8 +66,15 @@ juce::String findDamage(const juce::File& settingsFile)
     if (!regularfile::isRegularFileWithin(settingsFile, guardedxml::kMaximumFileBytes))
         return "not a regular file of at most " + juce::String(guardedxml::kMaximumFileBytes) + " bytes";
 
+    // The framework parses the raw bytes itself, so they must be UTF-8 already.
+    const auto bytes = regularfile::readBytes(settingsFile, guardedxml::kMaximumFileBytes);
+    if (!bytes)
+        return "not readable";
+    if (!textdecoding::isValidUtf8(bytes->getData(), bytes->getSize()))
+        return "not UTF-8 text";
+
     juce::String reason;
-    const auto root = guardedxml::readFile(settingsFile, guardedxml::kMaximumFileBytes, &reason);
+    const auto root = guardedxml::parse(textdecoding::decode(bytes->getData(), bytes->getSize()), &reason);
     if (root == nullptr)
         return reason.isNotEmpty() ? reason : juce::String("not readable");
     if (!root->hasTagName(kRootTag))

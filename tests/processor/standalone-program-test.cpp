@@ -63,6 +63,10 @@ RunningProgram start(const juce::File& output)
 {
     const std::string program = VELTOR_PROGRAM_PATH;
     const std::string outputPath = output.getFullPathName().toStdString();
+    // System libraries that the program opens for its display and audio devices keep memory
+    // that the leak checker reports at exit; what is tested here is that the program runs.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string childSanitizerOptions = std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
     RunningProgram running;
     running.pid = ::fork();
     if (running.pid == 0)
@@ -70,9 +74,7 @@ RunningProgram start(const juce::File& output)
         const int descriptor = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(descriptor, STDOUT_FILENO);
         ::dup2(descriptor, STDERR_FILENO);
-        // The program loads and unloads system audio and X libraries whose own allocations the
-        // leak checker reports at exit as unknown modules; this test is about starting and quitting.
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0", 1);
+        ::setenv("ASAN_OPTIONS", childSanitizerOptions.c_str(), 1);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -56,6 +56,7 @@ TEST(WindowSettings, aDamagedFileIsSetAsideWholeWithALineInTheLog)
     auto cases = settingsfixture::damagedSettingsFiles();
     cases.push_back({ "another program's XML", "<OTHER/>" });
     cases.push_back({ "cut short inside a quoted value", "<PROPERTIES><VALUE name=\"windowX\" val=\"1" });
+    cases.push_back({ "a value that is not UTF-8", "<PROPERTIES><VALUE name=\"lastStateFile\" val=\"/x/\xc0\x80\xf0\"/></PROPERTIES>" });
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
