@@ -50,20 +50,10 @@ report_failure() {
     done
 }
 
-# Audio files whose headers lie about their sizes and counts still stall the audio readers;
-# until those readers bound their work by the file's real size, their targets are built but
-# not run here (run them by hand with VELTOR_FUZZ_ALL=1).
-not_run_yet=(kit-sample-file vocal-take-wav)
-
 targets=()
 for program in build-fuzz/bin/*; do
     [ -x "$program" ] || continue
-    name="$(basename "$program")"
-    if [ -z "${VELTOR_FUZZ_ALL:-}" ] && [[ " ${not_run_yet[*]} " == *" $name "* ]]; then
-        echo "fuzz: $name built but not run: its reader's bounds on audio headers are not in yet"
-        continue
-    fi
-    targets+=("$name")
+    targets+=("$(basename "$program")")
 done
 
 declare -A running=()
