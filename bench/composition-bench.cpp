@@ -1,5 +1,5 @@
-#include "song/composer/arrangement-builder.h"
-#include "song/composer/composition-driver.h"
+#include "composer/arrangement-builder.h"
+#include "composer/composition-driver.h"
 #include "song/listening-switches.h"
 #include "temporary-home.h"
 

@@ -1,5 +1,5 @@
-#include "engine/fx-presets.h"
-#include "engine/mix-fx.h"
+#include "fx/fx-presets.h"
+#include "fx/mix-fx.h"
 
 #include <juce_dsp/juce_dsp.h>
 

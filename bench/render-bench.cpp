@@ -9,8 +9,8 @@
 //
 //   render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...]
 //   render-bench --voices-only N [genre [seed]]   renders one song voices-only N times, for a profiler
-#include "engine/genre-stem-fx-defaults.h"
-#include "engine/mix-fx.h"
+#include "composer/genre-stem-fx-defaults.h"
+#include "fx/mix-fx.h"
 #include "engine/song-render-engine.h"
 #include "genres/genre-vocabulary.h"
 #include "temporary-home.h"

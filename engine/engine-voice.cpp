@@ -1,6 +1,5 @@
 #include "engine/engine-voice.h"
 
-#include "engine/voice-renderers.h"
 #include "song/seeded-random.h"
 
 #include <algorithm>
@@ -135,24 +134,4 @@ void startModalVoice(ModalVoice& voice, int model, double sampleRate, double fre
     voice.SetBrightness(settings.brightness);
     voice.SetDamping(settings.damping);
     voice.Trig();
-}
-
-void renderVoice(EngineVoice& voice, juce::AudioBuffer<float>& bus, int startSample, int numSamples,
-                 const VoiceRenderContext& context)
-{
-    if (!voice.active || numSamples <= 0 || bus.getNumChannels() < 2 || context.noiseState == nullptr)
-        return;
-    jassert(startSample >= 0 && startSample + numSamples <= bus.getNumSamples());
-
-    VoiceBus out { bus.getWritePointer(0, startSample), bus.getWritePointer(1, startSample) };
-    if (voice.isSample && voice.sample.hasAudio())
-        renderSampleVoice(voice, out, numSamples, context);
-    else if (voice.kind >= voicekind::kick && voice.kind <= voicekind::percussion)
-        renderDrumSynthVoice(voice, out, numSamples, context);
-    else if (voice.kind == voicekind::eight08 || voice.kind == voicekind::bass)
-        renderLowVoice(voice, out, numSamples, context);
-    else if (voice.kind == voicekind::melodic)
-        renderMelodicVoice(voice, out, numSamples, context);
-    else
-        voice.active = false;
 }

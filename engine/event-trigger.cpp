@@ -2,6 +2,7 @@
 
 #include "engine/trigger-rules.h"
 #include "sounds/drum-kit-library.h"
+#include "sounds/kit-sample-choice.h"
 #include "sounds/kit-styles.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ bool SongRenderEngine::startKitSample(EngineVoice& voice, int kind, int track, c
         if (kitIsCurrent)
             chosen = reader.songKitSample(role);
         if (chosen == nullptr)
-            chosen = reader.builtInKitSample(song.kitId, role, song.seed);
+            chosen = builtInKitSampleForPlayback(reader, song.kitId, role, song.seed);
     }
     if (chosen == nullptr || sampleFrames(*chosen) == 0)
         return false;

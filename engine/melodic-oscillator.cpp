@@ -1,7 +1,7 @@
 #include "engine/melodic-oscillator.h"
 
 #include "engine/decay-term.h"
-#include "engine/float-lanes.h"
+#include "common/float-lanes.h"
 #include "engine/oscillator-lanes.h"
 #include "engine/oscillator-voice.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/layer-fx-bank.h"
+#include "fx/layer-fx-bank.h"
 #include "song/arrangement.h"
 
 /**

@@ -5,7 +5,7 @@
 // the phase's step as 1 / d, d in turns. Near the reset, where the waves jump and their
 // corrections live, r is small and holds its full float precision.
 
-#include "engine/float-lanes.h"
+#include "common/float-lanes.h"
 
 namespace oscillator
 {

@@ -3,9 +3,9 @@
 #include "engine/engine-voice.h"
 #include "engine/event-gathering.h"
 #include "engine/vocal-bank-mix-inputs.h"
-#include "engine/layer-fx-bank.h"
+#include "fx/layer-fx-bank.h"
 #include "engine/sample-bank.h"
-#include "engine/stem-fx-bank.h"
+#include "fx/stem-fx-bank.h"
 #include "instruments/open-instruments.h"
 #include "song/arrangement.h"
 

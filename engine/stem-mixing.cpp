@@ -1,6 +1,6 @@
 #include "engine/stem-mixing.h"
 
-#include "engine/float-lanes.h"
+#include "common/float-lanes.h"
 
 #include <algorithm>
 #include <cmath>

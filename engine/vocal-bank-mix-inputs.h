@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/fx-processor.h"
+#include "fx/fx-processor.h"
 
 #include <array>
 

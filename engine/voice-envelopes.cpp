@@ -1,6 +1,5 @@
 #include "engine/voice-envelopes.h"
 
-#include "engine/engine-voice.h"
 
 #include <algorithm>
 

@@ -9,7 +9,6 @@
 #include "genres/genre-folders.h"
 #include "sounds/drum-classification.h"
 #include "sounds/eight08-calibration.h"
-#include "sounds/kit-sample-choice.h"
 #include "sounds/sample-pitch.h"
 
 #include <algorithm>
@@ -367,11 +366,6 @@ const LoadedSample* DrumKitLibrary::PlaybackReader::songKitSample(juce::StringRe
         return nullptr;
     auto found = library.songKit.samples.find(KitKeyPieces{key, {}, {}, {}});
     return found != library.songKit.samples.end() && found->second.hasAudio() ? &found->second : nullptr;
-}
-
-const LoadedSample* DrumKitLibrary::PlaybackReader::builtInKitSample(juce::StringRef kit, juce::StringRef role, int seed) const
-{
-    return ready ? findBuiltInKitSampleWithFallbacks(library, kit, role, seed) : nullptr;
 }
 
 const LoadedSample* DrumKitLibrary::PlaybackReader::cachedSample(const juce::String& path) const

@@ -77,9 +77,8 @@ public:
         /** The song kit's sample for a role or "fxsample:" id, or nullptr. */
         const LoadedSample* songKitSample(juce::StringRef key) const;
 
-        /** The built-in kit's sample for a role with the role and kit fallbacks of the
-            song-kit choice, or nullptr. */
-        const LoadedSample* builtInKitSample(juce::StringRef kit, juce::StringRef role, int seed) const;
+        /** The library itself, for the song-kit choice's readers; only valid while isReady(). */
+        const DrumKitLibrary& heldLibrary() const { return library; }
 
         /** A sample decoded earlier for this path, or nullptr; never decodes. */
         const LoadedSample* cachedSample(const juce::String& path) const;

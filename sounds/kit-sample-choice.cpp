@@ -175,6 +175,12 @@ LoadedSample pickBuiltInKitSample(int seed, const juce::String& kit, const juce:
     return sample != nullptr ? *sample : LoadedSample{};
 }
 
+const LoadedSample* builtInKitSampleForPlayback(const DrumKitLibrary::PlaybackReader& reader, juce::StringRef kit,
+                                                juce::StringRef role, int seed)
+{
+    return reader.isReady() ? findBuiltInKitSampleWithFallbacks(reader.heldLibrary(), kit, role, seed) : nullptr;
+}
+
 const LoadedSample* findBuiltInKitSampleWithFallbacks(const DrumKitLibrary& library, juce::StringRef kit,
                                                       juce::StringRef role, int seed)
 {

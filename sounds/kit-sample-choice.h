@@ -48,6 +48,11 @@ LoadedSample builtInKitSample(const juce::String& kit, const juce::String& role,
 const LoadedSample* findBuiltInKitSampleWithFallbacks(const DrumKitLibrary& library, juce::StringRef kit,
                                                       juce::StringRef role, int seed);
 
+/** findBuiltInKitSampleWithFallbacks through a playback reader: nullptr when the reader could
+    not take the library. */
+const LoadedSample* builtInKitSampleForPlayback(const DrumKitLibrary::PlaybackReader& reader, juce::StringRef kit,
+                                                juce::StringRef role, int seed);
+
 /** The 808 file for a trap song from the 808 selection candidates, or empty. The caller
     holds the library's lock. */
 juce::String chooseTrapEight08Path(const Arrangement& song, DrumKitLibrary& library = DrumKitLibrary::instance());

@@ -2,7 +2,7 @@
 // hand-made or from an older studio, read at the root and at every child.
 #include "common/guarded-xml.h"
 #include "common/text-decoding.h"
-#include "engine/mix-fx-trees.h"
+#include "project/mix-fx-trees.h"
 #include "support/fuzz-files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

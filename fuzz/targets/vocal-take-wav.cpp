@@ -1,5 +1,5 @@
 // A vocal take WAV as the vocal bank reads it back.
-#include "engine/vocal-bank-wav.h"
+#include "recording/vocal-bank-wav.h"
 #include "support/fuzz-files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,4 +1,4 @@
-#include "song/composer/arrangement-builder.h"
+#include "composer/arrangement-builder.h"
 
 #include "composer-test-songs.h"
 #include "genres/genre-folders.h"

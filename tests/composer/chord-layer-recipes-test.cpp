@@ -1,5 +1,5 @@
 #include "melodic-test-support.h"
-#include "song/composer/chord-layer-recipes.h"
+#include "composer/chord-layer-recipes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "song/composer/composition-driver.h"
+#include "composer/composition-driver.h"
 
 #include "genres/genre-folders.h"
 #include "genres/take-logs.h"

@@ -1,4 +1,4 @@
-#include "song/composer/composition-driver.h"
+#include "composer/composition-driver.h"
 
 #include "genres/melodic-family-history.h"
 #include "genres/take-request.h"

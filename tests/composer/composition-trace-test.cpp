@@ -1,4 +1,4 @@
-#include "song/composer/composition-trace.h"
+#include "composer/composition-trace.h"
 
 #include "genres/take-logs.h"
 

@@ -1,6 +1,6 @@
 #include "composer-test-songs.h"
-#include "song/composer/drum-pattern-generator.h"
-#include "song/composer/low-end-generator.h"
+#include "composer/drum-pattern-generator.h"
+#include "composer/low-end-generator.h"
 #include "sounds/drum-groove-pass.h"
 #include "sounds/drum-kit-library.h"
 #include "sounds/full-song-form.h"

@@ -1,5 +1,5 @@
 #include "composer-test-songs.h"
-#include "song/composer/drum-pattern-generator.h"
+#include "composer/drum-pattern-generator.h"
 #include "song/seeded-random.h"
 
 #include <gtest/gtest.h>

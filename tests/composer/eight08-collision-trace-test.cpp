@@ -1,7 +1,7 @@
 #include "composer-test-songs.h"
 #include "genres/take-logs.h"
-#include "song/composer/eight08-collision-trace.h"
-#include "song/composer/low-end-generator.h"
+#include "composer/eight08-collision-trace.h"
+#include "composer/low-end-generator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "melodic-test-support.h"
 #include "performers/chord-voicing.h"
-#include "song/composer/line-layer-recipes.h"
+#include "composer/line-layer-recipes.h"
 #include "support/note-fields.h"
 
 #include <gtest/gtest.h>

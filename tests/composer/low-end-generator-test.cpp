@@ -1,6 +1,6 @@
 #include "composer-test-songs.h"
 #include "genres/take-logs.h"
-#include "song/composer/low-end-generator.h"
+#include "composer/low-end-generator.h"
 
 #include <gtest/gtest.h>
 

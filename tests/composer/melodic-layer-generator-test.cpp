@@ -1,7 +1,7 @@
 #include "composer-test-songs.h"
 #include "genres/genre-router.h"
 #include "melodic-test-support.h"
-#include "song/composer/melodic-layer-generator.h"
+#include "composer/melodic-layer-generator.h"
 #include "song/listening-switches.h"
 #include "switches-guard.h"
 

@@ -1,5 +1,5 @@
 #include "melodic-test-support.h"
-#include "song/composer/melodic-motif.h"
+#include "composer/melodic-motif.h"
 #include "song/seeded-random.h"
 
 #include <gtest/gtest.h>

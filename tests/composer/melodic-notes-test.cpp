@@ -1,5 +1,5 @@
 #include "melodic-test-support.h"
-#include "song/composer/melodic-notes.h"
+#include "composer/melodic-notes.h"
 
 #include <gtest/gtest.h>
 

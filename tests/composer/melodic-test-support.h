@@ -1,7 +1,7 @@
 #pragma once
 
-#include "song/composer/melodic-motif.h"
-#include "song/composer/melodic-notes.h"
+#include "composer/melodic-motif.h"
+#include "composer/melodic-notes.h"
 #include "song/parsed-style.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "composer-test-songs.h"
-#include "song/composer/midi-groove-import.h"
+#include "composer/midi-groove-import.h"
 #include "sounds/midi-fixtures.h"
 #include "support/hostile-files.h"
 #include "support/sandbox.h"

@@ -1,4 +1,4 @@
-#include "song/composer/strategy-profile.h"
+#include "composer/strategy-profile.h"
 
 #include "genres/genre-vocabulary.h"
 #include "song/listening-switches.h"

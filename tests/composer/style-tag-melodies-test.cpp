@@ -1,8 +1,8 @@
 #include "composer-test-songs.h"
 #include "melodic-test-support.h"
 #include "performers/chord-voicing.h"
-#include "song/composer/melodic-notes.h"
-#include "song/composer/style-tag-melodies.h"
+#include "composer/melodic-notes.h"
+#include "composer/style-tag-melodies.h"
 #include "song/seeded-random.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "composer-test-songs.h"
-#include "song/composer/track-builder.h"
+#include "composer/track-builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/genre-stem-fx-defaults.h"
-#include "engine/mix-fx.h"
+#include "composer/genre-stem-fx-defaults.h"
+#include "fx/mix-fx.h"
 #include "engine/song-render-engine.h"
 #include "support/default-song.h"
 

@@ -1,4 +1,4 @@
-#include "engine/float-lanes.h"
+#include "common/float-lanes.h"
 #include "engine/oscillator-lanes.h"
 #include "engine/oscillator-voice.h"
 

@@ -1,4 +1,4 @@
-#include "engine/genre-stem-fx-defaults.h"
+#include "composer/genre-stem-fx-defaults.h"
 #include "engine/song-render-engine.h"
 #include "genres/genre-vocabulary.h"
 #include "support/default-song.h"

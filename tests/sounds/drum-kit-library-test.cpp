@@ -340,6 +340,6 @@ TEST(DrumKitPlaybackReader, neverWaitsWhileAnotherThreadHoldsTheLibrary)
     ASSERT_NE(reader.songKitSample("kick"), nullptr);
     EXPECT_EQ(reader.songKitSample("kick")->audio.get(), kick.audio.get());
     EXPECT_EQ(reader.songKitSample("snare"), nullptr);
-    ASSERT_NE(reader.builtInKitSample("no-such-kit", "snare", 5), nullptr);
+    ASSERT_NE(builtInKitSampleForPlayback(reader, "no-such-kit", "snare", 5), nullptr);
     EXPECT_EQ(reader.cachedSample("/not/loaded.wav"), nullptr);
 }

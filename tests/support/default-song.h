@@ -4,9 +4,9 @@
 // default request, then every content pass in the processor's order. Header-only so the
 // engine tests and the benchmarks share it.
 
-#include "engine/layer-fx-bank.h"
+#include "fx/layer-fx-bank.h"
 #include "engine/melodic-part-fx-bank.h"
-#include "song/composer/composition-driver.h"
+#include "composer/composition-driver.h"
 #include "sounds/drum-groove-pass.h"
 #include "sounds/full-song-form.h"
 #include "sounds/humanising-pass.h"

@@ -7,7 +7,7 @@
 // Exit codes: 0 written, 1 the writer failed, 2 bad command line.
 
 #include "common/atomic-text-file.h"
-#include "engine/vocal-bank-wav.h"
+#include "recording/vocal-bank-wav.h"
 #include "instrument-service/plugin-scan.h"
 #include "instrument-service/render-job.h"
 #include "instrument-service/replacement-wav.h"

@@ -1,0 +1,617 @@
+#include "fx/fx-dsp.h"
+#include "fx/fx-sync.h"
+#include "fx/mix-fx.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+struct ReverbVoicing
+{
+    float spread, allpassGain, combGain, earlyLevel, dampingOffset, decayFactor, sizeScale;
+    int tapCount;
+    std::array<float, reverbMaxEarlyTaps> tapMs, tapLeft, tapRight;
+};
+
+constexpr std::array<ReverbVoicing, 6> voicings { {
+    { 1.01f, 0.45f, 0.55f, 0.82f, 0.08f, 0.7f, 0.72f, 7,
+      { 3.2f, 5.1f, 7.4f, 9.8f, 12.5f, 15.8f, 19.5f },
+      { 0.55f, 0.42f, -0.35f, 0.28f, -0.22f, 0.16f, -0.1f },
+      { 0.48f, -0.38f, 0.3f, -0.24f, 0.18f, -0.12f, 0.08f } },
+    { 1.02f, 0.55f, 0.85f, 0.5f, 0.0f, 0.95f, 0.95f, 5,
+      { 5.5f, 9.0f, 13.5f, 19.0f, 26.0f },
+      { 0.4f, 0.28f, -0.22f, 0.16f, -0.1f },
+      { 0.32f, -0.3f, 0.2f, -0.14f, 0.08f } },
+    { 1.04f, 0.72f, 1.05f, 0.22f, -0.12f, 1.05f, 0.88f, 5,
+      { 2.1f, 3.8f, 5.5f, 7.2f, 9.0f },
+      { 0.35f, -0.28f, 0.22f, -0.18f, 0.12f },
+      { -0.3f, 0.26f, -0.2f, 0.16f, -0.1f } },
+    { 1.06f, 0.58f, 1.05f, 0.38f, 0.05f, 1.18f, 1.22f, 6,
+      { 8.0f, 14.5f, 22.0f, 31.0f, 42.0f, 55.0f },
+      { 0.42f, 0.3f, -0.22f, 0.18f, -0.12f, 0.08f },
+      { 0.28f, -0.35f, 0.2f, -0.15f, 0.1f, -0.07f } },
+    { 1.08f, 0.65f, 1.15f, 0.15f, 0.15f, 1.35f, 1.3f, 4,
+      { 12.0f, 24.0f, 38.0f, 52.0f },
+      { 0.18f, 0.12f, -0.08f, 0.05f },
+      { 0.14f, -0.1f, 0.07f, -0.04f } },
+    { 0.92f, 0.82f, 0.8f, 0.4f, -0.05f, 0.85f, 0.72f, 6,
+      { 3.0f, 6.5f, 10.0f, 15.5f, 21.0f, 28.0f },
+      { 0.55f, -0.4f, 0.32f, -0.25f, 0.18f, -0.12f },
+      { -0.48f, 0.38f, -0.28f, 0.22f, -0.15f, 0.1f } },
+} };
+
+constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 43.7, 53.12, 61.93, 67.35, 71.89 };
+constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
+constexpr float maxCombFeedback = 0.98f;
+
+using fxdsp::Lanes;
+
+/** Turns four lanes of four values around: lane i of row t becomes lane t of row i. */
+inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
+{
+    using fxdsp::LaneInts;
+    const Lanes ab0 = __builtin_shuffle(a, b, LaneInts { 0, 4, 1, 5 });
+    const Lanes ab1 = __builtin_shuffle(a, b, LaneInts { 2, 6, 3, 7 });
+    const Lanes cd0 = __builtin_shuffle(c, d, LaneInts { 0, 4, 1, 5 });
+    const Lanes cd1 = __builtin_shuffle(c, d, LaneInts { 2, 6, 3, 7 });
+    a = __builtin_shuffle(ab0, cd0, LaneInts { 0, 1, 4, 5 });
+    b = __builtin_shuffle(ab0, cd0, LaneInts { 2, 3, 6, 7 });
+    c = __builtin_shuffle(ab1, cd1, LaneInts { 0, 1, 4, 5 });
+    d = __builtin_shuffle(ab1, cd1, LaneInts { 2, 3, 6, 7 });
+}
+
+/** One allpass over a run in which its line neither wraps nor reads what the run writes;
+    signal is filtered in place. */
+void runAllpass(float* cells, float* signal, int count, float gain)
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const Lanes v = fxdsp::loadLanes(cells + k);
+        const Lanes in = fxdsp::loadLanes(signal + k);
+        fxdsp::storeLanes(signal + k, fxdsp::flushFinite(v - gain * in));
+        fxdsp::storeLanes(cells + k, fxdsp::flushFinite(in + gain * v));
+    }
+    for (; k < count; ++k)
+    {
+        const float v = cells[k], in = signal[k];
+        signal[k] = fxdsp::flush(v - gain * in);
+        cells[k] = fxdsp::flush(in + gain * v);
+    }
+}
+
+/** Four samples of the eight combs of one side. The lines are read four samples at a time and
+    turned around so that the damping filters, which depend on the sample before, run across
+    the combs in vector lanes, while the feedback and the sum run across time. Only the first
+    valid samples count; the damping states end at the last of them. */
+void combQuad(float* const at[reverbCombCount], const float* input, const float* dampingAt, const Lanes feedback[2],
+              Lanes damp[2], float* sums, int valid)
+{
+    Lanes x[reverbCombCount];
+    for (int i = 0; i < reverbCombCount; ++i)
+        x[i] = fxdsp::loadLanes(at[i]);
+    fxdsp::storeLanes(sums, ((x[0] + x[4]) + (x[1] + x[5])) + ((x[2] + x[6]) + (x[3] + x[7])));
+
+    Lanes lo[4] = { x[0], x[1], x[2], x[3] };
+    Lanes hi[4] = { x[4], x[5], x[6], x[7] };
+    transpose(lo[0], lo[1], lo[2], lo[3]);
+    transpose(hi[0], hi[1], hi[2], hi[3]);
+    for (int t = 0; t < 4; ++t)
+    {
+        if (t < valid)
+        {
+            const Lanes d = fxdsp::splat(dampingAt[t]);
+            damp[0] = fxdsp::flushFinite(damp[0] + d * (lo[t] - damp[0]));
+            damp[1] = fxdsp::flushFinite(damp[1] + d * (hi[t] - damp[1]));
+        }
+        lo[t] = damp[0];
+        hi[t] = damp[1];
+    }
+    transpose(lo[0], lo[1], lo[2], lo[3]);
+    transpose(hi[0], hi[1], hi[2], hi[3]);
+
+    const Lanes in = fxdsp::loadLanes(input);
+    const Lanes d = fxdsp::loadLanes(dampingAt);
+    const Lanes keep = 1.0f - d;
+    for (int i = 0; i < 4; ++i)
+    {
+        fxdsp::storeLanes(at[i], fxdsp::flushFinite(in + feedback[0][i] * (d * lo[i] + keep * x[i])));
+        fxdsp::storeLanes(at[i + 4], fxdsp::flushFinite(in + feedback[1][i] * (d * hi[i] + keep * x[i + 4])));
+    }
+}
+
+/** The eight combs of one side over a run in which no line wraps and every line is longer
+    than the run; sums receives the sum of what the combs held, sample by sample. */
+void runCombs(float* const lines[reverbCombCount], const float* input, const float* dampingAt, int count,
+              const Lanes feedback[2], Lanes damp[2], float* sums)
+{
+    float* at[reverbCombCount];
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            at[i] = lines[i] + k;
+        combQuad(at, input + k, dampingAt + k, feedback, damp, sums + k, 4);
+    }
+    const int rest = count - k;
+    if (rest == 0)
+        return;
+    // The last few samples go through the same path on copies padded to four.
+    alignas(16) float padded[reverbCombCount][4] {};
+    alignas(16) float paddedInput[4] {}, paddedDamping[4] {}, paddedSums[4] {};
+    for (int t = 0; t < rest; ++t)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            padded[i][t] = lines[i][k + t];
+        paddedInput[t] = input[k + t];
+        paddedDamping[t] = dampingAt[k + t];
+    }
+    for (int i = 0; i < reverbCombCount; ++i)
+        at[i] = padded[i];
+    combQuad(at, paddedInput, paddedDamping, feedback, damp, paddedSums, rest);
+    for (int t = 0; t < rest; ++t)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            lines[i][k + t] = padded[i][t];
+        sums[k + t] = paddedSums[t];
+    }
+}
+
+int wrapped(int index, int length)
+{
+    return index < 0 ? index + length : (index >= length ? index - length : index);
+}
+
+int roundedLength(double samples, int low, int high)
+{
+    return std::clamp(static_cast<int>(std::round(samples)), low, high);
+}
+} // namespace
+
+void MixFx::setReverb(const ReverbSettings& settings)
+{
+    ReverbSettings s = clampedReverbSettings(settings);
+    bool revoice = s.type != reverb.type || std::abs(s.size - reverb.size) > 1e-4f || std::abs(s.decaySec - reverb.decaySec) > 1e-4f;
+    reverb = s;
+    // Bypass and a vanishing mix fade the wet part over the 5 ms on/off ramp instead of
+    // cutting a ringing tail mid-wave.
+    reverbOnOffTarget = (!s.bypass && s.mix > 0.0005f) ? 1.0f : 0.0f;
+    if (revoice)
+        updateReverbVoicing();
+    updateReverbCutFilters();
+    updatePreDelayTarget();
+}
+
+void MixFx::updatePreDelayTarget()
+{
+    double ms = reverb.sync ? syncedPreDelayMs(bpm, reverb.division) : reverb.preDelayMs;
+    int length = preDelayLine.length;
+    double upper = length < 6 ? 1.0 : static_cast<double>(length - 4);
+    preDelayTarget = static_cast<float>(std::clamp(sampleRate * ms / 1000.0, 0.0, upper));
+    reverbEffectivePreDelayMs.store(static_cast<float>(ms), std::memory_order_relaxed);
+}
+
+void MixFx::updateReverbVoicing()
+{
+    const double sr = sampleRate;
+    int type = reverb.type >= 0 && reverb.type < static_cast<int>(voicings.size()) ? reverb.type : reverbtype::room;
+    const ReverbVoicing& v = voicings[static_cast<size_t>(type)];
+    double rs = v.sizeScale * (0.38 + 0.95 * reverb.size);
+    voiceAllpassGain = v.allpassGain;
+    voiceCombGain = v.combGain;
+    voiceEarlyLevel = v.earlyLevel;
+    voiceDampingOffset = v.dampingOffset;
+    voiceDecayFactor = v.decayFactor;
+    roomScale = static_cast<float>(rs);
+
+    earlyCount = v.tapCount;
+    for (int k = 0; k < reverbMaxEarlyTaps; ++k)
+    {
+        bool used = k < v.tapCount;
+        earlyTime[k] = used ? static_cast<float>(sr * v.tapMs[static_cast<size_t>(k)] * rs / 1000.0) : 0.0f;
+        earlyLeft[k] = used ? v.tapLeft[static_cast<size_t>(k)] : 0.0f;
+        earlyRight[k] = used ? v.tapRight[static_cast<size_t>(k)] : 0.0f;
+    }
+
+    int longestComb = std::max(static_cast<int>(std::ceil(sr * 0.18)), 112) + 15;
+    double decay = std::max(static_cast<double>(v.decayFactor) * reverb.decaySec, 0.1);
+    for (int i = 0; i < reverbCombCount; ++i)
+    {
+        double base = sr * combBaseMs[static_cast<size_t>(i)] * rs / 1000.0;
+        double rightSpread = v.spread * (1.0 + 0.013 * ((3 * i) % 5));
+        combLength[0][i] = roundedLength(base, 4, longestComb);
+        combLength[1][i] = roundedLength(base * rightSpread, 4, longestComb);
+        for (int side = 0; side < 2; ++side)
+            if (combIndex[side][i] >= combLength[side][i])
+                combIndex[side][i] = 0;
+        double gain = std::pow(10.0, -3.0 * (combLength[0][i] / sr) / decay);
+        combFeedback[i] = std::min(static_cast<float>(gain), maxCombFeedback);
+    }
+
+    int longestAllpass = std::max(static_cast<int>(std::ceil(sr * 0.04)), 24) + 7;
+    double b = 0.85 + 0.35 * rs;
+    for (int j = 0; j < reverbAllpassCount; ++j)
+    {
+        double base = sr * allpassBaseMs[static_cast<size_t>(j)] * b / 1000.0;
+        allpassLength[0][j] = roundedLength(base, 2, longestAllpass);
+        allpassLength[1][j] = roundedLength(base * (v.spread + 0.02 * j), 2, longestAllpass);
+        for (int side = 0; side < 2; ++side)
+            if (allpassIndex[side][j] >= allpassLength[side][j])
+                allpassIndex[side][j] = 0;
+    }
+
+    // Lines are only as long as prepare made them; before prepare nothing runs anyway.
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+            if (combs[side][i].exists())
+                combLength[side][i] = std::min(combLength[side][i], combs[side][i].length);
+        for (int j = 0; j < reverbAllpassCount; ++j)
+            if (allpasses[side][j].exists())
+                allpassLength[side][j] = std::min(allpassLength[side][j], allpasses[side][j].length);
+    }
+    voicedType = reverb.type;
+    voicedSize = reverb.size;
+    voicedDecay = reverb.decaySec;
+}
+
+void MixFx::resetReverb()
+{
+    preDelayLine.clear();
+    reverbHoldsSignal = false;
+    preDelayWrite = 0;
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combs[side][i].clear();
+            combIndex[side][i] = 0;
+            combDamp[side][i] = 0.0f;
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+        {
+            allpasses[side][j].clear();
+            allpassIndex[side][j] = 0;
+        }
+        reverbLowState[side] = reverbHighState[side] = 0.0f;
+        reverbFollower[side] = 0.0f;
+    }
+    reverbTailLeft.store(0.0f, std::memory_order_relaxed);
+    reverbTailRight.store(0.0f, std::memory_order_relaxed);
+    reverbMixCurrent = reverb.bypass ? 0.0f : reverb.mix;
+    reverbWidthCurrent = reverb.width;
+    reverbOutputCurrent = fxdsp::dbToGain(reverb.outputDb);
+    reverbDampingCurrent = reverb.damping;
+    reverbEarlyCurrent = reverb.early;
+    preDelayCurrent = preDelayTarget;
+    reverbOnOff = reverbOnOffTarget;
+}
+
+void MixFx::processReverb(float* left, float* right, int numSamples)
+{
+    const float c12 = smooth12ms, c5 = smooth5ms;
+    const float mixTarget = reverb.bypass ? 0.0f : reverb.mix;
+    const float outputTarget = fxdsp::dbToGain(reverb.outputDb);
+    const float widthTarget = reverb.width, earlyTarget = reverb.early, dampingTarget = reverb.damping;
+    const int preLength = preDelayLine.length;
+    float* preLine = preDelayLine.data.get();
+
+    bool settled = std::abs(preDelayCurrent - preDelayTarget) < fxdsp::settledPreDelayGap && std::abs(reverbMixCurrent - mixTarget) < fxdsp::settledGap
+                   && std::abs(reverbWidthCurrent - widthTarget) < fxdsp::settledGap && std::abs(reverbOutputCurrent - outputTarget) < fxdsp::settledGap
+                   && std::abs(reverbEarlyCurrent - earlyTarget) < fxdsp::settledGap && std::abs(reverbDampingCurrent - dampingTarget) < fxdsp::settledGap
+                   && std::abs(reverbOnOff - reverbOnOffTarget) < fxdsp::settledGap;
+    if (settled)
+    {
+        preDelayCurrent = preDelayTarget;
+        reverbMixCurrent = mixTarget;
+        reverbWidthCurrent = widthTarget;
+        reverbOutputCurrent = outputTarget;
+        reverbEarlyCurrent = earlyTarget;
+        reverbDampingCurrent = dampingTarget;
+        reverbOnOff = reverbOnOffTarget;
+    }
+
+    float preDelay = preDelayCurrent, mixCurrent = reverbMixCurrent, width = reverbWidthCurrent;
+    float outputGain = reverbOutputCurrent, early = reverbEarlyCurrent, damping = reverbDampingCurrent;
+    float onOff = reverbOnOff;
+    float angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
+    float dryGain = std::cos(angle), wetGain = std::sin(angle);
+
+    float* combData[2][reverbCombCount];
+    float* allpassData[2][reverbAllpassCount];
+    int combPos[2][reverbCombCount], combLen[2][reverbCombCount];
+    int allpassPos[2][reverbAllpassCount], allpassLen[2][reverbAllpassCount];
+    float damp[2][reverbCombCount], feedback[reverbCombCount];
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combData[side][i] = combs[side][i].data.get();
+            combPos[side][i] = combIndex[side][i];
+            combLen[side][i] = combLength[side][i];
+            damp[side][i] = combDamp[side][i];
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+        {
+            allpassData[side][j] = allpasses[side][j].data.get();
+            allpassPos[side][j] = allpassIndex[side][j];
+            allpassLen[side][j] = allpassLength[side][j];
+        }
+    }
+    for (int i = 0; i < reverbCombCount; ++i)
+        feedback[i] = combFeedback[i];
+    const fxdsp::Lanes feedbackLanes[2] = { { feedback[0], feedback[1], feedback[2], feedback[3] },
+                                            { feedback[4], feedback[5], feedback[6], feedback[7] } };
+    fxdsp::Lanes dampLanes[2][2];
+    for (int side = 0; side < 2; ++side)
+        for (int half = 0; half < 2; ++half)
+            for (int i = 0; i < 4; ++i)
+                dampLanes[side][half][i] = damp[side][half * 4 + i];
+    const float allpassGain = voiceAllpassGain;
+    const float combScale = voiceCombGain / static_cast<float>(reverbCombCount);
+    const float earlyLevel = voiceEarlyLevel;
+    const float dampingOffset = voiceDampingOffset;
+    const int taps = earlyCount;
+    const float tapLimit = static_cast<float>(preLength - 2);
+    float tapLeft[reverbMaxEarlyTaps], tapRight[reverbMaxEarlyTaps];
+    fxdsp::FixedRead tapRead[reverbMaxEarlyTaps];
+    for (int k = 0; k < taps; ++k)
+    {
+        tapLeft[k] = earlyLeft[k];
+        tapRight[k] = earlyRight[k];
+        tapRead[k] = fxdsp::FixedRead::of(std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+    }
+    const fxdsp::FixedRead preDelayRead = fxdsp::FixedRead::of(preDelay);
+    const bool lowCutOn = reverbLowCutOn, highCutOn = reverbHighCutOn;
+    const float lowK = reverbLowCutK, highK = reverbHighCutK;
+    float lowL = reverbLowState[0], lowR = reverbLowState[1], highL = reverbHighState[0], highR = reverbHighState[1];
+    float followL = reverbFollower[0], followR = reverbFollower[1];
+    int w = preDelayWrite;
+
+    // The block runs in chunks. Each chunk first writes its input to the pre-delay line and
+    // reads the pre-delay and early reflections for all of its samples at once; a chunk is
+    // never longer than the shortest distance between those reads and the write, so no read
+    // can see a sample written later in the same chunk. The tank then runs in stretches in
+    // which no comb or allpass line wraps, so its inner loop needs no per-line index checks.
+    // The wet signal's cut filters, output gain and width, one sample.
+    auto shapeWet = [&](float& wetL, float& wetR)
+    {
+        if (lowCutOn)
+        {
+            lowL += (wetL - lowL) * lowK;
+            wetL -= lowL;
+            lowR += (wetR - lowR) * lowK;
+            wetR -= lowR;
+        }
+        if (highCutOn)
+        {
+            wetL = highL + (wetL - highL) * highK;
+            wetR = highR + (wetR - highR) * highK;
+        }
+        highL = wetL;
+        highR = wetR;
+        wetL = fxdsp::flush(wetL * outputGain);
+        wetR = fxdsp::flush(wetR * outputGain);
+        float mid = (wetL + wetR) * 0.5f;
+        float side = width * (wetL - wetR) * 0.5f;
+        wetL = mid + side;
+        wetR = mid - side;
+    };
+
+    constexpr int chunkLength = 256;
+    alignas(16) float preOut[chunkLength];
+    alignas(16) float earlyOutL[chunkLength];
+    alignas(16) float earlyOutR[chunkLength];
+    alignas(16) float monoRight[chunkLength];
+    float longestEarly = 0.0f;
+    for (int k = 0; k < taps; ++k)
+        longestEarly = std::max(longestEarly, earlyTime[k]);
+    const float furthestRead = std::min(std::max(preDelay, preDelayTarget) + longestEarly, static_cast<float>(preLength));
+    const int chunkCap = std::clamp(preLength - static_cast<int>(std::ceil(furthestRead)) - 3, 1, chunkLength);
+    float* combAt[2][reverbCombCount];
+    alignas(16) float dampingRun[chunkLength];
+    alignas(16) float earlyGainRun[chunkLength];
+    alignas(16) float diffusedRun[2][chunkLength];
+    alignas(16) float combSums[2][chunkLength];
+    for (int chunkStart = 0; chunkStart < numSamples;)
+    {
+        const int count = std::min(chunkCap, numSamples - chunkStart);
+        const int chunkEnd = chunkStart + count;
+        const int chunkWrite = w;
+        // The pre-delay takes the same clean range as every other line, so a non-finite or wild
+        // input cannot poison the early reflections' filter states or ring in the tank for seconds.
+        const float* const inRight = right != nullptr ? right : left;
+        for (int n = chunkStart; n < chunkEnd;)
+        {
+            const int run = std::min(chunkEnd - n, preLength - w);
+            float* const cells = preLine + w;
+            for (int k = 0; k < run; ++k)
+                cells[k] = fxdsp::cleanSample((left[n + k] + inRight[n + k]) * 0.5f);
+            n += run;
+            w += run;
+            if (w >= preLength)
+                w = 0;
+        }
+        std::fill(earlyOutL, earlyOutL + count, 0.0f);
+        std::fill(earlyOutR, earlyOutR + count, 0.0f);
+        if (settled)
+        {
+            fxdsp::forFixedRead(preLine, preLength, wrapped(chunkWrite - preDelayRead.whole, preLength), preDelayRead, count,
+                         [&](int n, float value) { preOut[n] = value; });
+            const int tapBase = chunkWrite + 1 >= preLength ? 0 : chunkWrite + 1;
+            for (int k = 0; k < taps; ++k)
+            {
+                const float gainL = tapLeft[k], gainR = tapRight[k];
+                fxdsp::forFixedRead(preLine, preLength, wrapped(tapBase - tapRead[k].whole, preLength), tapRead[k], count,
+                             [&](int n, float value)
+                             {
+                                 earlyOutL[n] += gainL * value;
+                                 earlyOutR[n] += gainR * value;
+                             });
+            }
+        }
+        else
+        {
+            int wn = chunkWrite;
+            for (int n = 0; n < count; ++n)
+            {
+                preDelay += (preDelayTarget - preDelay) * c12;
+                preOut[n] = fxdsp::readLine(preLine, preLength, wn, preDelay);
+                if (++wn >= preLength)
+                    wn = 0;
+                float erL = 0.0f, erR = 0.0f;
+                for (int k = 0; k < taps; ++k)
+                {
+                    float value = fxdsp::readLine(preLine, preLength, wn, std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
+                    erL += tapLeft[k] * value;
+                    erR += tapRight[k] * value;
+                }
+                earlyOutL[n] = erL;
+                earlyOutR[n] = erR;
+            }
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            if (!settled)
+            {
+                early += (earlyTarget - early) * c12;
+                damping += (dampingTarget - damping) * c12;
+            }
+            dampingRun[k] = std::clamp(damping + dampingOffset, 0.0f, 1.0f);
+            earlyGainRun[k] = early * earlyLevel;
+        }
+        // Each line is walked in runs that end where it wraps, so no run touches a cell
+        // twice: a stage can take a run at once instead of sample by sample. The allpasses,
+        // one line each, split only at their own wraps; the combs of a side, which run side
+        // by side, split wherever one of them wraps.
+        for (int side = 0; side < 2; ++side)
+        {
+            std::copy(preOut, preOut + count, diffusedRun[side]);
+            for (int j = 0; j < reverbAllpassCount; ++j)
+            {
+                int& position = allpassPos[side][j];
+                const int lineLength = allpassLen[side][j];
+                for (int n = 0; n < count;)
+                {
+                    const int run = std::min(count - n, lineLength - position);
+                    runAllpass(allpassData[side][j] + position, diffusedRun[side] + n, run, allpassGain);
+                    n += run;
+                    position += run;
+                    if (position >= lineLength)
+                        position = 0;
+                }
+            }
+            for (int n = 0; n < count;)
+            {
+                int run = count - n;
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    run = std::min(run, combLen[side][i] - combPos[side][i]);
+                    combAt[side][i] = combData[side][i] + combPos[side][i];
+                }
+                runCombs(combAt[side], diffusedRun[side] + n, dampingRun + n, run, feedbackLanes, dampLanes[side], combSums[side] + n);
+                n += run;
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    combPos[side][i] += run;
+                    if (combPos[side][i] >= combLen[side][i])
+                        combPos[side][i] = 0;
+                }
+            }
+        }
+        // The tank's output replaces the early reflections it includes.
+        for (int k = 0; k < count; ++k)
+        {
+            earlyOutL[k] = combSums[0][k] * combScale + earlyGainRun[k] * earlyOutL[k];
+            earlyOutR[k] = combSums[1][k] * combScale + earlyGainRun[k] * earlyOutR[k];
+        }
+
+        // The output filters and the dry/wet blend run over the chunk in loops of their own.
+        // At rest the gains hold still, so only the filters and the level followers, which
+        // depend on the sample before, stay sample by sample; the blend runs in vector lanes.
+        if (settled)
+        {
+            float* const wetLeft = earlyOutL;
+            float* const wetRight = earlyOutR;
+            // Filters and level followers in one loop, so that their recursions overlap; the
+            // loop leaves the finished wet signal for the blend.
+            for (int n = 0; n < count; ++n)
+            {
+                float wetL = wetLeft[n];
+                float wetR = wetRight[n];
+                shapeWet(wetL, wetR);
+                wetLeft[n] = wetL;
+                wetRight[n] = wetR;
+                followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
+                followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+            }
+            float* const dryLeft = left + chunkStart;
+            const float* const dryRight = right != nullptr ? right + chunkStart : dryLeft;
+            float* const outRight = right != nullptr ? right + chunkStart : monoRight;
+            for (int n = 0; n < count; ++n)
+            {
+                float outL = fxdsp::cleanSample(dryLeft[n] * dryGain + wetLeft[n] * wetGain);
+                outRight[n] = fxdsp::cleanSample(dryRight[n] * dryGain + wetRight[n] * wetGain);
+                dryLeft[n] = outL;
+            }
+            chunkStart = chunkEnd;
+            continue;
+        }
+        for (int n = chunkStart; n < chunkEnd; ++n)
+        {
+            if (!settled)
+            {
+                mixCurrent += (mixTarget - mixCurrent) * c12;
+                width += (widthTarget - width) * c12;
+                outputGain += (outputTarget - outputGain) * c12;
+                onOff += (reverbOnOffTarget - onOff) * c5;
+                angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
+                dryGain = std::cos(angle);
+                wetGain = std::sin(angle);
+            }
+            float xL = left[n];
+            float xR = right != nullptr ? right[n] : xL;
+            float wetL = earlyOutL[n - chunkStart];
+            float wetR = earlyOutR[n - chunkStart];
+            shapeWet(wetL, wetR);
+
+            left[n] = fxdsp::cleanSample(xL * dryGain + wetL * wetGain);
+            if (right != nullptr)
+                right[n] = fxdsp::cleanSample(xR * dryGain + wetR * wetGain);
+            followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
+            followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
+        }
+        chunkStart = chunkEnd;
+    }
+
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combIndex[side][i] = combPos[side][i];
+            combDamp[side][i] = dampLanes[side][i / 4][i % 4];
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+            allpassIndex[side][j] = allpassPos[side][j];
+    }
+    preDelayWrite = w;
+    reverbHoldsSignal = true;
+    preDelayCurrent = preDelay;
+    reverbMixCurrent = mixCurrent;
+    reverbWidthCurrent = width;
+    reverbOutputCurrent = outputGain;
+    reverbEarlyCurrent = early;
+    reverbDampingCurrent = damping;
+    reverbOnOff = onOff;
+    fxdsp::keepFiniteStates(reverbLowState, { lowL, lowR });
+    fxdsp::keepFiniteStates(reverbHighState, { highL, highR });
+    fxdsp::keepFiniteStates(reverbFollower, { followL, followR });
+    reverbTailLeft.store(std::clamp(reverbFollower[0], 0.0f, 1.0f), std::memory_order_relaxed);
+    reverbTailRight.store(std::clamp(reverbFollower[1], 0.0f, 1.0f), std::memory_order_relaxed);
+    reverbEffectivePreDelayMs.store(
+        static_cast<float>(reverb.sync ? syncedPreDelayMs(bpm, reverb.division) : reverb.preDelayMs),
+        std::memory_order_relaxed);
+}

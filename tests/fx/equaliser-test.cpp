@@ -1,0 +1,138 @@
+#include "fx/eq-design.h"
+#include "fx/mix-fx.h"
+#include "fx-test-signals.h"
+
+#include <gtest/gtest.h>
+
+using namespace fxtest;
+
+TEST(EqMagnitudeResponse, BellOfSixDecibelsReadsItsGainAtTheCentre)
+{
+    EqBand bell { eqtype::bell, 1000.0f, 6.0f, 1.0f, 0, false };
+    EXPECT_NEAR(eqMagnitudeResponse(&bell, 1, 1000.0f, 44100.0), 1.9953f, 1e-3f);
+}
+
+TEST(EqMagnitudeResponse, SteeperSlopesMultiplyIdenticalSections)
+{
+    EqBand one { eqtype::highPass, 80.0f, 0.0f, 0.707f, 0, false };
+    EqBand four = one;
+    four.slope = 2;
+    float single = eqMagnitudeResponse(&one, 1, 20.0f, rate);
+    EXPECT_NEAR(eqMagnitudeResponse(&four, 1, 20.0f, rate), std::pow(single, 4.0f), 1e-6f);
+}
+
+TEST(EqMagnitudeResponse, FrequenciesAboveTheLimitAreReadAtFortyNinePercentOfTheRate)
+{
+    EqBand shelf { eqtype::highShelf, 8000.0f, 9.0f, 0.7f, 0, false };
+    EXPECT_FLOAT_EQ(eqMagnitudeResponse(&shelf, 1, 30000.0f, rate), eqMagnitudeResponse(&shelf, 1, 21609.0f, rate));
+}
+
+TEST(EqMagnitudeResponse, NoBandsOrNoRateGiveUnity)
+{
+    EqBand bell { eqtype::bell, 1000.0f, 6.0f, 1.0f, 0, false };
+    EXPECT_EQ(eqMagnitudeResponse(nullptr, 1, 1000.0f, rate), 1.0f);
+    EXPECT_EQ(eqMagnitudeResponse(&bell, 0, 1000.0f, rate), 1.0f);
+    EXPECT_EQ(eqMagnitudeResponse(&bell, 1, 1000.0f, 0.0), 1.0f);
+    bell.bypass = true;
+    EXPECT_EQ(eqMagnitudeResponse(&bell, 1, 1000.0f, rate), 1.0f);
+}
+
+TEST(SanitiseEqParams, ClampsBandsInUseAndForcesSlopeOfNonPassTypes)
+{
+    ParametricEqState state;
+    state.numBands = 12;
+    state.bands[0] = { eqtype::bell, 5.0f, 40.0f, 50.0f, 2, false };
+    state.bands[1] = { eqtype::lowPass, 30000.0f, -30.0f, 0.01f, 2, true };
+    sanitiseEqParams(state);
+    EXPECT_EQ(state.numBands, 8);
+    EXPECT_EQ(state.bands[0].freq, 20.0f);
+    EXPECT_EQ(state.bands[0].gain, 24.0f);
+    EXPECT_EQ(state.bands[0].q, 20.0f);
+    EXPECT_EQ(state.bands[0].slope, 0);
+    EXPECT_EQ(state.bands[1].freq, 20000.0f);
+    EXPECT_EQ(state.bands[1].slope, 2);
+    EXPECT_TRUE(state.bands[1].bypass);
+}
+
+TEST(MixFxEqualiser, NewChainColoursWithItsDefaultBands)
+{
+    MixFx fx;
+    switchOffAllButEq(fx);
+    fx.prepare(block, rate);
+
+    ParametricEqState active = fx.activeEq();
+    float expected60 = db(eqMagnitudeResponse(active.bands, active.numBands, 60.0f, rate));
+    float expected10k = db(eqMagnitudeResponse(active.bands, active.numBands, 10000.0f, rate));
+    EXPECT_NEAR(expected60, 0.8f, 0.1f);
+    EXPECT_NEAR(expected10k, 1.12f, 0.1f);
+    EXPECT_NEAR(sineGainDb(fx, 60.0), expected60, 0.05f);
+    EXPECT_NEAR(sineGainDb(fx, 10000.0), expected10k, 0.05f);
+}
+
+TEST(MixFxEqualiser, BandsHandedOverTakeEffectAndMatchTheGraph)
+{
+    struct Case
+    {
+        EqBand band;
+        double probeHz;
+    };
+    const Case cases[] = {
+        { { eqtype::bell, 1000.0f, 6.0f, 1.0f, 0, false }, 1000.0 },
+        { { eqtype::lowShelf, 200.0f, -9.0f, 0.7f, 0, false }, 60.0 },
+        { { eqtype::highPass, 200.0f, 0.0f, 0.707f, 1, false }, 100.0 },
+        { { eqtype::lowPass, 2000.0f, 0.0f, 0.707f, 2, false }, 4000.0 },
+        { { eqtype::notch, 1000.0f, 0.0f, 2.0f, 0, false }, 1100.0 },
+    };
+    for (const auto& c : cases)
+    {
+        MixFx fx;
+        prepareQuiet(fx);
+        fx.setEqBands(&c.band, 1);
+        float expected = db(eqMagnitudeResponse(&c.band, 1, static_cast<float>(c.probeHz), rate));
+        EXPECT_NEAR(sineGainDb(fx, c.probeHz), expected, 0.1f) << "type " << c.band.type;
+    }
+}
+
+TEST(MixFxEqualiser, SwitchingOffGlidesToTheDrySignal)
+{
+    MixFx fx;
+    prepareQuiet(fx);
+    EqBand cut { eqtype::bell, 1000.0f, -24.0f, 1.0f, 0, false };
+    fx.setEqBands(&cut, 1);
+    sineGainDb(fx, 1000.0);
+
+    ParametricEqState off;
+    off.bypass = true;
+    off.numBands = 1;
+    off.bands[0] = cut;
+    fx.setEq(off);
+    std::vector<float> out;
+    run(fx, 4410, sine(1000.0, 0.5f), [&](int, float l, float) { out.push_back(l); });
+    float firstPeak = 0.0f, lastPeak = 0.0f;
+    for (int n = 0; n < 44; ++n)
+        firstPeak = std::max(firstPeak, std::abs(out[static_cast<size_t>(n)]));
+    for (size_t n = out.size() - 441; n < out.size(); ++n)
+        lastPeak = std::max(lastPeak, std::abs(out[n]));
+    EXPECT_LT(firstPeak, 0.2f) << "the cut fades out rather than vanishing at once";
+    EXPECT_NEAR(lastPeak, 0.5f, 0.01f);
+}
+
+TEST(MixFxEqualiser, InactiveBandSendsTheBlendToRest)
+{
+    MixFx fx;
+    prepareQuiet(fx);
+    EqBand faint { eqtype::bell, 1000.0f, 0.04f, 1.0f, 0, false };
+    fx.setEqBands(&faint, 1);
+    juce::AudioBuffer<float> buffer(2, block);
+    for (int b = 0; b < 20; ++b)
+    {
+        buffer.clear();
+        fx.process(buffer);
+    }
+    for (int n = 0; n < block; ++n)
+        buffer.setSample(0, n, 0.3f * static_cast<float>(n % 7));
+    juce::AudioBuffer<float> copy(buffer);
+    fx.process(buffer);
+    for (int n = 0; n < block; ++n)
+        ASSERT_EQ(buffer.getSample(0, n), copy.getSample(0, n));
+}
