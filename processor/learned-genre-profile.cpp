@@ -5,6 +5,7 @@
 #include "common/paths.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace learnedprofile
@@ -32,34 +33,32 @@ juce::File genreFolder(const juce::String& genreId)
     return juce::File(paths::learningFolder().getFullPathName() + juce::File::getSeparatorString() + genreId);
 }
 
-// The whole part of a number the profile holds; the default when the key is missing, and
-// nothing when the value is not a finite number.
-std::optional<double> wholeNumber(const juce::var& profile, const char* key, double missing)
+// A number of the profile: the default when the key is missing, nothing when the value is
+// not a finite number.
+std::optional<double> finiteNumber(const juce::var& profile, const char* key, double missing)
 {
     if (!profile.hasProperty(key))
         return missing;
     const auto& value = profile[key];
-    if (!jsonvalues::isNumber(value))
+    if (!jsonvalues::isNumber(value) || !std::isfinite(static_cast<double>(value)))
         return std::nullopt;
-    const auto number = static_cast<double>(value);
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return std::trunc(number);
+    return static_cast<double>(value);
 }
 
-// A measurement as the learning pass stores it (a 32-bit float): the default when the key
-// is missing, nothing when the value is not a finite 32-bit number.
+// The whole part of a count, as the learning pass writes counts.
+std::optional<double> wholeNumber(const juce::var& profile, const char* key, double missing)
+{
+    const auto number = finiteNumber(profile, key, missing);
+    return number.has_value() ? std::optional<double>(std::trunc(*number)) : std::nullopt;
+}
+
+// A measurement as the learning pass stores it, a 32-bit float; nothing when it does not fit.
 std::optional<float> measurement(const juce::var& profile, const char* key, float missing)
 {
-    if (!profile.hasProperty(key))
-        return missing;
-    const auto& value = profile[key];
-    if (!jsonvalues::isNumber(value))
+    const auto number = finiteNumber(profile, key, missing);
+    if (!number.has_value() || std::abs(*number) > static_cast<double>(std::numeric_limits<float>::max()))
         return std::nullopt;
-    const auto number = static_cast<float>(static_cast<double>(value));
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return number;
+    return static_cast<float>(*number);
 }
 
 bool within(const std::optional<float>& value, float lowest, float highest)

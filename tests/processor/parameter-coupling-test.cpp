@@ -27,6 +27,17 @@ void expectValues(const ParameterHost& host, const Expected& expected, const cha
     for (const auto& [id, value] : expected)
         EXPECT_NEAR(host.value(id), value, kSnappedTolerance) << what << ": " << id;
 }
+
+void expectEachCase(const std::vector<CouplingCase>& cases)
+{
+    for (const auto& c : cases)
+    {
+        ParameterHost host;
+        for (const auto& [id, value] : c.moves)
+            host.set(id, value);
+        expectValues(host, c.expected, c.what);
+    }
+}
 } // namespace
 
 TEST(ParameterCoupling, eachKnobSetsItsDetailedValuesSnappedToTheirIntervals)
@@ -67,13 +78,7 @@ TEST(ParameterCoupling, eachKnobSetsItsDetailedValuesSnappedToTheirIntervals)
           { { "fxLimit", 1.0f } },
           { { "fxLimitInput", 6.0f }, { "fxLimitCeiling", -1.6f }, { "fxLimitThresh", -4.0f } } },
     };
-    for (const auto& c : cases)
-    {
-        ParameterHost host;
-        for (const auto& [id, value] : c.moves)
-            host.set(id, value);
-        expectValues(host, c.expected, c.what);
-    }
+    expectEachCase(cases);
 }
 
 TEST(ParameterCoupling, aDetailedValueMovesOnlyTheMacroThatInvertsIt)
@@ -101,13 +106,7 @@ TEST(ParameterCoupling, aDetailedValueMovesOnlyTheMacroThatInvertsIt)
           { { "fxLimitThresh", -12.0f }, { "fxLimitThresh", -0.5f } },
           { { "fxLimitInput", 0.0f }, { "fxLimit", 0.0f } } },
     };
-    for (const auto& c : cases)
-    {
-        ParameterHost host;
-        for (const auto& [id, value] : c.moves)
-            host.set(id, value);
-        expectValues(host, c.expected, c.what);
-    }
+    expectEachCase(cases);
 }
 
 TEST(ParameterCoupling, aChangeMadeByTheCouplingNeverCouplesBack)
