@@ -46,6 +46,11 @@ juce::File studioDocumentsFolder()
     return documentsFolder().getChildFile(kProductName);
 }
 
+juce::File learningFolder()
+{
+    return studioDocumentsFolder().getChildFile(kLearningFolderName);
+}
+
 juce::File projectsFolder()
 {
     return documentsFolder().getChildFile(kProjectsFolderName);

@@ -9,6 +9,7 @@ namespace paths
 inline constexpr const char* kProductName = "VELTOR Tromz";
 inline constexpr const char* kProjectsFolderName = "VELTOR Tromz Projects";
 inline constexpr const char* kReferencesFolderName = "VELTOR Tromz References";
+inline constexpr const char* kLearningFolderName = "AudioLearning";
 inline constexpr const char* kResourcesFolderName = "Resources";
 inline constexpr const char* kInstrumentServiceName = "VELTOR Instrument Service";
 
@@ -17,6 +18,10 @@ juce::File documentsFolder();
 
 /** ~/Documents/VELTOR Tromz: logs, genres, profiles, learning, 808 data, preferences, ads. */
 juce::File studioDocumentsFolder();
+
+/** ~/Documents/VELTOR Tromz/AudioLearning: one folder per genre of imported reference audio
+    and what the learning pass measured there. Not created here. */
+juce::File learningFolder();
 
 /** ~/Documents/VELTOR Tromz Projects: the user's project folders. */
 juce::File projectsFolder();
