@@ -3,6 +3,7 @@
 #include "common/guarded-json.h"
 #include "common/json-values.h"
 #include "genres/genre-vocabulary.h"
+#include "online/chart-refresh.h"
 #include "online/web-fetch.h"
 
 #include <array>
@@ -98,7 +99,7 @@ ArtistSongMatch findArtistInChartMirror(const juce::String& json, const juce::St
         const auto* object = row.getDynamicObject();
         if (object == nullptr)
             continue;
-        const juce::String title = object->hasProperty("song") ? row["song"].toString() : row["name"].toString();
+        const juce::String title = chartMirrorRowTitle(row);
         const juce::String artist = row["artist"].toString();
         int rank = rankOf(row);
         const int score = artistCreditScore(query, normaliseSongQuery(artist));

@@ -68,12 +68,6 @@ constexpr const char* kStreamingRegion = "global";
 constexpr const char* kUsRegion = "US";
 constexpr int kTopSongsSchema = 2;
 
-juce::String mirrorTitle(const juce::var& row)
-{
-    const auto* object = row.getDynamicObject();
-    return object != nullptr && object->hasProperty("song") ? row["song"].toString() : row["name"].toString();
-}
-
 juce::String textOf(const juce::var& value)
 {
     return value.isVoid() ? juce::String() : value.toString();
@@ -169,6 +163,12 @@ bool storeIsFresh(ChartStore& store, juce::int64 now)
 }
 } // namespace
 
+juce::String chartMirrorRowTitle(const juce::var& row)
+{
+    const auto* object = row.getDynamicObject();
+    return object != nullptr && object->hasProperty("song") ? row["song"].toString() : row["name"].toString();
+}
+
 juce::String classifyChartGenre(const juce::String& text)
 {
     const auto normalised = normaliseSongQuery(text);
@@ -199,7 +199,7 @@ ChartNumberOne parseMirrorNumberOne(const juce::String& json)
             break;
         }
     }
-    record.title = mirrorTitle(*chosen);
+    record.title = chartMirrorRowTitle(*chosen);
     record.artist = textOf((*chosen)["artist"]);
     record.source = kDefaultNumberOneSource;
     record.family = classifyChartGenre(record.title + " " + record.artist);
@@ -219,7 +219,7 @@ void parseMirrorHits(const juce::String& json, std::vector<ChartHit>& hits)
         return;
     for (const auto& row : *rows)
     {
-        ChartHit hit { mirrorTitle(row), textOf(row["artist"]), kUsRegion, {}, kBillboardHot100Genre, kMirrorSource,
+        ChartHit hit { chartMirrorRowTitle(row), textOf(row["artist"]), kUsRegion, {}, kBillboardHot100Genre, kMirrorSource,
                        textOf(root["date"]), jsonvalues::toInt(row["this_week"], 0) };
         if (hit.title.isNotEmpty())
             hits.push_back(std::move(hit));

@@ -14,6 +14,9 @@ inline constexpr double kChartFreshHours = 18.0;
 /** The chart family of a feed's genre text (or a title and artist), or empty. */
 juce::String classifyChartGenre(const juce::String& text);
 
+/** A chart-mirror row's title: its "song", or its "name" when it has no "song" key. */
+juce::String chartMirrorRowTitle(const juce::var& row);
+
 /** The number one of a chart-mirror document: the entry at position 1, else the first entry. */
 ChartNumberOne parseMirrorNumberOne(const juce::String& json);
 

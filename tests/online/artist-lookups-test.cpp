@@ -59,18 +59,14 @@ TEST(ArtistLookups, unreachableSourcesFindNothing)
 
 namespace
 {
-loopback::Reply json(const std::string& body)
-{
-    return { 200, {}, body, true };
-}
 } // namespace
 
 TEST(ArtistLookups, theChartMirrorsAreFetchedInChartStudyOrder)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
-    server.route("GET", "/billboard-hot-100/main/recent.json", json("{\"data\": [1]}"));
-    server.route("GET", "/billboard-json/main/billboard-hot-100/recent.json", json("{\"data\": [2]}"));
+    server.route("GET", "/billboard-hot-100/main/recent.json", loopback::ok("{\"data\": [1]}"));
+    server.route("GET", "/billboard-json/main/billboard-hot-100/recent.json", loopback::ok("{\"data\": [2]}"));
     EXPECT_EQ(fetchChartMirrorDocument(0), "{\"data\": [1]}");
     EXPECT_EQ(fetchChartMirrorDocument(1), "{\"data\": [2]}");
     EXPECT_TRUE(fetchChartMirrorDocument(2).isEmpty());
@@ -89,11 +85,11 @@ TEST(ArtistLookups, theExactArtistWithTheirFirstCreditedTrackWins)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
-    server.route("GET", "/search/artist", json(R"({"data": [
+    server.route("GET", "/search/artist", loopback::ok(R"({"data": [
         {"id": 11, "name": "Nova Band", "nb_fan": 900000},
         {"id": 12, "name": "Nova", "nb_fan": 10},
         {"id": 13, "name": "Nova", "nb_fan": 5}]})"));
-    server.route("GET", "/artist/12/top", json(R"({"data": [
+    server.route("GET", "/artist/12/top", loopback::ok(R"({"data": [
         {"title": "Cover", "artist": {"name": "Someone Else"}},
         {"title": "Bright Light", "artist": {"name": "Nova"}}]})"));
 
@@ -114,8 +110,8 @@ TEST(ArtistLookups, withoutACreditedTrackTheFirstTrackIsCreditedToTheBestArtist)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
-    server.route("GET", "/search/artist", json(R"({"data": [{"id": "21", "name": "The Nova Crew", "nb_fan": 3}]})"));
-    server.route("GET", "/artist/21/top", json(R"({"data": [{"title": "Opening", "artist": {"name": "Various"}}]})"));
+    server.route("GET", "/search/artist", loopback::ok(R"({"data": [{"id": "21", "name": "The Nova Crew", "nb_fan": 3}]})"));
+    server.route("GET", "/artist/21/top", loopback::ok(R"({"data": [{"title": "Opening", "artist": {"name": "Various"}}]})"));
     const auto match = fetchArtistTopSongs("Nova Crew");
     EXPECT_TRUE(match.found);
     EXPECT_EQ(match.title, "Opening");
@@ -126,7 +122,7 @@ TEST(ArtistLookups, weakOrUnsafeCandidatesAskForNoTopTracks)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
-    server.route("GET", "/search/artist", json(R"({"data": [
+    server.route("GET", "/search/artist", loopback::ok(R"({"data": [
         {"id": 31, "name": "Somebody featuring AC/DC & Co", "nb_fan": 1},
         {"id": "31/../../x", "name": "AC/DC & Co", "nb_fan": 1},
         {"id": 0, "name": "AC/DC & Co", "nb_fan": 1}]})"));

@@ -19,10 +19,6 @@ const std::string kUsFeedPath = "/api/v2/us/music/most-played/25/songs.json";
 const std::string kUkFeedPath = "/api/v2/gb/music/most-played/20/songs.json";
 const std::string kStreamingPath = "/chart/0/tracks";
 
-loopback::Reply json(const std::string& body)
-{
-    return { 200, {}, body, true };
-}
 
 std::string mirrorDocument(const std::string& title, const std::string& artist)
 {
@@ -165,14 +161,14 @@ TEST(ChartRefresh, nothingFetchedLeavesTheStoreAndFilesAlone)
 TEST(ChartRefresh, aMirrorWithANumberOneSparesTheSecondMirror)
 {
     RefreshFixture first;
-    first.server.route("GET", kMirrorAPath, json(mirrorDocument("Top Song", "Top Artist")));
-    first.server.route("GET", kMirrorBPath, json(mirrorDocument("Other Song", "Other Artist")));
+    first.server.route("GET", kMirrorAPath, loopback::ok(mirrorDocument("Top Song", "Top Artist")));
+    first.server.route("GET", kMirrorBPath, loopback::ok(mirrorDocument("Other Song", "Other Artist")));
     first.refreshAt(kNow);
     EXPECT_TRUE(first.server.requestsTo(kMirrorBPath).empty());
     EXPECT_EQ(first.store.usNumberOne().title, "Top Song");
 
     RefreshFixture second;
-    second.server.route("GET", kMirrorBPath, json(mirrorDocument("Other Song", "Other Artist")));
+    second.server.route("GET", kMirrorBPath, loopback::ok(mirrorDocument("Other Song", "Other Artist")));
     second.refreshAt(kNow);
     EXPECT_EQ(second.server.requestsTo(kMirrorBPath).size(), 1u);
     EXPECT_EQ(second.store.usNumberOne().title, "Other Song");
@@ -187,14 +183,14 @@ TEST(ChartRefresh, aMirrorWithANumberOneSparesTheSecondMirror)
 TEST(ChartRefresh, aRefreshFillsTheStoreChartsJsonAndEveryGenresTopSongs)
 {
     RefreshFixture fixture;
-    fixture.server.route("GET", kMirrorAPath, json(mirrorDocument("Crown Song", "Big Name")));
+    fixture.server.route("GET", kMirrorAPath, loopback::ok(mirrorDocument("Crown Song", "Big Name")));
     fixture.server.route("GET", kUsFeedPath,
-                         json(feed({ feedResult("Crown Song", "Big Name", "Hip-Hop/Rap"),
+                         loopback::ok(feed({ feedResult("Crown Song", "Big Name", "Hip-Hop/Rap"),
                                      feedResult("Crown Song", "Big Name", "Hip-Hop/Rap"),
                                      feedResult("Island Wave", "Sea Singer", "Dancehall") })));
-    fixture.server.route("GET", kUkFeedPath, json(feed({ feedResult("Crown Song", "Big Name", "Hip-Hop/Rap") })));
+    fixture.server.route("GET", kUkFeedPath, loopback::ok(feed({ feedResult("Crown Song", "Big Name", "Hip-Hop/Rap") })));
     fixture.server.route("GET", kStreamingPath,
-                         json(R"({"data": [{"title": "Crown Song", "artist": {"name": "Big Name"}, "album": {"title": "Crowns"}},
+                         loopback::ok(R"({"data": [{"title": "Crown Song", "artist": {"name": "Big Name"}, "album": {"title": "Crowns"}},
                                            {"title": "Crown Song", "artist": {"name": "Big Name & Friend"}, "album": {"title": "Crowns"}}]})"));
     fixture.refreshAt(kNow);
 
@@ -240,8 +236,8 @@ TEST(ChartRefresh, aRefreshFillsTheStoreChartsJsonAndEveryGenresTopSongs)
 TEST(ChartRefresh, withoutAMirrorTheFirstUsRowIsTheNumberOne)
 {
     RefreshFixture fixture;
-    fixture.server.route("GET", kUkFeedPath, json(feed({ feedResult("Uk Song", "Uk Artist", "Pop") })));
-    fixture.server.route("GET", kUsFeedPath, json(feed({ feedResult("Us Song", "Us Artist", "Country") })));
+    fixture.server.route("GET", kUkFeedPath, loopback::ok(feed({ feedResult("Uk Song", "Uk Artist", "Pop") })));
+    fixture.server.route("GET", kUsFeedPath, loopback::ok(feed({ feedResult("Us Song", "Us Artist", "Country") })));
     fixture.refreshAt(kNow);
     const auto numberOne = fixture.store.usNumberOne();
     EXPECT_TRUE(numberOne.ok);

@@ -6,10 +6,6 @@
 
 namespace
 {
-loopback::Reply page(const std::string& body)
-{
-    return { 200, {}, body, true };
-}
 
 std::string bpmDatabaseRow(const std::string& artist, const std::string& title, const std::string& mix, int bpm)
 {
@@ -85,7 +81,7 @@ TEST(SongTempoSources, theFirstSourceThatAnswersEndsTheLookup)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
-    server.route("POST", "/searches", page("<div><span>Tempo</span><span>>BPM</span> 300 128</div>"));
+    server.route("POST", "/searches", loopback::ok("<div><span>Tempo</span><span>>BPM</span> 300 128</div>"));
 
     const auto result = askSongTempoSources("  Song Title! ");
     EXPECT_EQ(result.bpm, 128);
@@ -102,9 +98,9 @@ TEST(SongTempoSources, aChallengePageSendsTheLookupToTheNextSource)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
-    server.route("POST", "/searches", page("<title>Just a moment...</title> >BPM</span> 128"));
+    server.route("POST", "/searches", loopback::ok("<title>Just a moment...</title> >BPM</span> 128"));
     server.route("GET", "/music/search/", { 429, {}, bpmDatabaseRow("Some One", "Song Title", "-", 100), true });
-    server.route("GET", "/api/tracks/search", page(R"({"data": {"items": [{"n": "Song Title", "as": [], "b": 111}]}})"));
+    server.route("GET", "/api/tracks/search", loopback::ok(R"({"data": {"items": [{"n": "Song Title", "as": [], "b": 111}]}})"));
 
     const auto result = askSongTempoSources("Song Title");
     EXPECT_EQ(result.bpm, 111);
@@ -123,12 +119,12 @@ TEST(SongTempoSources, deezerAsksTheTempoOfAtMostTheFirstFiveMatches)
     std::string items;
     for (int id = 1; id <= 8; ++id)
         items += (id > 1 ? "," : "") + deezerItem(id, "Song Title");
-    server.route("GET", "/search", page("{\"data\": [" + items + "]}"));
-    server.route("GET", "/track/1", page("{\"bpm\": 0}"));
-    server.route("GET", "/track/2", page("{\"bpm\": 0}"));
-    server.route("GET", "/track/3", page("{\"bpm\": 95.0}"));
+    server.route("GET", "/search", loopback::ok("{\"data\": [" + items + "]}"));
+    server.route("GET", "/track/1", loopback::ok("{\"bpm\": 0}"));
+    server.route("GET", "/track/2", loopback::ok("{\"bpm\": 0}"));
+    server.route("GET", "/track/3", loopback::ok("{\"bpm\": 95.0}"));
     for (int id = 4; id <= 8; ++id)
-        server.route("GET", "/track/" + std::to_string(id), page("{\"bpm\": 150}"));
+        server.route("GET", "/track/" + std::to_string(id), loopback::ok("{\"bpm\": 150}"));
 
     const auto result = askSongTempoSources("Song Title");
     EXPECT_EQ(result.bpm, 95);
@@ -145,7 +141,7 @@ TEST(SongTempoSources, onlyPositiveIntegerIdsEnterATrackPath)
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
     server.route("GET", "/search",
-                 page(R"({"data": [{"id": "7/../admin", "title": "Song Title"}, {"id": -4, "title": "Song Title"},
+                 loopback::ok(R"({"data": [{"id": "7/../admin", "title": "Song Title"}, {"id": -4, "title": "Song Title"},
                                    {"id": 2.5, "title": "Song Title"}]})"));
     EXPECT_EQ(askSongTempoSources("Song Title").bpm, 0);
     for (const auto& request : server.requests())

@@ -73,7 +73,7 @@ TEST(WebFetch, aRelativeRedirectGoesToTheSameSchemeAndHost)
 {
     loopback::HttpServer server;
     server.route("GET", "/first", redirectTo("/search?q=x"));
-    server.route("GET", "/search?q=x", { 200, {}, "found", true });
+    server.route("GET", "/search?q=x", loopback::ok("found"));
 
     const auto response = followRedirects(at(server, "/first"), false, {}, kTempoLookupRedirects);
     EXPECT_EQ(response.status, 200);
@@ -88,7 +88,7 @@ TEST(WebFetch, aPostAnsweredWithARedirectContinuesAsAGet)
 {
     loopback::HttpServer server;
     server.route("POST", "/searches", redirectTo("/results", 303));
-    server.route("GET", "/results", { 200, {}, "results", true });
+    server.route("GET", "/results", loopback::ok("results"));
 
     const auto url = juce::URL(juce::String(server.baseUrl() + "/searches")).withParameter("query", "a b&c");
     const auto response = followRedirects(url, true, "X-Extra: 1\r\n", kTempoLookupRedirects);
@@ -129,7 +129,7 @@ TEST(WebFetch, aRedirectToAPlainHttpRemoteHostIsNotFollowed)
 TEST(WebFetch, requestsNameTheStudioHonestly)
 {
     loopback::HttpServer server;
-    server.route("GET", "/page", { 200, {}, "ok", true });
+    server.route("GET", "/page", loopback::ok("ok"));
     followRedirects(at(server, "/page"), false, "Accept: text/html\r\n", kTempoLookupRedirects);
     EXPECT_EQ(httpGetText(server.baseUrl() + "/page"), "ok");
 
@@ -146,8 +146,8 @@ TEST(WebFetch, bodiesAreCappedAtTwoMebibytes)
 {
     loopback::HttpServer server;
     const std::string limit(static_cast<size_t>(kMaximumReplyBytes), 'a');
-    server.route("GET", "/limit", { 200, {}, limit, true });
-    server.route("GET", "/announced", { 200, {}, limit + "b", true });
+    server.route("GET", "/limit", loopback::ok(limit));
+    server.route("GET", "/announced", loopback::ok(limit + "b"));
     server.route("GET", "/unannounced", { 200, {}, limit + "b", false });
 
     EXPECT_EQ(httpGetText(server.baseUrl() + "/limit").length(), kMaximumReplyBytes);

@@ -265,7 +265,7 @@ TEST(ReferenceResolution, anArtistIsLookedUpInTheChartMirrorWhenOnline)
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
     server.route("GET", "/billboard-hot-100/main/recent.json",
-                 { 200, {}, R"({"data": [{"song": "Glass Roads", "artist": "Qyxnova", "this_week": 4}]})", true });
+                 loopback::ok(R"({"data": [{"song": "Glass Roads", "artist": "Qyxnova", "this_week": 4}]})"));
 
     EXPECT_EQ(resolveReference("Qyxnova", false).source, "passthrough");
     EXPECT_EQ(server.requestCount(), 0u);
@@ -279,9 +279,9 @@ TEST(ReferenceResolution, anArtistIsLookedUpInTheStreamingServiceAfterTheMirrors
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
-    server.route("GET", "/search/artist", { 200, {}, R"({"data": [{"id": 5, "name": "Zorvexa", "nb_fan": 2}]})", true });
+    server.route("GET", "/search/artist", loopback::ok(R"({"data": [{"id": 5, "name": "Zorvexa", "nb_fan": 2}]})"));
     server.route("GET", "/artist/5/top",
-                 { 200, {}, R"({"data": [{"title": "Low Tide", "artist": {"name": "Zorvexa"}}]})", true });
+                 loopback::ok(R"({"data": [{"title": "Low Tide", "artist": {"name": "Zorvexa"}}]})"));
     const auto resolved = resolveReference("Zorvexa", true);
     EXPECT_EQ(resolved.source, "deezer");
     EXPECT_EQ(resolved.display, "Low Tide - Zorvexa");

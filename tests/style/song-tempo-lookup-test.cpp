@@ -10,7 +10,7 @@ namespace
 {
 loopback::Reply songBpmPage(int bpm)
 {
-    return { 200, {}, "<span>>BPM</span> " + std::to_string(bpm), true };
+    return loopback::ok("<span>>BPM</span> " + std::to_string(bpm));
 }
 } // namespace
 

@@ -26,6 +26,12 @@ struct Reply
     bool announceLength = true;
 };
 
+/** A 200 reply with the body and its length. */
+inline Reply ok(std::string body)
+{
+    return { 200, {}, std::move(body), true };
+}
+
 struct Request
 {
     std::string method;
