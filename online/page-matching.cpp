@@ -38,18 +38,25 @@ bool isChallengePage(int status, const juce::String& body)
 
 juce::String htmlTextAt(const juce::String& html, int position)
 {
-    int tagEnd = html.indexOfChar(juce::jmax(0, position), '>');
-    if (tagEnd < 0)
+    const auto start = juce::jlimit(0, html.length(), position);
+    return htmlTextAtByte(html.toStdString(), html.substring(0, start).getNumBytesAsUTF8());
+}
+
+juce::String htmlTextAtByte(const std::string& html, size_t offset)
+{
+    auto tagEnd = html.find('>', offset);
+    if (tagEnd == std::string::npos)
         return {};
-    while (tagEnd + 1 < html.length() && html[tagEnd + 1] == '<')
+    while (tagEnd + 1 < html.size() && html[tagEnd + 1] == '<')
     {
-        const int nextEnd = html.indexOfChar(tagEnd + 1, '>');
-        if (nextEnd < 0)
+        const auto nextEnd = html.find('>', tagEnd + 1);
+        if (nextEnd == std::string::npos)
             break;
         tagEnd = nextEnd;
     }
-    const int textEnd = html.indexOfChar(tagEnd + 1, '<');
-    auto text = html.substring(tagEnd + 1, textEnd < 0 ? html.length() : textEnd);
+    const auto textEnd = html.find('<', tagEnd + 1);
+    const auto bytes = html.substr(tagEnd + 1, textEnd == std::string::npos ? std::string::npos : textEnd - tagEnd - 1);
+    auto text = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
     for (const auto& entity : kDecodedEntities)
         text = text.replace(entity.text, entity.replacement);
     return text.trim();

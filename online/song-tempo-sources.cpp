@@ -148,17 +148,18 @@ SongBpmResult songBpmFromSongBpmPage(const juce::String& body)
     if (marker < 0)
         return {};
 
-    const int end = juce::jmin(body.length(), marker + kSongBpmScanLength);
+    // Digits are ASCII, so the stretch is scanned as bytes: one pass, whatever the page's size.
+    const auto stretch = body.substring(marker, marker + kSongBpmScanLength).toStdString();
     int value = 0;
     int digits = 0;
-    for (int index = marker; index <= end; ++index)
+    for (size_t index = 0; index <= stretch.size(); ++index)
     {
-        const bool isDigit = index < end && juce::CharacterFunctions::isDigit(body[index]);
-        if (isDigit)
+        const char character = index < stretch.size() ? stretch[index] : ' ';
+        if (character >= '0' && character <= '9')
         {
             // Long runs are far outside the range; stop growing them before they overflow.
             if (digits < 4)
-                value = value * 10 + static_cast<int>(body[index] - '0');
+                value = value * 10 + (character - '0');
             ++digits;
             continue;
         }
@@ -172,24 +173,27 @@ SongBpmResult songBpmFromSongBpmPage(const juce::String& body)
 
 SongBpmResult songBpmFromBpmDatabasePage(const juce::String& body, const juce::String& key)
 {
+    // The cell markers are ASCII, so the page is searched as bytes: each search starts where the
+    // last one ended instead of walking the text from its start.
+    const auto page = body.toStdString();
     SongBpmResult result;
     int bestScore = 0;
-    int position = 0;
+    size_t position = 0;
     for (;;)
     {
-        const int artistCell = body.indexOf(position, "<td class=artist>");
-        if (artistCell < 0)
+        const auto artistCell = page.find("<td class=artist>", position);
+        if (artistCell == std::string::npos)
             break;
-        const int titleCell = body.indexOf(artistCell, "<td class=title>");
-        const int mixCell = body.indexOf(titleCell >= 0 ? titleCell : artistCell, "<td class=mix>");
-        const int bpmCell = body.indexOf(mixCell >= 0 ? mixCell : artistCell, "<td class=bpm>");
-        if (titleCell < 0 || bpmCell < 0)
+        const auto titleCell = page.find("<td class=title>", artistCell);
+        const auto mixCell = page.find("<td class=mix>", titleCell != std::string::npos ? titleCell : artistCell);
+        const auto bpmCell = page.find("<td class=bpm>", mixCell != std::string::npos ? mixCell : artistCell);
+        if (titleCell == std::string::npos || bpmCell == std::string::npos)
             break;
 
-        const auto artist = htmlTextAt(body, artistCell);
-        const auto title = htmlTextAt(body, titleCell);
-        const auto mix = mixCell >= 0 && mixCell < bpmCell ? htmlTextAt(body, mixCell) : juce::String();
-        const int bpm = leadingInteger(htmlTextAt(body, bpmCell));
+        const auto artist = htmlTextAtByte(page, artistCell);
+        const auto title = htmlTextAtByte(page, titleCell);
+        const auto mix = mixCell != std::string::npos && mixCell < bpmCell ? htmlTextAtByte(page, mixCell) : juce::String();
+        const int bpm = leadingInteger(htmlTextAtByte(page, bpmCell));
         if (isSongBpm(bpm))
         {
             const int score = bestTitleScore(key, title, title + " " + artist) + mixAdjustment(mix);

@@ -1,5 +1,6 @@
 // Pages and JSON answers of the web sources: the tempo sites and APIs, the chart feeds and the
 // chart mirrors, read as the tempo lookup, chart study and the artist look-ups read them.
+#include "common/text-decoding.h"
 #include "online/artist-lookups.h"
 #include "online/chart-refresh.h"
 #include "online/page-matching.h"
@@ -8,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    // Reply bodies reach the readers decoded the way the fetch decodes them.
+    const auto text = textdecoding::decode(data, size);
     const juce::String key = "song title";
     juce::ignoreUnused(songBpmFromSongBpmPage(text), songBpmFromBpmDatabasePage(text, key),
                        songBpmFromTunebatJson(text, key), isChallengePage(200, text), htmlTextAt(text, 0),
