@@ -1,9 +1,11 @@
 #pragma once
 
+#include "online/web-sources.h"
+
 #include <juce_core/juce_core.h>
 
-// Finding a well-known song of an artist. The credit rule and the chart-mirror reader are
-// pure; the network fetches behind them are not wired up yet and find nothing.
+// Finding a well-known song of an artist: the credit rule and the chart-mirror reader are
+// pure; the fetches ask the chart mirrors and the streaming service's API.
 
 /** A song found for an artist; `found` false means nothing (empty texts, rank 0). */
 struct ArtistSongMatch
@@ -15,7 +17,6 @@ struct ArtistSongMatch
     int rank = 0;
 };
 
-inline constexpr int kChartMirrorCount = 2;
 
 /** How well a normalised artist query matches a normalised credit: 1000 equal, 800 the
     leading credited name, 600 or 500 (after " featuring ", " feat ", " with ") another
@@ -28,9 +29,11 @@ int artistCreditScore(const juce::String& query, const juce::String& credit);
 ArtistSongMatch findArtistInChartMirror(const juce::String& json, const juce::String& query);
 
 /** The body of chart-mirror document 0 or 1, in the order chart study reads them; empty on
-    any failure. No fetch is made yet, so it is always empty. */
+    any failure. */
 juce::String fetchChartMirrorDocument(int index);
 
-/** The artist's best-known track from the streaming service; not found on any failure.
-    No fetch is made yet, so nothing is found. */
+/** The artist's best-known track from the streaming service: the best-matching artist (an
+    exact name first, then more fans), then the first of its top tracks credited to the artist,
+    else its first top track. Not found on any failure; an artist of fewer than 2 characters
+    makes no request. Blocks on the network; never on the message thread. */
 ArtistSongMatch fetchArtistTopSongs(const juce::String& artist);

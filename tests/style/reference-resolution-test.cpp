@@ -2,6 +2,8 @@
 
 #include "genres/genre-folders.h"
 #include "online/chart-store.h"
+#include "support/loopback-http-server.h"
+#include "support/web-sources-at.h"
 
 #include <gtest/gtest.h>
 
@@ -256,4 +258,32 @@ TEST(ReferenceResolution, displayFollowsTheFieldsThatAreThere)
     EXPECT_EQ(makeResolvedReference("q", "T", "", "x", true).display, "T");
     EXPECT_EQ(makeResolvedReference("q", "", "A", "x", true).display, "q");
     EXPECT_FALSE(makeResolvedReference("", "", "", "x", false).hasDisplay);
+}
+
+TEST(ReferenceResolution, anArtistIsLookedUpInTheChartMirrorWhenOnline)
+{
+    loopback::HttpServer server;
+    const WebSourcesAt sources(server.baseUrl());
+    server.route("GET", "/billboard-hot-100/main/recent.json",
+                 loopback::ok(R"({"data": [{"song": "Glass Roads", "artist": "Qyxnova", "this_week": 4}]})"));
+
+    EXPECT_EQ(resolveReference("Qyxnova", false).source, "passthrough");
+    EXPECT_EQ(server.requestCount(), 0u);
+    const auto resolved = resolveReference("Qyxnova", true);
+    EXPECT_EQ(resolved.source, "billboard");
+    EXPECT_EQ(resolved.display, "Glass Roads - Qyxnova");
+    EXPECT_TRUE(resolved.verified);
+}
+
+TEST(ReferenceResolution, anArtistIsLookedUpInTheStreamingServiceAfterTheMirrors)
+{
+    loopback::HttpServer server;
+    const WebSourcesAt sources(server.baseUrl());
+    server.route("GET", "/search/artist", loopback::ok(R"({"data": [{"id": 5, "name": "Zorvexa", "nb_fan": 2}]})"));
+    server.route("GET", "/artist/5/top",
+                 loopback::ok(R"({"data": [{"title": "Low Tide", "artist": {"name": "Zorvexa"}}]})"));
+    const auto resolved = resolveReference("Zorvexa", true);
+    EXPECT_EQ(resolved.source, "deezer");
+    EXPECT_EQ(resolved.display, "Low Tide - Zorvexa");
+    EXPECT_EQ(server.requestsTo("/billboard-hot-100/main/recent.json").size(), 1u);
 }

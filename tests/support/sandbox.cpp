@@ -36,6 +36,11 @@ void enter()
                               "VELTOR_LOCAL_RENDERER", "VELTOR_DRUM_KITS", "VELTOR_ADS_PUSH_URL",
                               "VELTOR_DEV_BYPASS_FX", "VELTOR_DEV_BYPASS_STEM_FX", "VELTOR_DEV_BYPASS_MASTER_FX" })
         unsetenv(name);
+    // The web sources stay on this machine: a closed loopback port refuses every request.
+    for (const char* name : { "VELTOR_SONGBPM_URL", "VELTOR_BPM_DATABASE_URL", "VELTOR_TUNEBAT_API_URL",
+                              "VELTOR_TUNEBAT_SITE_URL", "VELTOR_DEEZER_API_URL", "VELTOR_CHART_MIRROR_A_URL",
+                              "VELTOR_CHART_MIRROR_B_URL", "VELTOR_MOST_PLAYED_FEEDS_URL" })
+        setenv(name, kClosedLoopbackUrl, 1);
 }
 
 void leave()

@@ -1,0 +1,145 @@
+#include "online/web-fetch.h"
+
+#include "online/web-request.h"
+
+namespace
+{
+constexpr int kLongestServerIdDigits = 18;
+
+struct UrlParts
+{
+    juce::String scheme;    // lower case
+    juce::String authority; // host and port as written, without user information
+    juce::String host;      // lower case, IPv6 addresses in brackets
+};
+
+UrlParts splitUrl(const juce::String& url)
+{
+    UrlParts parts;
+    const int schemeEnd = url.indexOf("://");
+    if (schemeEnd <= 0)
+        return parts;
+    parts.scheme = url.substring(0, schemeEnd).toLowerCase();
+    auto rest = url.substring(schemeEnd + 3);
+    const int authorityEnd = rest.indexOfAnyOf("/?#");
+    auto authority = authorityEnd < 0 ? rest : rest.substring(0, authorityEnd);
+    if (authority.containsChar('@'))
+        authority = authority.fromLastOccurrenceOf("@", false, false);
+    parts.authority = authority;
+    parts.host = authority.startsWithChar('[') ? authority.upToFirstOccurrenceOf("]", true, false)
+                                                : authority.upToFirstOccurrenceOf(":", false, false);
+    parts.host = parts.host.toLowerCase();
+    return parts;
+}
+
+bool isLoopbackHost(const juce::String& host)
+{
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    const auto numbers = juce::StringArray::fromTokens(host, ".", "");
+    if (numbers.size() != 4 || numbers[0] != "127")
+        return false;
+    for (const auto& number : numbers)
+        if (number.isEmpty() || number.length() > 3 || !number.containsOnly("0123456789") || number.getIntValue() > 255)
+            return false;
+    return true;
+}
+
+HttpResponse fetchOnce(const juce::URL& url, bool post, const juce::String& headers, int timeoutMs)
+{
+    HttpResponse response;
+    response.url = url.toString(true);
+    if (!isPermittedUrl(response.url))
+        return response;
+    // A POST carries the URL's parameters as its body.
+    const auto address = post ? url.toString(false) : response.url;
+    const auto form = post ? url.getQueryString().fromFirstOccurrenceOf("?", false, false) : juce::String();
+    const auto reply = sendWebRequest(address, post, form, headers, timeoutMs, kMaximumReplyBytes);
+    response.status = reply.status;
+    response.location = reply.location;
+    response.body = reply.body;
+    return response;
+}
+
+HttpResponse fetchFollowingRedirects(juce::URL url, bool post, const juce::String& headers, int timeoutMs,
+                                     int redirectsLeft)
+{
+    for (;;)
+    {
+        auto response = fetchOnce(url, post, headers, timeoutMs);
+        const auto location = response.location.trim();
+        if (response.status < 300 || response.status > 399 || redirectsLeft <= 0 || location.isEmpty())
+            return response;
+        const auto next = redirectTarget(response.url, location);
+        if (!isPermittedRedirect(response.url, next))
+            return response;
+        url = juce::URL::createWithoutParsing(next);
+        post = false;
+        --redirectsLeft;
+    }
+}
+} // namespace
+
+bool isPermittedUrl(const juce::String& url)
+{
+    const auto parts = splitUrl(url);
+    if (parts.host.isEmpty())
+        return false;
+    return parts.scheme == "https" || (parts.scheme == "http" && isLoopbackHost(parts.host));
+}
+
+bool isPermittedRedirect(const juce::String& fromUrl, const juce::String& toUrl)
+{
+    return isPermittedUrl(toUrl) && !(splitUrl(fromUrl).scheme == "https" && splitUrl(toUrl).scheme != "https");
+}
+
+juce::String redirectTarget(const juce::String& currentUrl, const juce::String& location)
+{
+    if (location.startsWithIgnoreCase("http://") || location.startsWithIgnoreCase("https://"))
+        return location;
+    if (location.startsWith("//"))
+        return "https:" + location;
+    const auto parts = splitUrl(currentUrl);
+    return parts.scheme + "://" + parts.authority + (location.startsWithChar('/') ? "" : "/") + location;
+}
+
+HttpResponse followRedirects(const juce::URL& url, bool post, const juce::String& extraHeaders, int redirectsLeft)
+{
+    return fetchFollowingRedirects(url, post, juce::String(kTempoLookupHeaderBlock) + extraHeaders,
+                                   kTempoLookupTimeoutMs, redirectsLeft);
+}
+
+juce::String httpGetText(const juce::String& url)
+{
+    const auto response = fetchFollowingRedirects(juce::URL::createWithoutParsing(url), false, kChartHeaderBlock,
+                                                  kChartRequestTimeoutMs, kChartRequestRedirects);
+    // A redirect that was not followed is no answer either.
+    if (response.status < 200 || response.status > 299)
+        return {};
+    return response.body;
+}
+
+juce::String escapeUrlText(const juce::String& text)
+{
+    return juce::URL::addEscapeChars(text, false, true);
+}
+
+juce::int64 positiveServerId(const juce::var& value)
+{
+    juce::String digits;
+    if (value.isInt() || value.isInt64())
+        return juce::jmax<juce::int64>(0, static_cast<juce::int64>(value));
+    if (value.isDouble())
+    {
+        const double number = static_cast<double>(value);
+        constexpr double largestExactInteger = 9007199254740992.0;
+        return number >= 1.0 && number < largestExactInteger && number == std::floor(number)
+                   ? static_cast<juce::int64>(number)
+                   : 0;
+    }
+    if (value.isString())
+        digits = value.toString();
+    if (digits.isEmpty() || digits.length() > kLongestServerIdDigits || !digits.containsOnly("0123456789"))
+        return 0;
+    return digits.getLargeIntValue();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Fetching from the web sources. Plain http is accepted only for loopback hosts; everything
+// else must be https (the transport verifies certificates). Redirects are followed by hand,
+// never to a plain-http address from https, and every body is capped.
+
+/** The result of one fetch: the last hop's status (0 when no connection was made), body,
+    "location" header and full URL. */
+struct HttpResponse
+{
+    int status = 0;
+    juce::String body;
+    juce::String location;
+    juce::String url;
+};
+
+/** No reply body is read beyond this; a longer one counts as no body. */
+inline constexpr int kMaximumReplyBytes = 2 * 1024 * 1024;
+inline constexpr int kTempoLookupTimeoutMs = 7000;
+inline constexpr int kTempoLookupRedirects = 5;
+inline constexpr int kChartRequestTimeoutMs = 4000;
+inline constexpr int kChartRequestRedirects = 4;
+
+/** The first header lines of every tempo-source request: the studio names itself honestly. */
+inline constexpr const char* kTempoLookupHeaderBlock =
+    "User-Agent: VELTORTromz/2.0 (tempo lookup)\r\nAccept-Language: en-US,en;q=0.9\r\n";
+/** The header lines of every chart-study and artist-lookup request. */
+inline constexpr const char* kChartHeaderBlock = "User-Agent: VELTORTromz/2.0 (chart study)\r\nAccept: application/json\r\n";
+
+/** An https address, or a plain-http address of a loopback host (127.x.x.x, localhost, [::1]). */
+bool isPermittedUrl(const juce::String& url);
+
+/** A permitted target that does not step down from https to plain http. */
+bool isPermittedRedirect(const juce::String& fromUrl, const juce::String& toUrl);
+
+/** Where a redirect's location leads from the current URL: an absolute "http..." location as
+    it is, "//host..." over https, anything else on the current URL's scheme, host and port. */
+juce::String redirectTarget(const juce::String& currentUrl, const juce::String& location);
+
+/** One request with the tempo lookup's header block followed by extraHeaders, then by hand up
+    to redirectsLeft permitted redirects, each as a GET. */
+HttpResponse followRedirects(const juce::URL& url, bool post, const juce::String& extraHeaders, int redirectsLeft);
+
+/** A GET with the chart header block; the body of a 2xx reply, or empty. */
+juce::String httpGetText(const juce::String& url);
+
+/** Text escaped for a URL: every UTF-8 byte other than a letter, a digit or one of
+    , $ _ - . * ! ' ( ) as "%" and two upper-case hex digits. */
+juce::String escapeUrlText(const juce::String& text);
+
+/** A server id from JSON (a number, or a text of digits) as a positive integer; 0 when it is
+    anything else, so nothing but digits ever enters a URL path. */
+juce::int64 positiveServerId(const juce::var& value);

@@ -1,0 +1,120 @@
+#include "online/web-request.h"
+
+#include "common/text-decoding.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+struct Transfer
+{
+    size_t maximumBodyBytes = 0;
+    std::string body;
+    std::string location;
+    bool tooLarge = false;
+};
+
+size_t receiveBody(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (transfer.body.size() + length > transfer.maximumBodyBytes)
+    {
+        transfer.tooLarge = true;
+        return 0; // stops the transfer
+    }
+    transfer.body.append(data, length);
+    return length;
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    const std::string line(data, length);
+    // A new status line (after an interim 100 reply) starts a new set of headers.
+    if (line.rfind("HTTP/", 0) == 0)
+        transfer.location.clear();
+    constexpr const char* name = "location:";
+    if (line.size() > 9 && juce::String(line.substr(0, 9)).equalsIgnoreCase(name))
+        transfer.location = line.substr(9);
+    return length;
+}
+
+bool transferLibraryReady()
+{
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
+struct EasyDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+} // namespace
+
+WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& postBody,
+                        const juce::String& headers, int timeoutMs, int maximumBodyBytes)
+{
+    WebReply reply;
+    if (!transferLibraryReady())
+        return reply;
+    const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (handle == nullptr)
+        return reply;
+
+    std::unique_ptr<curl_slist, ListDeleter> headerList;
+    for (const auto& line : juce::StringArray::fromLines(headers))
+    {
+        if (line.trim().isEmpty())
+            continue;
+        auto* appended = curl_slist_append(headerList.get(), line.toRawUTF8());
+        if (appended == nullptr)
+            return reply;
+        headerList.release();
+        headerList.reset(appended);
+    }
+
+    Transfer transfer;
+    transfer.maximumBodyBytes = static_cast<size_t>(juce::jmax(0, maximumBodyBytes));
+    const std::string address = url.toStdString();
+    const std::string form = postBody.toStdString();
+    auto* curl = handle.get();
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maximumBodyBytes));
+    // Loopback addresses are never sent through a proxy.
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receiveBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (post)
+    {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+    }
+
+    const auto result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    reply.status = static_cast<int>(juce::jlimit(0L, 999L, status));
+    reply.location = juce::String::fromUTF8(transfer.location.data(), static_cast<int>(transfer.location.size())).trim();
+    if (result == CURLE_OK && !transfer.tooLarge)
+        reply.body = textdecoding::decode(transfer.body);
+    return reply;
+}
