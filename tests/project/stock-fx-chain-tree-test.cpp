@@ -1,6 +1,7 @@
 #include "project/stock-fx-chain-tree.h"
 
 #include "support/tree-xml.h"
+#include "support/unusual-fx-settings.h"
 
 #include <gtest/gtest.h>
 
@@ -41,56 +42,12 @@ juce::ValueTree stockWith(const std::vector<Setting>& settings)
 
 StockChainSettings unusualChain()
 {
-    StockChainSettings chain = defaultStockChain();
-    StemFxParams& p = chain.params;
-    p.enabled = false;
-    p.eq.bypass = false;
-    p.eq.numBands = 4;
-    p.eq.bands[3] = { eqtype::highPass, 60.0f, 0.0f, 0.9f, 1, false };
-    p.eq.bands[1].gain = 4.5f;
-    p.compThresh = -20.0f;
-    p.compRatio = 3.0f;
-    p.compAttack = 12.0f;
-    p.compRelease = 150.0f;
-    p.compMakeup = 2.5f;
-    p.compKnee = 6.0f;
-    p.compMix = 0.8f;
-    p.compBypass = false;
-    p.delayTime = 420.0f;
-    p.delaySync = true;
-    p.delayDivision = 12;
-    p.delayFeedback = 0.4f;
-    p.delayMix = 0.2f;
-    p.delayWidth = 1.3f;
-    p.delayPingPong = true;
-    p.delayLowCut = 200.0f;
-    p.delayHighCut = 6000.0f;
-    p.delayOutputDb = -2.0f;
-    p.delayBypass = false;
-    p.reverbType = 4;
-    p.reverbPreDelayMs = 40.0f;
-    p.reverbSync = true;
-    p.reverbDivision = 10;
-    p.reverbDecaySec = 3.2f;
-    p.reverbRoom = 0.8f;
-    p.reverbDamp = 0.3f;
-    p.reverbLowCut = 0.0f;
-    p.reverbHighCut = 20000.0f;
-    p.reverbWidth = 0.7f;
-    p.reverbEarly = 0.4f;
-    p.reverbWet = 0.25f;
-    p.reverbOutputDb = 1.5f;
-    p.reverbBypass = false;
-    p.limitInput = 6.0f;
-    p.limitCeil = -1.0f;
-    p.limitRelease = 300.0f;
-    p.limitLookahead = 4.0f;
-    p.limitStereoLink = 0.5f;
-    p.limitTruePeak = true;
-    p.limitOutputDb = -1.0f;
-    p.limitBypass = false;
-    p.limitAutoRelease = true;
-    chain.volumeDb = -7.5f;
+    StockChainSettings chain { unusualfx::unusualChannel(2), -7.5f };
+    chain.params.eq.bypass = false;
+    chain.params.compBypass = false;
+    chain.params.delayBypass = false;
+    chain.params.reverbBypass = false;
+    chain.params.limitBypass = false;
     return chain;
 }
 } // namespace
@@ -192,12 +149,12 @@ TEST(StockFxChainTree, AChainInRangeRoundTripsThroughXml)
     EXPECT_EQ(read.volumeDb, written.volumeDb);
     EXPECT_EQ(read.params.enabled, written.params.enabled);
     EXPECT_EQ(read.params.eq.numBands, 4);
-    EXPECT_EQ(read.params.eq.bands[3].type, eqtype::highPass);
+    EXPECT_EQ(read.params.eq.bands[3].type, eqtype::lowPass);
     StemFxParams expectedKnobs = written.params;
     stemFxKnobPositions(expectedKnobs);
     EXPECT_FLOAT_EQ(read.params.comp, expectedKnobs.comp);
-    EXPECT_FLOAT_EQ(read.params.limit, 1.0f);
-    EXPECT_FLOAT_EQ(read.params.limitThresh, -4.0f);
+    EXPECT_FLOAT_EQ(read.params.limit, 0.5f);
+    EXPECT_FLOAT_EQ(read.params.limitThresh, -2.25f);
 }
 
 TEST(StockFxChainTree, TheWriterStoresOnlyPlayableStagesButTheVolumeAsHeld)
