@@ -99,6 +99,13 @@ juce::ValueTree samplePartMixDocument(LayerFxBank& bank)
     return inFolder(partMix);
 }
 
+void collectNodes(const juce::ValueTree& tree, std::vector<juce::ValueTree>& nodes)
+{
+    nodes.push_back(tree);
+    for (const auto& child : tree)
+        collectNodes(child, nodes);
+}
+
 class Damage
 {
 public:
@@ -127,13 +134,6 @@ private:
             keys.addIfNotAlreadyThere(tree.getPropertyName(i));
         for (const auto& child : tree)
             collectKeys(child);
-    }
-
-    static void collectNodes(const juce::ValueTree& tree, std::vector<juce::ValueTree>& nodes)
-    {
-        nodes.push_back(tree);
-        for (const auto& child : tree)
-            collectNodes(child, nodes);
     }
 
     juce::var junk(bool forXml)
@@ -335,10 +335,8 @@ TEST(DamagedTrees, EveryReaderSurvivesDamageAndLeavesAPlayableModel)
         const bool isSong = document < damagedSongs;
         const juce::ValueTree damaged = damage.damagedCopy(isSong ? songDocument : partMixDocument, document % 4 == 0);
 
-        std::vector<juce::ValueTree> nodes { damaged };
-        for (size_t i = 0; i < nodes.size(); ++i)
-            for (const auto& child : nodes[i])
-                nodes.push_back(child);
+        std::vector<juce::ValueTree> nodes;
+        collectNodes(damaged, nodes);
 
         for (const auto& node : nodes)
         {
