@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 void expectSameBand(const EqBand& a, const EqBand& b)
@@ -301,4 +303,18 @@ TEST(MixFxTrees, MalformedValuesTakeTheirDefaults)
     EXPECT_EQ(p.eq.bands[0].q, 0.1f);
     EXPECT_EQ(p.eq.bands[0].slope, 0);
     EXPECT_EQ(p.eqLow, 1.0f);
+}
+
+TEST(MixFxTrees, ASettingThatIsNotANumberIsStoredAsItsDefault)
+{
+    StemFxParams params[stemChannelCount];
+    params[3].compThresh = std::numeric_limits<float>::quiet_NaN();
+    params[3].eq.bands[1].gain = std::numeric_limits<float>::quiet_NaN();
+    juce::ValueTree tree;
+    writeStemMixFx(tree, params);
+
+    // The framework cannot write NaN as XML text.
+    const juce::ValueTree reloaded = juce::ValueTree::fromXml(tree.toXmlString());
+    EXPECT_EQ(static_cast<double>(reloaded.getChild(3)["compThresh"]), -6.0);
+    EXPECT_EQ(static_cast<double>(reloaded.getChild(3).getChild(1)["gain"]), 0.0);
 }
