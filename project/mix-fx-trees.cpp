@@ -2,11 +2,10 @@
 
 #include "common/json-values.h"
 #include "fx/fx-settings.h"
+#include "project/tree-values.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -39,44 +38,19 @@ constexpr std::array<BandTypeSpelling, 11> bandTypeSpellings { {
 // Slopes are stored in dB per octave.
 constexpr std::array<int, 3> slopeDbPerOctave { 12, 24, 48 };
 
-// Trees loaded from XML hold every property as text; numbers and flags are taken from the text
-// when it holds one, and anything else counts as missing.
-juce::var typedValue(const juce::var& value)
-{
-    if (!value.isString())
-        return value;
-    juce::String text = value.toString().trim();
-    if (text.equalsIgnoreCase("true"))
-        return true;
-    if (text.equalsIgnoreCase("false"))
-        return false;
-    if (text.isEmpty())
-        return {};
-    const char* start = text.toRawUTF8();
-    char* end = nullptr;
-    double number = std::strtod(start, &end);
-    if (end == start || *end != '\0')
-        return {};
-    return number;
-}
-
 float readFloat(const juce::ValueTree& tree, const char* name, float fallback)
 {
-    return jsonvalues::toFloat(typedValue(tree.getProperty(name)), fallback);
+    return treevalues::finiteFloat(tree, name, fallback);
 }
 
 int readInt(const juce::ValueTree& tree, const char* name, int fallback)
 {
-    return jsonvalues::toInt(typedValue(tree.getProperty(name)), fallback);
+    return treevalues::heldWhole(tree, name, fallback, -jsonvalues::kSaneIntLimit, jsonvalues::kSaneIntLimit);
 }
 
 bool readBool(const juce::ValueTree& tree, const char* name, bool fallback)
 {
-    juce::var value = typedValue(tree.getProperty(name));
-    // XML stores flags as the text "1" or "0", which reads back as a number.
-    if (value.isDouble())
-        return std::isfinite(static_cast<double>(value)) ? static_cast<double>(value) != 0.0 : fallback;
-    return jsonvalues::toBool(value).value_or(fallback);
+    return treevalues::flag(tree, name, fallback);
 }
 
 int bandTypeFromName(const juce::String& name)
@@ -102,9 +76,10 @@ juce::ValueTree bandTree(const EqBand& band, int index)
     juce::ValueTree tree(eqBandType);
     tree.setProperty("i", index, nullptr);
     tree.setProperty("type", bandTypeNames[knownType ? static_cast<size_t>(band.type) : 0], nullptr);
-    tree.setProperty("freq", static_cast<double>(band.freq), nullptr);
-    tree.setProperty("gain", static_cast<double>(band.gain), nullptr);
-    tree.setProperty("q", static_cast<double>(band.q), nullptr);
+    const EqBand neutral;
+    tree.setProperty("freq", treevalues::storable(band.freq, neutral.freq), nullptr);
+    tree.setProperty("gain", treevalues::storable(band.gain, neutral.gain), nullptr);
+    tree.setProperty("q", treevalues::storable(band.q, neutral.q), nullptr);
     tree.setProperty("slope", slopeDbPerOctave[knownSlope ? static_cast<size_t>(band.slope) : 0], nullptr);
     tree.setProperty("bypass", band.bypass, nullptr);
     return tree;
@@ -224,7 +199,7 @@ constexpr std::array<StemField, 43> detailFields { {
 void writeField(juce::ValueTree& tree, const StemField& field, const StemFxParams& p)
 {
     if (field.number != nullptr)
-        tree.setProperty(field.key, static_cast<double>(p.*field.number), nullptr);
+        tree.setProperty(field.key, treevalues::storable(p.*field.number, StemFxParams {}.*field.number), nullptr);
     else if (field.flag != nullptr)
         tree.setProperty(field.key, p.*field.flag, nullptr);
     else if (field.whole != nullptr)

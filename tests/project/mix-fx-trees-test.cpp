@@ -1,74 +1,12 @@
 #include "project/mix-fx-trees.h"
+#include "support/unusual-fx-settings.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
-StemFxParams unusualChannel(int channel)
-{
-    StemFxParams p;
-    float k = static_cast<float>(channel) * 0.01f;
-    p.enabled = channel % 2 == 0;
-    p.eqLow = 0.1f + k;
-    p.eqMid = 0.2f + k;
-    p.eqHigh = 0.3f + k;
-    p.comp = 0.4f + k;
-    p.delay = 0.5f + k;
-    p.reverb = 0.6f + k;
-    p.limit = 0.7f + k;
-    p.eq.bypass = true;
-    p.eq.numBands = 4;
-    p.eq.bands[0] = { eqtype::highPass, 45.0f, 0.0f, 0.9f, 1, false };
-    p.eq.bands[1] = { eqtype::notch, 900.0f, 0.0f, 6.0f, 0, true };
-    p.eq.bands[2] = { eqtype::highShelf, 5000.0f, 3.5f, 0.6f, 0, false };
-    p.eq.bands[3] = { eqtype::lowPass, 15000.0f, 0.0f, 0.7f, 2, false };
-    p.compThresh = -20.0f - k;
-    p.compRatio = 3.0f;
-    p.compAttack = 12.0f;
-    p.compRelease = 150.0f;
-    p.compMakeup = 2.5f;
-    p.compKnee = 6.0f;
-    p.compMix = 0.8f;
-    p.compBypass = true;
-    p.delayTime = 420.0f;
-    p.delayFeedback = 0.4f;
-    p.delayMix = 0.2f;
-    p.delaySync = true;
-    p.delayDivision = 7;
-    p.delayWidth = 1.3f;
-    p.delayPingPong = true;
-    p.delayLowCut = 200.0f;
-    p.delayHighCut = 6000.0f;
-    p.delayOutputDb = -2.0f;
-    p.delayBypass = true;
-    p.reverbType = 3;
-    p.reverbPreDelayMs = 40.0f;
-    p.reverbSync = true;
-    p.reverbDivision = 5;
-    p.reverbDecaySec = 3.2f;
-    p.reverbRoom = 0.8f;
-    p.reverbDamp = 0.3f;
-    p.reverbWet = 0.25f;
-    p.reverbLowCut = 250.0f;
-    p.reverbHighCut = 8000.0f;
-    p.reverbWidth = 0.7f;
-    p.reverbEarly = 0.4f;
-    p.reverbOutputDb = 1.5f;
-    p.reverbBypass = true;
-    p.limitInput = 3.0f;
-    p.limitCeil = -1.0f;
-    p.limitRelease = 300.0f;
-    p.limitLookahead = 4.0f;
-    p.limitStereoLink = 0.5f;
-    p.limitTruePeak = true;
-    p.limitOutputDb = -1.0f;
-    p.limitBypass = true;
-    p.limitAutoRelease = true;
-    p.limitThresh = -2.0f;
-    stemFxKnobPositions(p);
-    return p;
-}
-
 void expectSameBand(const EqBand& a, const EqBand& b)
 {
     EXPECT_EQ(a.type, b.type);
@@ -101,7 +39,7 @@ TEST(MixFxTrees, StemSettingsRoundTripThroughXml)
 {
     StemFxParams written[stemChannelCount];
     for (int c = 0; c < stemChannelCount; ++c)
-        written[c] = unusualChannel(c);
+        written[c] = unusualfx::unusualChannel(c);
     juce::ValueTree tree;
     writeStemMixFx(tree, written);
     ASSERT_EQ(tree.getNumChildren(), stemChannelCount);
@@ -365,4 +303,18 @@ TEST(MixFxTrees, MalformedValuesTakeTheirDefaults)
     EXPECT_EQ(p.eq.bands[0].q, 0.1f);
     EXPECT_EQ(p.eq.bands[0].slope, 0);
     EXPECT_EQ(p.eqLow, 1.0f);
+}
+
+TEST(MixFxTrees, ASettingThatIsNotANumberIsStoredAsItsDefault)
+{
+    StemFxParams params[stemChannelCount];
+    params[3].compThresh = std::numeric_limits<float>::quiet_NaN();
+    params[3].eq.bands[1].gain = std::numeric_limits<float>::quiet_NaN();
+    juce::ValueTree tree;
+    writeStemMixFx(tree, params);
+
+    // The framework cannot write NaN as XML text.
+    const juce::ValueTree reloaded = juce::ValueTree::fromXml(tree.toXmlString());
+    EXPECT_EQ(static_cast<double>(reloaded.getChild(3)["compThresh"]), -6.0);
+    EXPECT_EQ(static_cast<double>(reloaded.getChild(3).getChild(1)["gain"]), 0.0);
 }
