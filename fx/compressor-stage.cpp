@@ -32,6 +32,7 @@ void CompressorStage::prepare(double newSampleRate)
     sampleRate = newSampleRate;
     smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
     updateCoefficients();
+    reset();
 }
 
 void CompressorStage::set(Settings s)

@@ -34,6 +34,7 @@ public:
 
     CompressorStage();
 
+    /** Sizes the stage for a rate and starts it from silence; settings are kept. */
     void prepare(double newSampleRate);
     void reset();
 

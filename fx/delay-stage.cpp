@@ -23,6 +23,7 @@ void DelayStage::prepare(double newSampleRate)
     crossfadeStep = static_cast<float>(1.0 / std::max(sampleRate * crossfadeSeconds, 1.0));
     applyTime(timeMs(), false);
     cuts = cutFilterCoefficients(sampleRate, current.lowCutHz, current.highCutHz);
+    reset();
 }
 
 double DelayStage::timeMs() const
@@ -160,8 +161,9 @@ void DelayStage::run(float* left, float* right, int numSamples, bool mayRunInChu
     // block then runs pass by pass and only the filters and level followers, which depend on
     // the sample before, stay sample by sample.
     auto stalled = [c](float value, float target) { return value + (target - value) * c == value; };
-    const bool steady = mayRunInChunks && angleSettled && crossfade >= 1.0f && stalled(mixCurrent, mixTarget) && stalled(feedback, current.feedback)
-                        && stalled(width, current.width) && stalled(outputGain, outputTarget) && stalled(onOff, onOffAmountTarget)
+    const bool steady = mayRunInChunks && angleSettled && crossfade >= 1.0f && stalled(mixCurrent, mixTarget)
+                        && stalled(feedback, current.feedback) && stalled(width, current.width)
+                        && stalled(outputGain, outputTarget) && stalled(onOff, onOffAmountTarget)
                         && echoRead.whole >= numSamples && echoRead.whole + 1 + numSamples <= length;
     const int loopSamples = steady ? 0 : numSamples;
     if (steady)

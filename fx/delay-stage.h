@@ -21,6 +21,7 @@ public:
         std::atomic<float> effectiveMs { 375.0f };
     };
 
+    /** Sizes the stage for a rate and starts it from silence; settings are kept. */
     void prepare(double newSampleRate);
     void reset();
 

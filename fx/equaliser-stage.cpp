@@ -56,6 +56,7 @@ void EqualiserStage::prepare(double newSampleRate)
         std::copy(std::begin(bands), std::end(bands), pendingBands);
     }
     rebuildCoefficients();
+    reset();
 }
 
 void EqualiserStage::reset()

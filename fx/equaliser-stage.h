@@ -14,6 +14,7 @@ class EqualiserStage
 public:
     EqualiserStage();
 
+    /** Sizes the stage for a rate and starts it from silence; settings are kept. */
     void prepare(double newSampleRate);
     void reset();
 

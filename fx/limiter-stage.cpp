@@ -128,6 +128,7 @@ void LimiterStage::prepare(double newSampleRate)
     lookaheadWrite = 0;
     smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
     updateCoefficients();
+    reset();
 }
 
 bool LimiterStage::shouldRun() const

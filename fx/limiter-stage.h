@@ -28,6 +28,7 @@ public:
 
     LimiterStage();
 
+    /** Sizes the stage for a rate and starts it from silence; settings are kept. */
     void prepare(double newSampleRate);
     void reset();
 

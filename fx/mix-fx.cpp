@@ -39,8 +39,6 @@ void MixFx::prepare(int newBlockSize, double newSampleRate)
     int environmentMask = fxBypassMaskFromEnvironment();
     if (environmentMask != 0)
         bypassMask = environmentMask;
-
-    reset();
 }
 
 void MixFx::reset()

@@ -89,6 +89,7 @@ void ReverbStage::prepare(double newSampleRate)
     cuts = cutFilterCoefficients(sampleRate, current.lowCutHz, current.highCutHz);
     onOffAmountTarget = (!current.bypass && current.mix > 0.0005f) ? 1.0f : 0.0f;
     updatePreDelayTarget();
+    reset();
 }
 
 void ReverbStage::setTempo(float newBpm)

@@ -24,6 +24,7 @@ public:
         std::atomic<float> effectivePreDelayMs { 12.0f };
     };
 
+    /** Sizes the stage for a rate and starts it from silence; settings are kept. */
     void prepare(double newSampleRate);
     void reset();
 
