@@ -72,13 +72,7 @@ TEST(DelayStage, ChunkedBlocksMatchTheSampleBySampleRule)
         configure(chunked, c);
         configure(reference, c);
         // Long enough for the 2.05 s lines to wrap.
-        Comparison result = compare(static_cast<int>(rate * 4.5), c.stereo,
-            [&](int block) {
-                change(chunked, block);
-                change(reference, block);
-            },
-            [&](float* l, float* r, int n) { chunked.process(l, r, n); },
-            [&](float* l, float* r, int n) { reference.processSampleBySample(l, r, n); });
+        Comparison result = compareStagePaths(chunked, reference, static_cast<int>(rate * 4.5), c.stereo, change);
         EXPECT_LE(result.largestDifference, 1e-6f) << c.name;
         EXPECT_GT(result.loudestOutput, 0.5f) << c.name;
         EXPECT_EQ(chunked.readings.levelLeft.load(), reference.readings.levelLeft.load()) << c.name;

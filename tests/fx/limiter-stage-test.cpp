@@ -62,13 +62,7 @@ TEST(LimiterStage, ChunkedBlocksMatchTheSampleBySampleRule)
         LimiterStage chunked, reference;
         configure(chunked, c);
         configure(reference, c);
-        Comparison result = compare(static_cast<int>(rate * 2.5), c.stereo,
-            [&](int block) {
-                change(chunked, block);
-                change(reference, block);
-            },
-            [&](float* l, float* r, int n) { chunked.process(l, r, n); },
-            [&](float* l, float* r, int n) { reference.processSampleBySample(l, r, n); });
+        Comparison result = compareStagePaths(chunked, reference, static_cast<int>(rate * 2.5), c.stereo, change);
         EXPECT_LE(result.largestDifference, 1e-6f) << c.name;
         EXPECT_GT(result.loudestOutput, 0.5f) << c.name;
         EXPECT_EQ(chunked.readings.gainReductionDb.load(), reference.readings.gainReductionDb.load()) << c.name;

@@ -75,4 +75,18 @@ inline Comparison compare(int totalSamples, bool stereo, const std::function<voi
     }
     return result;
 }
+
+/** Two stages set up alike, the first running its process with the chunked path and the
+    second its sample-by-sample rule; change(stage, block) alters both alike before a block. */
+template <typename Stage, typename Change>
+Comparison compareStagePaths(Stage& chunked, Stage& reference, int totalSamples, bool stereo, Change&& change)
+{
+    return compare(totalSamples, stereo,
+        [&](int block) {
+            change(chunked, block);
+            change(reference, block);
+        },
+        [&](float* l, float* r, int n) { chunked.process(l, r, n); },
+        [&](float* l, float* r, int n) { reference.processSampleBySample(l, r, n); });
+}
 } // namespace stagepaths
