@@ -1,5 +1,6 @@
+#include "fx/equaliser-stage.h"
+
 #include "fx/fx-dsp.h"
-#include "fx/mix-fx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +32,62 @@ void lockPending(std::atomic_flag& busy)
 }
 } // namespace
 
-void MixFx::setEqBands(const EqBand* newBands, int count)
+EqualiserStage::EqualiserStage()
+{
+    const EqBand defaults[3] = { { eqtype::lowShelf, 180.0f, 0.8f, 0.7f, 0, false },
+                                 { eqtype::bell, 1200.0f, -0.24f, 0.8f, 0, false },
+                                 { eqtype::highShelf, 3200.0f, 1.12f, 0.7f, 0, false } };
+    std::copy(std::begin(defaults), std::end(defaults), bands);
+}
+
+void EqualiserStage::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
+    if (dirty.exchange(false))
+    {
+        takePending();
+        updateBlendTarget();
+    }
+    else
+    {
+        pendingBypass = bypass;
+        pendingNumBands = numBands;
+        std::copy(std::begin(bands), std::end(bands), pendingBands);
+    }
+    rebuildCoefficients();
+    reset();
+}
+
+void EqualiserStage::reset()
+{
+    clearSections();
+    wetBlend = wetBlendTarget;
+}
+
+ParametricEqState EqualiserStage::active() const
+{
+    ParametricEqState state;
+    state.bypass = bypass;
+    state.numBands = numBands;
+    std::copy(std::begin(bands), std::end(bands), state.bands);
+    return state;
+}
+
+void EqualiserStage::takeHandOver()
+{
+    if (dirty.exchange(false))
+    {
+        takePending();
+        rebuildCoefficients();
+        updateBlendTarget();
+    }
+}
+
+void EqualiserStage::setBands(const EqBand* newBands, int count)
 {
     count = newBands == nullptr ? 0 : std::clamp(count, 0, maxEqBands);
-    lockPending(pendingEqBusy);
+    lockPending(pendingBusy);
     bool unchanged = count == pendingNumBands;
     for (int i = 0; unchanged && i < count; ++i)
         unchanged = sameBand(clampedEqBand(newBands[i]), pendingBands[i]);
@@ -44,37 +97,37 @@ void MixFx::setEqBands(const EqBand* newBands, int count)
         for (int i = 0; i < count; ++i)
             pendingBands[i] = clampedEqBand(newBands[i]);
     }
-    pendingEqBusy.clear(std::memory_order_release);
+    pendingBusy.clear(std::memory_order_release);
     if (!unchanged)
-        eqDirty.store(true);
+        dirty.store(true);
 }
 
-void MixFx::setEq(const ParametricEqState& state)
+void EqualiserStage::set(const ParametricEqState& state)
 {
-    lockPending(pendingEqBusy);
-    bool bypassChanged = state.bypass != pendingEqBypass;
-    pendingEqBypass = state.bypass;
-    pendingEqBusy.clear(std::memory_order_release);
+    lockPending(pendingBusy);
+    bool bypassChanged = state.bypass != pendingBypass;
+    pendingBypass = state.bypass;
+    pendingBusy.clear(std::memory_order_release);
     if (bypassChanged)
-        eqDirty.store(true);
-    setEqBands(state.bands, state.numBands);
+        dirty.store(true);
+    setBands(state.bands, state.numBands);
 }
 
-void MixFx::takePendingEq()
+void EqualiserStage::takePending()
 {
-    if (pendingEqBusy.test_and_set(std::memory_order_acquire))
+    if (pendingBusy.test_and_set(std::memory_order_acquire))
     {
         // A writer is mid-way through its bands: take the complete list next block.
-        eqDirty.store(true);
+        dirty.store(true);
         return;
     }
-    eqBypass = pendingEqBypass;
+    bypass = pendingBypass;
     numBands = pendingNumBands;
     std::copy(std::begin(pendingBands), std::end(pendingBands), bands);
-    pendingEqBusy.clear(std::memory_order_release);
+    pendingBusy.clear(std::memory_order_release);
 }
 
-bool MixFx::eqHasActiveBand() const
+bool EqualiserStage::hasActiveBand() const
 {
     for (int i = 0; i < numBands; ++i)
         if (bandShapesSound(bands[i]))
@@ -82,15 +135,15 @@ bool MixFx::eqHasActiveBand() const
     return false;
 }
 
-void MixFx::updateEqBlendTarget()
+void EqualiserStage::updateBlendTarget()
 {
-    eqBlendTarget = (!eqBypass && eqHasActiveBand()) ? 1.0f : 0.0f;
+    wetBlendTarget = (!bypass && hasActiveBand()) ? 1.0f : 0.0f;
 }
 
-void MixFx::rebuildEqCoefficients()
+void EqualiserStage::rebuildCoefficients()
 {
     BiquadCoefficients spare = spareEqStage(sampleRate);
-    eqRunCount = 0;
+    runCount = 0;
     for (int i = 0; i < maxEqBands; ++i)
     {
         const EqBand& band = bands[i];
@@ -101,30 +154,30 @@ void MixFx::rebuildEqCoefficients()
         {
             int index = i * maxStagesPerBand + j;
             const BiquadCoefficients& c = j < stages ? designed : spare;
-            EqSection& section = eqSections[index];
+            Section& section = cascade[index];
             section.b0 = c.b0;
             section.b1 = c.b1;
             section.b2 = c.b2;
             section.a1 = c.a1;
             section.a2 = c.a2;
             if (j < stages)
-                eqRunOrder[eqRunCount++] = index;
+                runOrder[runCount++] = index;
         }
     }
 }
 
-void MixFx::resetEqState()
+void EqualiserStage::clearSections()
 {
-    for (auto& section : eqSections)
+    for (auto& section : cascade)
         section.s1[0] = section.s1[1] = section.s2[0] = section.s2[1] = 0.0;
 }
 
-void MixFx::processEq(float* left, float* right, int numSamples)
+void EqualiserStage::process(float* left, float* right, int numSamples)
 {
     // Filtering continues while the blend fades out, so switching the equaliser off glides to
     // the dry signal instead of jumping to it.
-    bool filtering = (!eqBypass && eqHasActiveBand()) || eqBlendTarget > 0.5f || eqBlend > 0.001f;
-    int sections = filtering ? eqRunCount : 0;
+    bool filtering = (!bypass && hasActiveBand()) || wetBlendTarget > 0.5f || wetBlend > 0.001f;
+    int sections = filtering ? runCount : 0;
 
     // Both channels share every coefficient, so each section runs as one two-lane vector, and
     // all sections advance sample by sample so that their recursions overlap in the pipeline.
@@ -134,7 +187,7 @@ void MixFx::processEq(float* left, float* right, int numSamples)
     Stereo z1[maxSections], z2[maxSections];
     for (int k = 0; k < sections; ++k)
     {
-        const EqSection& s = eqSections[eqRunOrder[k]];
+        const Section& s = cascade[runOrder[k]];
         b0[k] = Stereo { s.b0, s.b0 };
         b1[k] = Stereo { s.b1, s.b1 };
         b2[k] = Stereo { s.b2, s.b2 };
@@ -144,8 +197,8 @@ void MixFx::processEq(float* left, float* right, int numSamples)
         z2[k] = Stereo { s.s2[0], s.s2[1] };
     }
 
-    float blend = eqBlend;
-    const float target = eqBlendTarget;
+    float blend = wetBlend;
+    const float target = wetBlendTarget;
     bool settled = std::abs(blend - target) < fxdsp::settledGap;
     if (settled)
         blend = target;
@@ -170,11 +223,11 @@ void MixFx::processEq(float* left, float* right, int numSamples)
         if (right != nullptr)
             right[n] = fxdsp::cleanSample(static_cast<float>(wet * x[1] + dry * inR));
     }
-    eqBlend = blend;
+    wetBlend = blend;
 
     for (int k = 0; k < sections; ++k)
     {
-        EqSection& s = eqSections[eqRunOrder[k]];
+        Section& s = cascade[runOrder[k]];
         for (int ch = 0; ch < 2; ++ch)
         {
             // A state that caught a non-finite input would silence the band until reset.

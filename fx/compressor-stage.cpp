@@ -1,5 +1,7 @@
+#include "fx/compressor-stage.h"
+
 #include "fx/fx-dsp.h"
-#include "fx/mix-fx.h"
+#include "fx/fx-settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,85 +22,100 @@ constexpr int paddedLength(int count)
 }
 } // namespace
 
-void MixFx::setCompressor(bool bypass, float thresholdDb, float ratio, float attackMs, float releaseMs,
-                          float makeupDb, float kneeDb, float mix)
+CompressorStage::CompressorStage()
 {
-    thresholdDb = clampSetting(thresholdDb, -48.0f, 0.0f);
-    ratio = clampSetting(ratio, 1.0f, 20.0f);
-    attackMs = clampSetting(attackMs, 0.1f, 100.0f);
-    releaseMs = clampSetting(releaseMs, 5.0f, 1000.0f);
-    makeupDb = clampSetting(makeupDb, 0.0f, 24.0f);
-    kneeDb = clampSetting(kneeDb, 0.0f, 24.0f);
-    mix = clampSetting(mix, 0.0f, 1.0f);
-    if (bypass == compBypass && near(thresholdDb, compThresholdDb) && near(ratio, compRatio)
-        && near(attackMs, compAttackMs) && near(releaseMs, compReleaseMs) && near(makeupDb, compMakeupDb)
-        && near(kneeDb, compKneeDb) && near(mix, compMix))
+    clearHistory(readings.history, readings.historyNext);
+}
+
+void CompressorStage::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
+    updateCoefficients();
+    reset();
+}
+
+void CompressorStage::set(Settings s)
+{
+    s.thresholdDb = clampSetting(s.thresholdDb, -48.0f, 0.0f);
+    s.ratio = clampSetting(s.ratio, 1.0f, 20.0f);
+    s.attackMs = clampSetting(s.attackMs, 0.1f, 100.0f);
+    s.releaseMs = clampSetting(s.releaseMs, 5.0f, 1000.0f);
+    s.makeupDb = clampSetting(s.makeupDb, 0.0f, 24.0f);
+    s.kneeDb = clampSetting(s.kneeDb, 0.0f, 24.0f);
+    s.mix = clampSetting(s.mix, 0.0f, 1.0f);
+    if (s.bypass == current.bypass && near(s.thresholdDb, current.thresholdDb) && near(s.ratio, current.ratio)
+        && near(s.attackMs, current.attackMs) && near(s.releaseMs, current.releaseMs) && near(s.makeupDb, current.makeupDb)
+        && near(s.kneeDb, current.kneeDb) && near(s.mix, current.mix))
         return;
 
-    compBypass = bypass;
-    compThresholdDb = thresholdDb;
-    compRatio = ratio;
-    compAttackMs = attackMs;
-    compReleaseMs = releaseMs;
-    compMakeupDb = makeupDb;
-    compKneeDb = kneeDb;
-    compMix = mix;
-    compAmount = (std::clamp((-6.0f - thresholdDb) / 18.0f, 0.0f, 1.0f) + std::clamp((ratio - 1.0f) / 7.0f, 0.0f, 1.0f)) / 2.0f;
-    updateCompressorCoefficients();
+    current = s;
+    workAmount = (std::clamp((-6.0f - s.thresholdDb) / 18.0f, 0.0f, 1.0f) + std::clamp((s.ratio - 1.0f) / 7.0f, 0.0f, 1.0f)) / 2.0f;
+    updateCoefficients();
 }
 
-void MixFx::updateCompressorCoefficients()
+void CompressorStage::updateCoefficients()
 {
     double sr = sampleRate;
-    compAttackCoeff = static_cast<float>(1.0 - std::exp(-1.0 / std::max(sr * std::max(compAttackMs, 0.05f) / 1000.0, 1.0)));
-    compReleaseCoeff = static_cast<float>(std::exp(-1.0 / std::max(sr * std::max(compReleaseMs, 1.0f) / 1000.0, 1.0)));
-    compMakeupTarget = fxdsp::dbToGain(compMakeupDb);
-    bool off = compBypass || compMix <= 0.001f || (compRatio <= 1.01f && compAmount <= 0.01f);
-    compOnOffTarget = off ? 0.0f : 1.0f;
+    attackCoeff = static_cast<float>(1.0 - std::exp(-1.0 / std::max(sr * std::max(current.attackMs, 0.05f) / 1000.0, 1.0)));
+    releaseCoeff = static_cast<float>(std::exp(-1.0 / std::max(sr * std::max(current.releaseMs, 1.0f) / 1000.0, 1.0)));
+    makeupGainTarget = fxdsp::dbToGain(current.makeupDb);
+    bool off = current.bypass || current.mix <= 0.001f || (current.ratio <= 1.01f && workAmount <= 0.01f);
+    onOffAmountTarget = off ? 0.0f : 1.0f;
 }
 
-void MixFx::resetCompressor()
+void CompressorStage::reset()
 {
-    compEnvelope = 0.0f;
-    compOnOff = compOnOffTarget;
-    compMixCurrent = compMix;
-    compMakeup = compMakeupTarget;
-    compGainReductionDb.store(0.0f, std::memory_order_relaxed);
-    compInputDb.store(-100.0f, std::memory_order_relaxed);
-    compOutputDb.store(-100.0f, std::memory_order_relaxed);
-    for (auto& value : compHistory)
-        value.store(0.0f, std::memory_order_relaxed);
-    compHistoryNext.store(0, std::memory_order_relaxed);
-    compHeldGainReduction = compHeldInput = compHeldOutput = 0.0f;
-    compHistoryCounter = 0;
+    envelopeLevel = 0.0f;
+    onOffAmount = onOffAmountTarget;
+    mixAmount = current.mix;
+    makeupGain = makeupGainTarget;
+    readings.gainReductionDb.store(0.0f, std::memory_order_relaxed);
+    readings.inputDb.store(-100.0f, std::memory_order_relaxed);
+    readings.outputDb.store(-100.0f, std::memory_order_relaxed);
+    clearHistory(readings.history, readings.historyNext);
+    heldGainReduction = heldInput = heldOutput = 0.0f;
+    historyPhase = 0;
 }
 
-void MixFx::processCompressor(float* left, float* right, int numSamples)
+bool CompressorStage::shouldRun() const
+{
+    bool wanted = !current.bypass && current.mix > 0.001f && (workAmount > 0.01f || current.ratio > 1.01f);
+    return wanted || onOffAmount > 0.001f || std::abs(onOffAmount - onOffAmountTarget) > 0.0001f;
+}
+
+void CompressorStage::rest()
+{
+    heldGainReduction *= 0.9f;
+    readings.gainReductionDb.store(heldGainReduction, std::memory_order_relaxed);
+}
+
+void CompressorStage::process(float* left, float* right, int numSamples)
 {
     // Everything the loops read is copied into locals first: the output stores go through
     // float pointers the compiler must otherwise assume could overwrite our own members.
     const float c = smooth5ms > 0.0f ? smooth5ms : 1.0f;
     const int historyStep = std::max(1, static_cast<int>(sampleRate / 400.0));
-    float inputPeak = compHeldInput * 0.92f;
-    float outputPeak = compHeldOutput * 0.92f;
-    const float slope = 1.0f - 1.0f / std::max(compRatio, 1.0f);
-    const float knee = std::max(compKneeDb, 0.0f);
+    float inputPeak = heldInput * 0.92f;
+    float outputPeak = heldOutput * 0.92f;
+    const float slope = 1.0f - 1.0f / std::max(current.ratio, 1.0f);
+    const float knee = std::max(current.kneeDb, 0.0f);
     const bool softKnee = knee >= 0.05f;
-    const bool reduces = compRatio > 1.001f;
+    const bool reduces = current.ratio > 1.001f;
     // With a hard knee the curve is the soft one with no width: the quadratic stretch is empty.
     const float halfKnee = softKnee ? knee / 2.0f : 0.0f;
     const float kneeScale = softKnee && reduces ? slope / (2.0f * knee) : 0.0f;
     const float straightSlope = reduces ? slope : 0.0f;
-    const float threshold = compThresholdDb;
-    const float attack = compAttackCoeff;
-    const float releaseKeep = compReleaseCoeff;
-    const float makeupTarget = compMakeupTarget, onOffTarget = compOnOffTarget;
-    const float mixTarget = std::clamp(compMix, 0.0f, 1.0f);
+    const float threshold = current.thresholdDb;
+    const float attack = attackCoeff;
+    const float releaseKeep = releaseCoeff;
+    const float makeupTarget = makeupGainTarget, onOffTarget = onOffAmountTarget;
+    const float mixTarget = std::clamp(current.mix, 0.0f, 1.0f);
     float blockMaxReduction = 0.0f;
-    float env = compEnvelope;
-    float makeup = compMakeup, onOff = compOnOff, mixCurrent = compMixCurrent;
-    int historyNext = compHistoryNext.load(std::memory_order_relaxed);
-    int historyCounter = compHistoryCounter;
+    float env = envelopeLevel;
+    float makeup = makeupGain, onOff = onOffAmount, mixCurrent = mixAmount;
+    int historyNext = readings.historyNext.load(std::memory_order_relaxed);
+    int historyCounter = historyPhase;
     const bool stereo = right != nullptr;
     float* const rightOut = stereo ? right : left;
 
@@ -198,22 +215,22 @@ void MixFx::processCompressor(float* left, float* right, int numSamples)
         int n = std::max(historyStep - 1 - historyCounter, 0);
         for (; n < count; n += historyStep)
         {
-            compHistory[static_cast<size_t>(historyNext)].store(reductions[n], std::memory_order_relaxed);
+            readings.history[static_cast<size_t>(historyNext)].store(reductions[n], std::memory_order_relaxed);
             historyNext = (historyNext + 1) % fxHistoryLength;
         }
         historyCounter = count - (n - historyStep) - 1;
     }
 
-    compHistoryCounter = historyCounter;
-    compEnvelope = std::isfinite(env) ? env : 0.0f;
-    compMakeup = makeup;
-    compOnOff = onOff;
-    compMixCurrent = mixCurrent;
-    compHistoryNext.store(historyNext, std::memory_order_relaxed);
-    compHeldGainReduction = std::max(compHeldGainReduction * 0.85f, blockMaxReduction);
-    compGainReductionDb.store(compHeldGainReduction, std::memory_order_relaxed);
-    compHeldInput = inputPeak;
-    compHeldOutput = outputPeak;
-    compInputDb.store(fxdsp::levelToDb(inputPeak), std::memory_order_relaxed);
-    compOutputDb.store(fxdsp::levelToDb(outputPeak), std::memory_order_relaxed);
+    historyPhase = historyCounter;
+    envelopeLevel = std::isfinite(env) ? env : 0.0f;
+    makeupGain = makeup;
+    onOffAmount = onOff;
+    mixAmount = mixCurrent;
+    readings.historyNext.store(historyNext, std::memory_order_relaxed);
+    heldGainReduction = std::max(heldGainReduction * 0.85f, blockMaxReduction);
+    readings.gainReductionDb.store(heldGainReduction, std::memory_order_relaxed);
+    heldInput = inputPeak;
+    heldOutput = outputPeak;
+    readings.inputDb.store(fxdsp::levelToDb(inputPeak), std::memory_order_relaxed);
+    readings.outputDb.store(fxdsp::levelToDb(outputPeak), std::memory_order_relaxed);
 }

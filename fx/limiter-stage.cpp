@@ -1,5 +1,6 @@
+#include "fx/limiter-stage.h"
+
 #include "fx/fx-dsp.h"
-#include "fx/mix-fx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@ constexpr float overMargin = 1.0115795f; // 0.1 dB above the ceiling
 constexpr float softCeilingLimit = 1.02f;
 constexpr double overHoldSeconds = 0.25;
 constexpr double autoReleaseSeconds = 0.035;
+constexpr double maxLookaheadSeconds = 0.012;
 
 // Catmull-Rom weights of P0..P3 for the points between P1 and P2 at t = 0.25, 0.5, 0.75.
 struct CatmullRomWeights
@@ -112,83 +114,113 @@ inline float softCeiling(float y, float c)
 }
 } // namespace
 
-void MixFx::setLimiter(const LimiterSettings& settings)
+LimiterStage::LimiterStage()
 {
-    limiter = clampedLimiterSettings(settings);
-    updateLimiterCoefficients();
-    limLookahead = limLookaheadTarget;
-    limInputGain = fxdsp::dbToGain(limiter.inputDb);
-    limOutputGain = fxdsp::dbToGain(limiter.outputDb);
-    limCeiling = fxdsp::dbToGain(limiter.ceilingDb);
-    limLink = limiter.stereoLink;
+    clearHistory(readings.history, readings.historyNext);
+    updateCoefficients();
 }
 
-void MixFx::updateLimiterCoefficients()
+void LimiterStage::prepare(double newSampleRate)
 {
-    limReleaseCoeff = static_cast<float>(std::exp(-1.0 / std::max(sampleRate * std::max(limiter.releaseMs, 20.0f) / 1000.0, 1.0)));
+    sampleRate = newSampleRate;
+    lookaheadLeft.allocate(fxLineLength(sampleRate, maxLookaheadSeconds, 64, 48, true, 16));
+    lookaheadRight.allocate(lookaheadLeft.length);
+    lookaheadWrite = 0;
+    smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
+    updateCoefficients();
+    reset();
+}
+
+bool LimiterStage::shouldRun() const
+{
+    if (!lookaheadLeft.exists())
+        return false;
+    return !current.bypass || onOffAmount > 0.001f || std::abs(onOffAmount - onOffAmountTarget) > 0.0001f;
+}
+
+void LimiterStage::rest()
+{
+    heldGainReduction *= 0.9f;
+    readings.gainReductionDb.store(heldGainReduction, std::memory_order_relaxed);
+}
+
+void LimiterStage::set(const LimiterSettings& settings)
+{
+    current = clampedLimiterSettings(settings);
+    updateCoefficients();
+    lookaheadCurrent = lookaheadTarget;
+    takeGains();
+}
+
+void LimiterStage::takeGains()
+{
+    inputGainFactor = fxdsp::dbToGain(current.inputDb);
+    outputGainFactor = fxdsp::dbToGain(current.outputDb);
+    ceilingGain = fxdsp::dbToGain(current.ceilingDb);
+    linkAmount = current.stereoLink;
+}
+
+void LimiterStage::updateCoefficients()
+{
+    releaseCoeff = static_cast<float>(std::exp(-1.0 / std::max(sampleRate * std::max(current.releaseMs, 20.0f) / 1000.0, 1.0)));
     int length = lookaheadLeft.length;
-    limLookaheadTarget = length < 5 ? 0.0f
-                                    : std::clamp(static_cast<float>(sampleRate * limiter.lookaheadMs / 1000.0), 0.0f,
-                                                 static_cast<float>(length - 4));
-    limOnOffTarget = limiter.bypass ? 0.0f : 1.0f;
+    lookaheadTarget = length < 5 ? 0.0f
+                                 : std::clamp(static_cast<float>(sampleRate * current.lookaheadMs / 1000.0), 0.0f,
+                                              static_cast<float>(length - 4));
+    onOffAmountTarget = current.bypass ? 0.0f : 1.0f;
 }
 
-void MixFx::resetLimiter()
+void LimiterStage::reset()
 {
     lookaheadLeft.clear();
     lookaheadRight.clear();
     lookaheadWrite = 0;
-    limEnvLinked = limEnvLeft = limEnvRight = 1.0f;
+    linkedEnvelope = leftEnvelope = rightEnvelope = 1.0f;
     std::fill(std::begin(truePeakLeft), std::end(truePeakLeft), 0.0f);
     std::fill(std::begin(truePeakRight), std::end(truePeakRight), 0.0f);
-    limPeakLeft = limPeakRight = 0.0f;
-    limHeldGainReduction = 0.0f;
-    std::fill(std::begin(limHeldLevels), std::end(limHeldLevels), 0.0f);
-    limHistoryCounter = 0;
-    limOverHold = 0;
-    limInputGain = fxdsp::dbToGain(limiter.inputDb);
-    limOutputGain = fxdsp::dbToGain(limiter.outputDb);
-    limCeiling = fxdsp::dbToGain(limiter.ceilingDb);
-    limLink = limiter.stereoLink;
-    limLookahead = limLookaheadTarget;
-    limOnOff = limOnOffTarget;
-    limiterGainReductionDb.store(0.0f, std::memory_order_relaxed);
-    limiterInputLeftDb.store(-100.0f, std::memory_order_relaxed);
-    limiterInputRightDb.store(-100.0f, std::memory_order_relaxed);
-    limiterOutputLeftDb.store(-100.0f, std::memory_order_relaxed);
-    limiterOutputRightDb.store(-100.0f, std::memory_order_relaxed);
-    limiterOver.store(false, std::memory_order_relaxed);
-    for (auto& value : limiterHistory)
-        value.store(0.0f, std::memory_order_relaxed);
-    limiterHistoryNext.store(0, std::memory_order_relaxed);
+    lastPeakLeft = lastPeakRight = 0.0f;
+    heldGainReduction = 0.0f;
+    std::fill(std::begin(heldLevels), std::end(heldLevels), 0.0f);
+    historyPhase = 0;
+    overHold = 0;
+    takeGains();
+    lookaheadCurrent = lookaheadTarget;
+    onOffAmount = onOffAmountTarget;
+    readings.gainReductionDb.store(0.0f, std::memory_order_relaxed);
+    readings.inputLeftDb.store(-100.0f, std::memory_order_relaxed);
+    readings.inputRightDb.store(-100.0f, std::memory_order_relaxed);
+    readings.outputLeftDb.store(-100.0f, std::memory_order_relaxed);
+    readings.outputRightDb.store(-100.0f, std::memory_order_relaxed);
+    readings.over.store(false, std::memory_order_relaxed);
+    clearHistory(readings.history, readings.historyNext);
 }
 
-void MixFx::processLimiter(float* left, float* right, int numSamples)
+void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInChunks)
 {
     const int length = lookaheadLeft.length;
     float* lineL = lookaheadLeft.data.get();
     float* lineR = lookaheadRight.data.get();
-    const float inputGain = limInputGain, outputGain = limOutputGain, link = limLink;
-    const float c = std::max(limCeiling, 1e-8f);
+    const float inputGain = inputGainFactor, outputGain = outputGainFactor, link = linkAmount;
+    const float c = std::max(ceilingGain, 1e-8f);
     const float overLevel = c * overMargin;
-    const bool truePeak = limiter.truePeak;
+    const bool truePeak = current.truePeak;
     const bool linked = link > 0.5f;
-    const float release = limReleaseCoeff;
+    const float release = releaseCoeff;
     const float fastRelease = static_cast<float>(std::exp(-1.0 / std::max(sampleRate * autoReleaseSeconds, 1.0)));
-    const bool autoRelease = limiter.autoRelease;
-    const fxdsp::FixedRead lookaheadRead = fxdsp::FixedRead::of(std::clamp(static_cast<double>(limLookahead), 0.0, static_cast<double>(length - 2)));
+    const bool autoRelease = current.autoRelease;
+    const fxdsp::FixedRead lookaheadRead = fxdsp::FixedRead::of(std::clamp(static_cast<double>(lookaheadCurrent), 0.0, static_cast<double>(length - 2)));
     const int historyStep = std::max(1, numSamples / 8);
 
     // Everything the loop reads lives in locals: the output stores go through float pointers
     // the compiler must otherwise assume could overwrite our own members.
-    const float onOffTarget = limOnOffTarget, onOffStep = smooth5ms;
+    const float onOffTarget = onOffAmountTarget, onOffStep = smooth5ms;
     float peakInL = 0.0f, peakInR = 0.0f, peakOutL = 0.0f, peakOutR = 0.0f;
     float lowestEnvelope = 1.0f;
-    float onOff = limOnOff;
-    float envLinked = limEnvLinked, envL = limEnvLeft, envR = limEnvRight;
+    float onOff = onOffAmount;
+    float envLinked = linkedEnvelope, envL = leftEnvelope, envR = rightEnvelope;
     int w = lookaheadWrite;
-    int historyNext = limiterHistoryNext.load(std::memory_order_relaxed);
-    int historyCounter = limHistoryCounter;
+    int historyNext = readings.historyNext.load(std::memory_order_relaxed);
+    int historyCounter = historyPhase;
     TruePeakHistory historyL { truePeakLeft[0], truePeakLeft[1], truePeakLeft[2], truePeakLeft[3] };
     TruePeakHistory historyR { truePeakRight[0], truePeakRight[1], truePeakRight[2], truePeakRight[3] };
     const bool stereo = right != nullptr;
@@ -207,7 +239,7 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
     // depends on the sample before, then the delayed output in vector lanes again. A chunk is
     // never longer than the distance from the lookahead read to the write, so every read
     // sees the line as it was at its own sample.
-    const bool steady = linked && onOff + (onOffTarget - onOff) * onOffStep == onOff;
+    const bool steady = mayRunInChunks && linked && onOff + (onOffTarget - onOff) * onOffStep == onOff;
     const int loopSamples = steady ? 0 : numSamples;
     if (steady)
     {
@@ -307,7 +339,7 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
             n = std::max(historyStep - 1 - historyCounter, 0);
             for (; n < count; n += historyStep)
             {
-                limiterHistory[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(envelopes[n], 1e-8f)),
+                readings.history[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(envelopes[n], 1e-8f)),
                                                                        std::memory_order_relaxed);
                 historyNext = (historyNext + 1) % fxHistoryLength;
             }
@@ -367,7 +399,7 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
         if (++historyCounter >= historyStep)
         {
             historyCounter = 0;
-            limiterHistory[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(metered, 1e-8f)),
+            readings.history[static_cast<size_t>(historyNext)].store(-20.0f * std::log10(std::max(metered, 1e-8f)),
                                                                    std::memory_order_relaxed);
             historyNext = (historyNext + 1) % fxHistoryLength;
         }
@@ -380,36 +412,36 @@ void MixFx::processLimiter(float* left, float* right, int numSamples)
     }
     const bool over = std::max(peakOutL, peakOutR) > overLevel;
 
-    limHistoryCounter = historyCounter;
+    historyPhase = historyCounter;
     const float keptLeft[4] = { historyL.p0, historyL.p1, historyL.p2, historyL.p3 };
     const float keptRight[4] = { historyR.p0, historyR.p1, historyR.p2, historyR.p3 };
     std::copy(std::begin(keptLeft), std::end(keptLeft), truePeakLeft);
     std::copy(std::begin(keptRight), std::end(keptRight), truePeakRight);
     lookaheadWrite = w;
-    limOnOff = onOff;
-    limEnvLinked = envLinked;
-    limEnvLeft = envL;
-    limEnvRight = envR;
-    limPeakLeft = peakInL;
-    limPeakRight = peakInR;
-    limiterHistoryNext.store(historyNext, std::memory_order_relaxed);
+    onOffAmount = onOff;
+    linkedEnvelope = envLinked;
+    leftEnvelope = envL;
+    rightEnvelope = envR;
+    lastPeakLeft = peakInL;
+    lastPeakRight = peakInR;
+    readings.historyNext.store(historyNext, std::memory_order_relaxed);
 
     const float blockPeaks[4] = { peakInL, peakInR, peakOutL, peakOutR };
     for (int k = 0; k < 4; ++k)
-        limHeldLevels[k] = blockPeaks[k] > limHeldLevels[k] ? blockPeaks[k]
-                                                            : blockPeaks[k] + (limHeldLevels[k] - blockPeaks[k]) * 0.92f;
+        heldLevels[k] = blockPeaks[k] > heldLevels[k] ? blockPeaks[k]
+                                                            : blockPeaks[k] + (heldLevels[k] - blockPeaks[k]) * 0.92f;
     float blockReduction = -20.0f * std::log10(std::max(lowestEnvelope, 1e-8f));
-    limHeldGainReduction = std::max(limHeldGainReduction * 0.88f, blockReduction);
-    limiterGainReductionDb.store(limHeldGainReduction, std::memory_order_relaxed);
+    heldGainReduction = std::max(heldGainReduction * 0.88f, blockReduction);
+    readings.gainReductionDb.store(heldGainReduction, std::memory_order_relaxed);
 
     if (over)
-        limOverHold = static_cast<int>(sampleRate * overHoldSeconds);
-    else if (limOverHold > 0)
-        limOverHold = std::max(0, limOverHold - numSamples);
-    limiterOver.store(limOverHold > 0, std::memory_order_relaxed);
+        overHold = static_cast<int>(sampleRate * overHoldSeconds);
+    else if (overHold > 0)
+        overHold = std::max(0, overHold - numSamples);
+    readings.over.store(overHold > 0, std::memory_order_relaxed);
 
-    limiterInputLeftDb.store(fxdsp::levelToDb(limHeldLevels[0]), std::memory_order_relaxed);
-    limiterInputRightDb.store(fxdsp::levelToDb(limHeldLevels[1]), std::memory_order_relaxed);
-    limiterOutputLeftDb.store(fxdsp::levelToDb(limHeldLevels[2]), std::memory_order_relaxed);
-    limiterOutputRightDb.store(fxdsp::levelToDb(limHeldLevels[3]), std::memory_order_relaxed);
+    readings.inputLeftDb.store(fxdsp::levelToDb(heldLevels[0]), std::memory_order_relaxed);
+    readings.inputRightDb.store(fxdsp::levelToDb(heldLevels[1]), std::memory_order_relaxed);
+    readings.outputLeftDb.store(fxdsp::levelToDb(heldLevels[2]), std::memory_order_relaxed);
+    readings.outputRightDb.store(fxdsp::levelToDb(heldLevels[3]), std::memory_order_relaxed);
 }

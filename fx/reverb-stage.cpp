@@ -1,6 +1,7 @@
+#include "fx/reverb-stage.h"
+
 #include "fx/fx-dsp.h"
 #include "fx/fx-sync.h"
-#include "fx/mix-fx.h"
 
 #include <algorithm>
 #include <array>
@@ -45,119 +46,9 @@ constexpr std::array<ReverbVoicing, 6> voicings { {
 constexpr std::array<double, reverbCombCount> combBaseMs { 29.71, 37.11, 41.14, 43.7, 53.12, 61.93, 67.35, 71.89 };
 constexpr std::array<double, reverbAllpassCount> allpassBaseMs { 5.0, 1.68, 12.95, 9.32 };
 constexpr float maxCombFeedback = 0.98f;
-
-using fxdsp::Lanes;
-
-/** Turns four lanes of four values around: lane i of row t becomes lane t of row i. */
-inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
-{
-    using fxdsp::LaneInts;
-    const Lanes ab0 = __builtin_shuffle(a, b, LaneInts { 0, 4, 1, 5 });
-    const Lanes ab1 = __builtin_shuffle(a, b, LaneInts { 2, 6, 3, 7 });
-    const Lanes cd0 = __builtin_shuffle(c, d, LaneInts { 0, 4, 1, 5 });
-    const Lanes cd1 = __builtin_shuffle(c, d, LaneInts { 2, 6, 3, 7 });
-    a = __builtin_shuffle(ab0, cd0, LaneInts { 0, 1, 4, 5 });
-    b = __builtin_shuffle(ab0, cd0, LaneInts { 2, 3, 6, 7 });
-    c = __builtin_shuffle(ab1, cd1, LaneInts { 0, 1, 4, 5 });
-    d = __builtin_shuffle(ab1, cd1, LaneInts { 2, 3, 6, 7 });
-}
-
-/** One allpass over a run in which its line neither wraps nor reads what the run writes;
-    signal is filtered in place. */
-void runAllpass(float* cells, float* signal, int count, float gain)
-{
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-    {
-        const Lanes v = fxdsp::loadLanes(cells + k);
-        const Lanes in = fxdsp::loadLanes(signal + k);
-        fxdsp::storeLanes(signal + k, fxdsp::flushFinite(v - gain * in));
-        fxdsp::storeLanes(cells + k, fxdsp::flushFinite(in + gain * v));
-    }
-    for (; k < count; ++k)
-    {
-        const float v = cells[k], in = signal[k];
-        signal[k] = fxdsp::flush(v - gain * in);
-        cells[k] = fxdsp::flush(in + gain * v);
-    }
-}
-
-/** Four samples of the eight combs of one side. The lines are read four samples at a time and
-    turned around so that the damping filters, which depend on the sample before, run across
-    the combs in vector lanes, while the feedback and the sum run across time. Only the first
-    valid samples count; the damping states end at the last of them. */
-void combQuad(float* const at[reverbCombCount], const float* input, const float* dampingAt, const Lanes feedback[2],
-              Lanes damp[2], float* sums, int valid)
-{
-    Lanes x[reverbCombCount];
-    for (int i = 0; i < reverbCombCount; ++i)
-        x[i] = fxdsp::loadLanes(at[i]);
-    fxdsp::storeLanes(sums, ((x[0] + x[4]) + (x[1] + x[5])) + ((x[2] + x[6]) + (x[3] + x[7])));
-
-    Lanes lo[4] = { x[0], x[1], x[2], x[3] };
-    Lanes hi[4] = { x[4], x[5], x[6], x[7] };
-    transpose(lo[0], lo[1], lo[2], lo[3]);
-    transpose(hi[0], hi[1], hi[2], hi[3]);
-    for (int t = 0; t < 4; ++t)
-    {
-        if (t < valid)
-        {
-            const Lanes d = fxdsp::splat(dampingAt[t]);
-            damp[0] = fxdsp::flushFinite(damp[0] + d * (lo[t] - damp[0]));
-            damp[1] = fxdsp::flushFinite(damp[1] + d * (hi[t] - damp[1]));
-        }
-        lo[t] = damp[0];
-        hi[t] = damp[1];
-    }
-    transpose(lo[0], lo[1], lo[2], lo[3]);
-    transpose(hi[0], hi[1], hi[2], hi[3]);
-
-    const Lanes in = fxdsp::loadLanes(input);
-    const Lanes d = fxdsp::loadLanes(dampingAt);
-    const Lanes keep = 1.0f - d;
-    for (int i = 0; i < 4; ++i)
-    {
-        fxdsp::storeLanes(at[i], fxdsp::flushFinite(in + feedback[0][i] * (d * lo[i] + keep * x[i])));
-        fxdsp::storeLanes(at[i + 4], fxdsp::flushFinite(in + feedback[1][i] * (d * hi[i] + keep * x[i + 4])));
-    }
-}
-
-/** The eight combs of one side over a run in which no line wraps and every line is longer
-    than the run; sums receives the sum of what the combs held, sample by sample. */
-void runCombs(float* const lines[reverbCombCount], const float* input, const float* dampingAt, int count,
-              const Lanes feedback[2], Lanes damp[2], float* sums)
-{
-    float* at[reverbCombCount];
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-    {
-        for (int i = 0; i < reverbCombCount; ++i)
-            at[i] = lines[i] + k;
-        combQuad(at, input + k, dampingAt + k, feedback, damp, sums + k, 4);
-    }
-    const int rest = count - k;
-    if (rest == 0)
-        return;
-    // The last few samples go through the same path on copies padded to four.
-    alignas(16) float padded[reverbCombCount][4] {};
-    alignas(16) float paddedInput[4] {}, paddedDamping[4] {}, paddedSums[4] {};
-    for (int t = 0; t < rest; ++t)
-    {
-        for (int i = 0; i < reverbCombCount; ++i)
-            padded[i][t] = lines[i][k + t];
-        paddedInput[t] = input[k + t];
-        paddedDamping[t] = dampingAt[k + t];
-    }
-    for (int i = 0; i < reverbCombCount; ++i)
-        at[i] = padded[i];
-    combQuad(at, paddedInput, paddedDamping, feedback, damp, paddedSums, rest);
-    for (int t = 0; t < rest; ++t)
-    {
-        for (int i = 0; i < reverbCombCount; ++i)
-            lines[i][k + t] = padded[i][t];
-        sums[k + t] = paddedSums[t];
-    }
-}
+constexpr double maxPreDelaySeconds = 0.28;
+constexpr double maxCombSeconds = 0.18;
+constexpr double maxAllpassSeconds = 0.04;
 
 int wrapped(int index, int length)
 {
@@ -170,41 +61,101 @@ int roundedLength(double samples, int low, int high)
 }
 } // namespace
 
-void MixFx::setReverb(const ReverbSettings& settings)
+void ReverbStage::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    preDelayLine.allocate(fxLineLength(sampleRate, maxPreDelaySeconds, 64, 57, false, 8));
+    preDelayWrite = 0;
+    int combLineLength = fxLineLength(sampleRate, maxCombSeconds, 128, 112, true, 16);
+    int allpassLineLength = fxLineLength(sampleRate, maxAllpassSeconds, 32, 25, false, 8);
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < reverbCombCount; ++i)
+        {
+            combs[side][i].allocate(combLineLength);
+            combLength[side][i] = combLineLength;
+            combIndex[side][i] = 0;
+        }
+        for (int j = 0; j < reverbAllpassCount; ++j)
+        {
+            allpasses[side][j].allocate(allpassLineLength);
+            allpassLength[side][j] = allpassLineLength;
+            allpassIndex[side][j] = 0;
+        }
+    }
+    smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
+    smooth12ms = fxdsp::smoothingCoefficient(sampleRate, 0.012);
+    updateVoicing();
+    cuts = cutFilterCoefficients(sampleRate, current.lowCutHz, current.highCutHz);
+    onOffAmountTarget = (!current.bypass && current.mix > 0.0005f) ? 1.0f : 0.0f;
+    updatePreDelayTarget();
+    reset();
+}
+
+void ReverbStage::setTempo(float newBpm)
+{
+    bpm = newBpm;
+    if (current.sync)
+        updatePreDelayTarget();
+}
+
+bool ReverbStage::shouldRun() const
+{
+    if (!preDelayLine.exists() || preDelayLine.length <= 1)
+        return false;
+    bool wanted = !current.bypass && current.mix > 0.0005f;
+    return wanted || onOffAmount > 0.001f || std::abs(onOffAmount - onOffAmountTarget) > 0.0001f || smoothedMix > 0.001f
+           || follower[0] > 1e-7f || follower[1] > 1e-7f;
+}
+
+void ReverbStage::rest()
+{
+    if (!holdsSignal)
+        return;
+    follower[0] *= 0.9f;
+    follower[1] *= 0.9f;
+    if (follower[0] < 1e-9f && follower[1] < 1e-9f)
+        reset();
+}
+
+void ReverbStage::set(const ReverbSettings& settings)
 {
     ReverbSettings s = clampedReverbSettings(settings);
-    bool revoice = s.type != reverb.type || std::abs(s.size - reverb.size) > 1e-4f || std::abs(s.decaySec - reverb.decaySec) > 1e-4f;
-    reverb = s;
+    bool revoice = s.type != current.type || std::abs(s.size - current.size) > 1e-4f || std::abs(s.decaySec - current.decaySec) > 1e-4f;
+    current = s;
     // Bypass and a vanishing mix fade the wet part over the 5 ms on/off ramp instead of
     // cutting a ringing tail mid-wave.
-    reverbOnOffTarget = (!s.bypass && s.mix > 0.0005f) ? 1.0f : 0.0f;
+    onOffAmountTarget = (!s.bypass && s.mix > 0.0005f) ? 1.0f : 0.0f;
     if (revoice)
-        updateReverbVoicing();
-    updateReverbCutFilters();
+        updateVoicing();
+    cuts = cutFilterCoefficients(sampleRate, current.lowCutHz, current.highCutHz);
     updatePreDelayTarget();
 }
 
-void MixFx::updatePreDelayTarget()
+double ReverbStage::preDelayMs() const
 {
-    double ms = reverb.sync ? syncedPreDelayMs(bpm, reverb.division) : reverb.preDelayMs;
+    return current.sync ? syncedPreDelayMs(bpm, current.division) : current.preDelayMs;
+}
+
+void ReverbStage::updatePreDelayTarget()
+{
+    double ms = preDelayMs();
     int length = preDelayLine.length;
     double upper = length < 6 ? 1.0 : static_cast<double>(length - 4);
     preDelayTarget = static_cast<float>(std::clamp(sampleRate * ms / 1000.0, 0.0, upper));
-    reverbEffectivePreDelayMs.store(static_cast<float>(ms), std::memory_order_relaxed);
+    readings.effectivePreDelayMs.store(static_cast<float>(ms), std::memory_order_relaxed);
 }
 
-void MixFx::updateReverbVoicing()
+void ReverbStage::updateVoicing()
 {
     const double sr = sampleRate;
-    int type = reverb.type >= 0 && reverb.type < static_cast<int>(voicings.size()) ? reverb.type : reverbtype::room;
+    int type = current.type >= 0 && current.type < static_cast<int>(voicings.size()) ? current.type : reverbtype::room;
     const ReverbVoicing& v = voicings[static_cast<size_t>(type)];
-    double rs = v.sizeScale * (0.38 + 0.95 * reverb.size);
+    double rs = v.sizeScale * (0.38 + 0.95 * current.size);
     voiceAllpassGain = v.allpassGain;
     voiceCombGain = v.combGain;
     voiceEarlyLevel = v.earlyLevel;
     voiceDampingOffset = v.dampingOffset;
-    voiceDecayFactor = v.decayFactor;
-    roomScale = static_cast<float>(rs);
 
     earlyCount = v.tapCount;
     for (int k = 0; k < reverbMaxEarlyTaps; ++k)
@@ -216,7 +167,7 @@ void MixFx::updateReverbVoicing()
     }
 
     int longestComb = std::max(static_cast<int>(std::ceil(sr * 0.18)), 112) + 15;
-    double decay = std::max(static_cast<double>(v.decayFactor) * reverb.decaySec, 0.1);
+    double decay = std::max(static_cast<double>(v.decayFactor) * current.decaySec, 0.1);
     for (int i = 0; i < reverbCombCount; ++i)
     {
         double base = sr * combBaseMs[static_cast<size_t>(i)] * rs / 1000.0;
@@ -252,15 +203,12 @@ void MixFx::updateReverbVoicing()
             if (allpasses[side][j].exists())
                 allpassLength[side][j] = std::min(allpassLength[side][j], allpasses[side][j].length);
     }
-    voicedType = reverb.type;
-    voicedSize = reverb.size;
-    voicedDecay = reverb.decaySec;
 }
 
-void MixFx::resetReverb()
+void ReverbStage::reset()
 {
     preDelayLine.clear();
-    reverbHoldsSignal = false;
+    holdsSignal = false;
     preDelayWrite = 0;
     for (int side = 0; side < 2; ++side)
     {
@@ -275,47 +223,48 @@ void MixFx::resetReverb()
             allpasses[side][j].clear();
             allpassIndex[side][j] = 0;
         }
-        reverbLowState[side] = reverbHighState[side] = 0.0f;
-        reverbFollower[side] = 0.0f;
+        lowState[side] = highState[side] = 0.0f;
+        follower[side] = 0.0f;
     }
-    reverbTailLeft.store(0.0f, std::memory_order_relaxed);
-    reverbTailRight.store(0.0f, std::memory_order_relaxed);
-    reverbMixCurrent = reverb.bypass ? 0.0f : reverb.mix;
-    reverbWidthCurrent = reverb.width;
-    reverbOutputCurrent = fxdsp::dbToGain(reverb.outputDb);
-    reverbDampingCurrent = reverb.damping;
-    reverbEarlyCurrent = reverb.early;
+    readings.tailLeft.store(0.0f, std::memory_order_relaxed);
+    readings.tailRight.store(0.0f, std::memory_order_relaxed);
+    smoothedMix = current.bypass ? 0.0f : current.mix;
+    smoothedWidth = current.width;
+    smoothedOutput = fxdsp::dbToGain(current.outputDb);
+    smoothedDamping = current.damping;
+    smoothedEarly = current.early;
     preDelayCurrent = preDelayTarget;
-    reverbOnOff = reverbOnOffTarget;
+    onOffAmount = onOffAmountTarget;
 }
 
-void MixFx::processReverb(float* left, float* right, int numSamples)
+void ReverbStage::run(float* left, float* right, int numSamples, bool mayRunInChunks)
 {
     const float c12 = smooth12ms, c5 = smooth5ms;
-    const float mixTarget = reverb.bypass ? 0.0f : reverb.mix;
-    const float outputTarget = fxdsp::dbToGain(reverb.outputDb);
-    const float widthTarget = reverb.width, earlyTarget = reverb.early, dampingTarget = reverb.damping;
+    const float mixTarget = current.bypass ? 0.0f : current.mix;
+    const float outputTarget = fxdsp::dbToGain(current.outputDb);
+    const float widthTarget = current.width, earlyTarget = current.early, dampingTarget = current.damping;
     const int preLength = preDelayLine.length;
     float* preLine = preDelayLine.data.get();
 
-    bool settled = std::abs(preDelayCurrent - preDelayTarget) < fxdsp::settledPreDelayGap && std::abs(reverbMixCurrent - mixTarget) < fxdsp::settledGap
-                   && std::abs(reverbWidthCurrent - widthTarget) < fxdsp::settledGap && std::abs(reverbOutputCurrent - outputTarget) < fxdsp::settledGap
-                   && std::abs(reverbEarlyCurrent - earlyTarget) < fxdsp::settledGap && std::abs(reverbDampingCurrent - dampingTarget) < fxdsp::settledGap
-                   && std::abs(reverbOnOff - reverbOnOffTarget) < fxdsp::settledGap;
+    bool settled = std::abs(preDelayCurrent - preDelayTarget) < fxdsp::settledPreDelayGap && std::abs(smoothedMix - mixTarget) < fxdsp::settledGap
+                   && std::abs(smoothedWidth - widthTarget) < fxdsp::settledGap && std::abs(smoothedOutput - outputTarget) < fxdsp::settledGap
+                   && std::abs(smoothedEarly - earlyTarget) < fxdsp::settledGap && std::abs(smoothedDamping - dampingTarget) < fxdsp::settledGap
+                   && std::abs(onOffAmount - onOffAmountTarget) < fxdsp::settledGap;
     if (settled)
     {
         preDelayCurrent = preDelayTarget;
-        reverbMixCurrent = mixTarget;
-        reverbWidthCurrent = widthTarget;
-        reverbOutputCurrent = outputTarget;
-        reverbEarlyCurrent = earlyTarget;
-        reverbDampingCurrent = dampingTarget;
-        reverbOnOff = reverbOnOffTarget;
+        smoothedMix = mixTarget;
+        smoothedWidth = widthTarget;
+        smoothedOutput = outputTarget;
+        smoothedEarly = earlyTarget;
+        smoothedDamping = dampingTarget;
+        onOffAmount = onOffAmountTarget;
     }
+    const bool chunked = settled && mayRunInChunks;
 
-    float preDelay = preDelayCurrent, mixCurrent = reverbMixCurrent, width = reverbWidthCurrent;
-    float outputGain = reverbOutputCurrent, early = reverbEarlyCurrent, damping = reverbDampingCurrent;
-    float onOff = reverbOnOff;
+    float preDelay = preDelayCurrent, mixCurrent = smoothedMix, width = smoothedWidth;
+    float outputGain = smoothedOutput, early = smoothedEarly, damping = smoothedDamping;
+    float onOff = onOffAmount;
     float angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
     float dryGain = std::cos(angle), wetGain = std::sin(angle);
 
@@ -364,10 +313,10 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         tapRead[k] = fxdsp::FixedRead::of(std::clamp(preDelay + earlyTime[k], 1.0f, tapLimit));
     }
     const fxdsp::FixedRead preDelayRead = fxdsp::FixedRead::of(preDelay);
-    const bool lowCutOn = reverbLowCutOn, highCutOn = reverbHighCutOn;
-    const float lowK = reverbLowCutK, highK = reverbHighCutK;
-    float lowL = reverbLowState[0], lowR = reverbLowState[1], highL = reverbHighState[0], highR = reverbHighState[1];
-    float followL = reverbFollower[0], followR = reverbFollower[1];
+    const bool lowCutOn = cuts.lowOn, highCutOn = cuts.highOn;
+    const float lowK = cuts.lowK, highK = cuts.highK;
+    float lowL = lowState[0], lowR = lowState[1], highL = highState[0], highR = highState[1];
+    float followL = follower[0], followR = follower[1];
     int w = preDelayWrite;
 
     // The block runs in chunks. Each chunk first writes its input to the pre-delay line and
@@ -436,7 +385,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         }
         std::fill(earlyOutL, earlyOutL + count, 0.0f);
         std::fill(earlyOutR, earlyOutR + count, 0.0f);
-        if (settled)
+        if (chunked)
         {
             fxdsp::forFixedRead(preLine, preLength, wrapped(chunkWrite - preDelayRead.whole, preLength), preDelayRead, count,
                          [&](int n, float value) { preOut[n] = value; });
@@ -497,7 +446,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
                 for (int n = 0; n < count;)
                 {
                     const int run = std::min(count - n, lineLength - position);
-                    runAllpass(allpassData[side][j] + position, diffusedRun[side] + n, run, allpassGain);
+                    reverbtank::runAllpass(allpassData[side][j] + position, diffusedRun[side] + n, run, allpassGain);
                     n += run;
                     position += run;
                     if (position >= lineLength)
@@ -512,7 +461,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
                     run = std::min(run, combLen[side][i] - combPos[side][i]);
                     combAt[side][i] = combData[side][i] + combPos[side][i];
                 }
-                runCombs(combAt[side], diffusedRun[side] + n, dampingRun + n, run, feedbackLanes, dampLanes[side], combSums[side] + n);
+                reverbtank::runCombs(combAt[side], diffusedRun[side] + n, dampingRun + n, run, feedbackLanes, dampLanes[side], combSums[side] + n);
                 n += run;
                 for (int i = 0; i < reverbCombCount; ++i)
                 {
@@ -532,7 +481,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
         // The output filters and the dry/wet blend run over the chunk in loops of their own.
         // At rest the gains hold still, so only the filters and the level followers, which
         // depend on the sample before, stay sample by sample; the blend runs in vector lanes.
-        if (settled)
+        if (chunked)
         {
             float* const wetLeft = earlyOutL;
             float* const wetRight = earlyOutR;
@@ -567,7 +516,7 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
                 mixCurrent += (mixTarget - mixCurrent) * c12;
                 width += (widthTarget - width) * c12;
                 outputGain += (outputTarget - outputGain) * c12;
-                onOff += (reverbOnOffTarget - onOff) * c5;
+                onOff += (onOffAmountTarget - onOff) * c5;
                 angle = std::clamp(mixCurrent, 0.0f, 1.0f) * onOff * fxdsp::halfPi;
                 dryGain = std::cos(angle);
                 wetGain = std::sin(angle);
@@ -598,20 +547,18 @@ void MixFx::processReverb(float* left, float* right, int numSamples)
             allpassIndex[side][j] = allpassPos[side][j];
     }
     preDelayWrite = w;
-    reverbHoldsSignal = true;
+    holdsSignal = true;
     preDelayCurrent = preDelay;
-    reverbMixCurrent = mixCurrent;
-    reverbWidthCurrent = width;
-    reverbOutputCurrent = outputGain;
-    reverbEarlyCurrent = early;
-    reverbDampingCurrent = damping;
-    reverbOnOff = onOff;
-    fxdsp::keepFiniteStates(reverbLowState, { lowL, lowR });
-    fxdsp::keepFiniteStates(reverbHighState, { highL, highR });
-    fxdsp::keepFiniteStates(reverbFollower, { followL, followR });
-    reverbTailLeft.store(std::clamp(reverbFollower[0], 0.0f, 1.0f), std::memory_order_relaxed);
-    reverbTailRight.store(std::clamp(reverbFollower[1], 0.0f, 1.0f), std::memory_order_relaxed);
-    reverbEffectivePreDelayMs.store(
-        static_cast<float>(reverb.sync ? syncedPreDelayMs(bpm, reverb.division) : reverb.preDelayMs),
-        std::memory_order_relaxed);
+    smoothedMix = mixCurrent;
+    smoothedWidth = width;
+    smoothedOutput = outputGain;
+    smoothedEarly = early;
+    smoothedDamping = damping;
+    onOffAmount = onOff;
+    fxdsp::keepFiniteStates(lowState, { lowL, lowR });
+    fxdsp::keepFiniteStates(highState, { highL, highR });
+    fxdsp::keepFiniteStates(follower, { followL, followR });
+    readings.tailLeft.store(std::clamp(follower[0], 0.0f, 1.0f), std::memory_order_relaxed);
+    readings.tailRight.store(std::clamp(follower[1], 0.0f, 1.0f), std::memory_order_relaxed);
+    readings.effectivePreDelayMs.store(static_cast<float>(preDelayMs()), std::memory_order_relaxed);
 }

@@ -1,95 +1,142 @@
+#include "fx/delay-stage.h"
+
 #include "fx/fx-dsp.h"
 #include "fx/fx-sync.h"
-#include "fx/mix-fx.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.28318530717958648;
-
-void cutCoefficients(double sampleRate, float lowCutHz, float highCutHz, bool& lowOn, float& lowK, bool& highOn, float& highK)
-{
-    lowOn = lowCutHz >= 20.0f;
-    lowK = lowOn ? static_cast<float>(1.0 - std::exp(-twoPi * std::min(lowCutHz, 2000.0f) / sampleRate)) : 0.0f;
-    highOn = highCutHz > 0.0f && highCutHz < 19999.0f;
-    highK = highOn ? static_cast<float>(1.0 - std::exp(-twoPi * std::clamp(highCutHz, 1000.0f, 20000.0f) / sampleRate)) : 1.0f;
-}
+constexpr double maxDelaySeconds = 2.05;
+constexpr double crossfadeSeconds = 0.008;
+constexpr double jumpLimitSeconds = 0.005;
 } // namespace
 
-void MixFx::updateDelayCutFilters()
+void DelayStage::prepare(double newSampleRate)
 {
-    cutCoefficients(sampleRate, delay.lowCutHz, delay.highCutHz, delayLowCutOn, delayLowCutK, delayHighCutOn, delayHighCutK);
+    sampleRate = newSampleRate;
+    lineLeft.allocate(fxLineLength(sampleRate, maxDelaySeconds, 64, 57, false, 8));
+    lineRight.allocate(lineLeft.length);
+    writeIndex = 0;
+    smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
+    crossfadeStep = static_cast<float>(1.0 / std::max(sampleRate * crossfadeSeconds, 1.0));
+    applyTime(timeMs(), false);
+    cuts = cutFilterCoefficients(sampleRate, current.lowCutHz, current.highCutHz);
+    reset();
 }
 
-void MixFx::updateReverbCutFilters()
+double DelayStage::timeMs() const
 {
-    cutCoefficients(sampleRate, reverb.lowCutHz, reverb.highCutHz, reverbLowCutOn, reverbLowCutK, reverbHighCutOn, reverbHighCutK);
+    return current.sync ? syncedDelayMs(bpm, current.division) : current.timeMs;
 }
 
-void MixFx::setDelay(const DelaySettings& settings)
+void DelayStage::applyTime(double ms, bool allowCrossfade)
+{
+    int length = lineLeft.length;
+    double upper = length < 6 ? 1.0 : static_cast<double>(length - 4);
+    double samples = std::clamp(sampleRate * ms / 1000.0, 1.0, std::max(upper, 1.0));
+    readings.effectiveMs.store(static_cast<float>(ms), std::memory_order_relaxed);
+    bool bigJump = std::abs(samples - readTarget) > sampleRate * jumpLimitSeconds;
+    if (allowCrossfade && (bigJump || crossfade < 0.999f))
+    {
+        readPrevious = readCurrent;
+        readCurrent = readTarget = samples;
+        crossfade = 0.0f;
+    }
+    else
+    {
+        readCurrent = readTarget = samples;
+    }
+}
+
+void DelayStage::setTempo(float newBpm)
+{
+    bpm = newBpm;
+    if (current.sync)
+        applyTime(syncedDelayMs(bpm, current.division), true);
+}
+
+void DelayStage::set(const DelaySettings& settings)
 {
     DelaySettings s = clampedDelaySettings(settings);
-    bool timeChanged = std::abs(s.timeMs - delay.timeMs) > 1e-5f || s.sync != delay.sync || s.division != delay.division;
-    bool cutsChanged = std::abs(s.lowCutHz - delay.lowCutHz) > 1e-5f || std::abs(s.highCutHz - delay.highCutHz) > 1e-5f;
-    delay = s;
+    bool timeChanged = std::abs(s.timeMs - current.timeMs) > 1e-5f || s.sync != current.sync || s.division != current.division;
+    bool cutsChanged = std::abs(s.lowCutHz - current.lowCutHz) > 1e-5f || std::abs(s.highCutHz - current.highCutHz) > 1e-5f;
+    current = s;
     // Switching off or turning the mix to nothing fades the echoes out over the stage's 5 ms
     // on/off ramp rather than cutting them mid-wave.
-    delayOnOffTarget = (!s.bypass && s.mix > 0.0005f) ? 1.0f : 0.0f;
+    onOffAmountTarget = (!s.bypass && s.mix > 0.0005f) ? 1.0f : 0.0f;
     if (timeChanged)
-        applyDelayTime(s.sync ? syncedDelayMs(bpm, s.division) : s.timeMs, true);
+        applyTime(timeMs(), true);
     if (cutsChanged)
-        updateDelayCutFilters();
+        cuts = cutFilterCoefficients(sampleRate, current.lowCutHz, current.highCutHz);
 }
 
-void MixFx::resetDelay()
+void DelayStage::reset()
 {
-    delayLeft.clear();
-    delayRight.clear();
-    delayHoldsSignal = false;
-    delayWrite = 0;
-    delayFollower[0] = delayFollower[1] = 0.0f;
-    delayLowState[0] = delayLowState[1] = delayHighState[0] = delayHighState[1] = 0.0f;
-    delayLevelLeft.store(0.0f, std::memory_order_relaxed);
-    delayLevelRight.store(0.0f, std::memory_order_relaxed);
+    lineLeft.clear();
+    lineRight.clear();
+    holdsSignal = false;
+    writeIndex = 0;
+    follower[0] = follower[1] = 0.0f;
+    lowState[0] = lowState[1] = highState[0] = highState[1] = 0.0f;
+    readings.levelLeft.store(0.0f, std::memory_order_relaxed);
+    readings.levelRight.store(0.0f, std::memory_order_relaxed);
     crossfade = 1.0f;
-    delayPrevious = delayCurrent;
-    delayMixCurrent = delay.bypass ? 0.0f : delay.mix;
-    delayFeedbackCurrent = delay.feedback;
-    delayWidthCurrent = delay.width;
-    delayOutputCurrent = fxdsp::dbToGain(delay.outputDb);
-    delayOnOff = delayOnOffTarget;
+    readPrevious = readCurrent;
+    smoothedMix = current.bypass ? 0.0f : current.mix;
+    smoothedFeedback = current.feedback;
+    smoothedWidth = current.width;
+    smoothedOutput = fxdsp::dbToGain(current.outputDb);
+    onOffAmount = onOffAmountTarget;
 }
 
-void MixFx::processDelay(float* left, float* right, int numSamples)
+bool DelayStage::shouldRun() const
+{
+    if (!lineLeft.exists() || lineLeft.length <= 1)
+        return false;
+    bool wanted = !current.bypass && current.mix > 0.0005f;
+    return wanted || onOffAmount > 0.001f || std::abs(onOffAmount - onOffAmountTarget) > 0.0001f || smoothedMix > 0.001f;
+}
+
+void DelayStage::rest()
+{
+    if (!holdsSignal)
+        return;
+    follower[0] *= 0.9f;
+    follower[1] *= 0.9f;
+    if (follower[0] < 1e-8f && follower[1] < 1e-8f)
+        reset();
+}
+
+void DelayStage::run(float* left, float* right, int numSamples, bool mayRunInChunks)
 {
     const float c = smooth5ms;
-    const int length = delayLeft.length;
-    float* lineL = delayLeft.data.get();
-    float* lineR = delayRight.data.get();
-    const float mixTarget = delay.bypass ? 0.0f : delay.mix;
-    const float outputTarget = fxdsp::dbToGain(delay.outputDb);
-    const bool pingPong = delay.pingPong;
-    const bool lowOn = delayLowCutOn, highOn = delayHighCutOn;
-    const float lowK = delayLowCutK, highK = delayHighCutK;
+    const int length = lineLeft.length;
+    float* lineL = lineLeft.data.get();
+    float* lineR = lineRight.data.get();
+    const float mixTarget = current.bypass ? 0.0f : current.mix;
+    const float outputTarget = fxdsp::dbToGain(current.outputDb);
+    const bool pingPong = current.pingPong;
+    const bool lowOn = cuts.lowOn, highOn = cuts.highOn;
+    const float lowK = cuts.lowK, highK = cuts.highK;
 
     // With mix and on/off at rest the equal-power angle is the same for the whole block.
-    bool angleSettled = std::abs(delayMixCurrent - mixTarget) < fxdsp::settledGap && std::abs(delayOnOff - delayOnOffTarget) < fxdsp::settledGap;
+    bool angleSettled = std::abs(smoothedMix - mixTarget) < fxdsp::settledGap && std::abs(onOffAmount - onOffAmountTarget) < fxdsp::settledGap;
     if (angleSettled)
     {
-        delayMixCurrent = mixTarget;
-        delayOnOff = delayOnOffTarget;
+        smoothedMix = mixTarget;
+        onOffAmount = onOffAmountTarget;
     }
-    float settledAngle = std::clamp(delayMixCurrent, 0.0f, 1.0f) * delayOnOff * fxdsp::halfPi;
+    float settledAngle = std::clamp(smoothedMix, 0.0f, 1.0f) * onOffAmount * fxdsp::halfPi;
     float dryGain = std::cos(settledAngle), wetGain = std::sin(settledAngle);
 
-    float mixCurrent = delayMixCurrent, feedback = delayFeedbackCurrent, width = delayWidthCurrent;
-    float outputGain = delayOutputCurrent, onOff = delayOnOff;
-    float lowL = delayLowState[0], lowR = delayLowState[1], highL = delayHighState[0], highR = delayHighState[1];
-    float followL = delayFollower[0], followR = delayFollower[1];
-    int w = delayWrite;
-    const fxdsp::FixedRead echoRead = fxdsp::FixedRead::of(delayCurrent);
+    float mixCurrent = smoothedMix, feedback = smoothedFeedback, width = smoothedWidth;
+    float outputGain = smoothedOutput, onOff = onOffAmount;
+    float lowL = lowState[0], lowR = lowState[1], highL = highState[0], highR = highState[1];
+    float followL = follower[0], followR = follower[1];
+    int w = writeIndex;
+    const fxdsp::FixedRead echoRead = fxdsp::FixedRead::of(readCurrent);
     // The echoes' low and high cut, one sample.
     auto cutEchoes = [&](float& yL, float& yR)
     {
@@ -114,8 +161,9 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
     // block then runs pass by pass and only the filters and level followers, which depend on
     // the sample before, stay sample by sample.
     auto stalled = [c](float value, float target) { return value + (target - value) * c == value; };
-    const bool steady = angleSettled && crossfade >= 1.0f && stalled(mixCurrent, mixTarget) && stalled(feedback, delay.feedback)
-                        && stalled(width, delay.width) && stalled(outputGain, outputTarget) && stalled(onOff, delayOnOffTarget)
+    const bool steady = mayRunInChunks && angleSettled && crossfade >= 1.0f && stalled(mixCurrent, mixTarget)
+                        && stalled(feedback, current.feedback) && stalled(width, current.width)
+                        && stalled(outputGain, outputTarget) && stalled(onOff, onOffAmountTarget)
                         && echoRead.whole >= numSamples && echoRead.whole + 1 + numSamples <= length;
     const int loopSamples = steady ? 0 : numSamples;
     if (steady)
@@ -187,10 +235,10 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
         if (crossfade < 1.0f)
             crossfade = std::min(crossfade + crossfadeStep, 1.0f);
         mixCurrent += (mixTarget - mixCurrent) * c;
-        feedback += (delay.feedback - feedback) * c;
-        width += (delay.width - width) * c;
+        feedback += (current.feedback - feedback) * c;
+        width += (current.width - width) * c;
         outputGain += (outputTarget - outputGain) * c;
-        onOff += (delayOnOffTarget - onOff) * c;
+        onOff += (onOffAmountTarget - onOff) * c;
 
         float xL = left[n];
         float xR = right != nullptr ? right[n] : xL;
@@ -198,8 +246,8 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
         float yR = echoRead.read(lineR, length, w);
         if (crossfade < 0.999f)
         {
-            float oL = fxdsp::readLine(lineL, length, w, delayPrevious);
-            float oR = fxdsp::readLine(lineR, length, w, delayPrevious);
+            float oL = fxdsp::readLine(lineL, length, w, readPrevious);
+            float oR = fxdsp::readLine(lineR, length, w, readPrevious);
             float fadeIn = std::sin(crossfade * fxdsp::halfPi);
             float fadeOut = std::cos(crossfade * fxdsp::halfPi);
             yL = yL * fadeIn + oL * fadeOut;
@@ -231,18 +279,17 @@ void MixFx::processDelay(float* left, float* right, int numSamples)
         followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
     }
 
-    delayWrite = w;
-    delayHoldsSignal = true;
-    delayMixCurrent = mixCurrent;
-    delayFeedbackCurrent = feedback;
-    delayWidthCurrent = width;
-    delayOutputCurrent = outputGain;
-    delayOnOff = onOff;
-    fxdsp::keepFiniteStates(delayLowState, { lowL, lowR });
-    fxdsp::keepFiniteStates(delayHighState, { highL, highR });
-    fxdsp::keepFiniteStates(delayFollower, { followL, followR });
-    delayLevelLeft.store(std::clamp(delayFollower[0], 0.0f, 1.0f), std::memory_order_relaxed);
-    delayLevelRight.store(std::clamp(delayFollower[1], 0.0f, 1.0f), std::memory_order_relaxed);
-    delayEffectiveMs.store(static_cast<float>(delay.sync ? syncedDelayMs(bpm, delay.division) : delay.timeMs),
-                           std::memory_order_relaxed);
+    writeIndex = w;
+    holdsSignal = true;
+    smoothedMix = mixCurrent;
+    smoothedFeedback = feedback;
+    smoothedWidth = width;
+    smoothedOutput = outputGain;
+    onOffAmount = onOff;
+    fxdsp::keepFiniteStates(lowState, { lowL, lowR });
+    fxdsp::keepFiniteStates(highState, { highL, highR });
+    fxdsp::keepFiniteStates(follower, { followL, followR });
+    readings.levelLeft.store(std::clamp(follower[0], 0.0f, 1.0f), std::memory_order_relaxed);
+    readings.levelRight.store(std::clamp(follower[1], 0.0f, 1.0f), std::memory_order_relaxed);
+    readings.effectiveMs.store(static_cast<float>(timeMs()), std::memory_order_relaxed);
 }

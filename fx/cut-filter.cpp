@@ -1,0 +1,19 @@
+#include "fx/cut-filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.28318530717958648;
+} // namespace
+
+CutFilterCoefficients cutFilterCoefficients(double sampleRate, float lowCutHz, float highCutHz)
+{
+    CutFilterCoefficients k;
+    k.lowOn = lowCutHz >= 20.0f;
+    k.lowK = k.lowOn ? static_cast<float>(1.0 - std::exp(-twoPi * std::min(lowCutHz, 2000.0f) / sampleRate)) : 0.0f;
+    k.highOn = highCutHz > 0.0f && highCutHz < 19999.0f;
+    k.highK = k.highOn ? static_cast<float>(1.0 - std::exp(-twoPi * std::clamp(highCutHz, 1000.0f, 20000.0f) / sampleRate)) : 1.0f;
+    return k;
+}
