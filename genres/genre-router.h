@@ -8,6 +8,8 @@
 // legacy path and the harmony, instrument and groove approaches, and says whether the
 // genre's melodic layers go through the genre performers.
 
+struct CompositionRecords;
+
 struct GenreRoute
 {
     juce::String genre;
@@ -22,17 +24,16 @@ struct GenreRoute
     juce::String description;
 };
 
-/** The most recent route; replaced by every routeGenre and traceGenreRoute call. Message thread only. */
-extern GenreRoute lastGenreRoute;
-
-/** Routes a style's sub-style (a profile id), family and dark pocket flag; also replaces lastGenreRoute. */
-GenreRoute routeGenre(const juce::String& subStyle, const juce::String& family, bool darkPocket);
+/** Routes a style's sub-style (a profile id), family and dark pocket flag; also replaces
+    lastRoute, the studio's most recent route (message thread only). */
+GenreRoute routeGenre(const juce::String& subStyle, const juce::String& family, bool darkPocket, GenreRoute& lastRoute);
 
 /** The route's one-line trace text, "[GenreRouter] genre=... | description". */
 juce::String genreRouteLine(const GenreRoute& route);
 
-/** Copies the route into lastGenreRoute, prints its line and appends it to the composition trace. */
-void traceGenreRoute(const GenreRoute& route);
+/** Copies the route into lastRoute, prints its line and appends it to the composition trace. */
+void traceGenreRoute(const GenreRoute& route, GenreRoute& lastRoute);
 
-/** Whether the style's melodic layers go through the genre performers, under the listening switch. */
-bool performanceEngineEnabled(const ParsedStyle& style);
+/** Whether the style's melodic layers go through the genre performers, under the studio's
+    listening switch; routes the style, so it replaces the studio's last route. */
+bool performanceEngineEnabled(const ParsedStyle& style, CompositionRecords& records);

@@ -5,7 +5,7 @@
 // engine tests and the benchmarks share it.
 
 #include "fx/layer-fx-bank.h"
-#include "engine/melodic-part-fx-bank.h"
+#include "composer/melodic-part-fx-bank.h"
 #include "composer/composition-driver.h"
 #include "sounds/drum-groove-pass.h"
 #include "sounds/full-song-form.h"
