@@ -195,7 +195,10 @@ private:
     bool performanceEngine()
     {
         if (engineEnabled < 0)
-            engineEnabled = performanceEngineEnabled(style, studio.composition) ? 1 : 0;
+        {
+            auto& records = studio.composition;
+            engineEnabled = performanceEngineEnabled(style, records.listening, records.lastGenreRoute) ? 1 : 0;
+        }
         return engineEnabled == 1;
     }
 

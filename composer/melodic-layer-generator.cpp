@@ -74,7 +74,8 @@ bool compsTheBar(const MelodicSongPlan& plan, const PatternPart& part, LayerRole
 PerformanceEngineServices performanceServices(CompositionRecords& records)
 {
     PerformanceEngineServices services;
-    services.engineEnabled = [&records](const ParsedStyle& style) { return performanceEngineEnabled(style, records); };
+    services.engineEnabled = [&records](const ParsedStyle& style)
+    { return performanceEngineEnabled(style, records.listening, records.lastGenreRoute); };
     services.routeAndTrace = [&records](const ParsedStyle& style)
     {
         traceGenreRoute(routeGenre(style.profileId, style.family, style.darkPocket, records.lastGenreRoute),
@@ -223,7 +224,7 @@ void generateMelodicLayers(Arrangement& song, const ParsedStyle& style, uint64_t
     if (parts.empty())
         parts.push_back(defaultMelodicPart(style));
 
-    if (performanceEngineEnabled(style, records))
+    if (performanceEngineEnabled(style, records.listening, records.lastGenreRoute))
         handOffToPerformers(song, style, randomState, std::move(parts), records);
     else
         writeLayerRecipes(song, style, randomState, std::move(parts), records.listening);

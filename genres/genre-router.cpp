@@ -1,7 +1,6 @@
 #include "genres/genre-router.h"
 
 #include "common/trace-sink.h"
-#include "genres/composition-records.h"
 #include "genres/drill-family.h"
 #include "genres/genre-vocabulary.h"
 #include "genres/take-logs.h"
@@ -120,12 +119,12 @@ void traceGenreRoute(const GenreRoute& route, GenreRoute& lastRoute)
     appendCompositionTraceLine(line);
 }
 
-bool performanceEngineEnabled(const ParsedStyle& style, CompositionRecords& records)
+bool performanceEngineEnabled(const ParsedStyle& style, const ListeningSwitches& switches, GenreRoute& lastRoute)
 {
     if (isCountryFamily(style.family) || isCountryFamily(style.profileId))
         return false;
-    const auto route = routeGenre(style.profileId, style.family, style.darkPocket, records.lastGenreRoute);
-    switch (records.listening.performanceEngineMode)
+    const auto route = routeGenre(style.profileId, style.family, style.darkPocket, lastRoute);
+    switch (switches.performanceEngineMode)
     {
         case 3:
             for (const auto* genre : kPerformerRouteGenres)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "song/listening-switches.h"
 #include "song/parsed-style.h"
 
 #include <juce_core/juce_core.h>
@@ -7,8 +8,6 @@
 // The genre router names, for a style's genre, the composition strategy, the performer or
 // legacy path and the harmony, instrument and groove approaches, and says whether the
 // genre's melodic layers go through the genre performers.
-
-struct CompositionRecords;
 
 struct GenreRoute
 {
@@ -35,5 +34,5 @@ juce::String genreRouteLine(const GenreRoute& route);
 void traceGenreRoute(const GenreRoute& route, GenreRoute& lastRoute);
 
 /** Whether the style's melodic layers go through the genre performers, under the studio's
-    listening switch; routes the style, so it replaces the studio's last route. */
-bool performanceEngineEnabled(const ParsedStyle& style, CompositionRecords& records);
+    listening switches; routes the style, so it replaces lastRoute. */
+bool performanceEngineEnabled(const ParsedStyle& style, const ListeningSwitches& switches, GenreRoute& lastRoute);

@@ -47,7 +47,8 @@ void readArtistTopSongs(const uint8_t* data, size_t size)
 void readEight08Selection(const uint8_t* data, size_t size)
 {
     fuzzfiles::writeInput(eight08SelectionProfileFile(), data, size);
-    static DrumKitLibrary library;
+    static Eight08CalibrationStore calibration;
+    static DrumKitLibrary library { calibration };
     const juce::ScopedLock guard(library.lock);
     library.readEight08SelectionProfile();
     juce::ignoreUnused(chooseTrapEight08Path(trapSongWithEight08s(), library));

@@ -106,7 +106,8 @@ TEST(GenreRouter, performanceEngineGateFollowsTheListeningMode)
         for (const auto& c : cases)
         {
             const bool expected = mode == 3 ? c.mode3 : mode == 2 ? c.mode2 : false;
-            EXPECT_EQ(performanceEngineEnabled(c.style, records), expected) << c.style.family << " mode " << mode;
+            EXPECT_EQ(performanceEngineEnabled(c.style, records.listening, records.lastGenreRoute), expected)
+                << c.style.family << " mode " << mode;
         }
     }
 }
@@ -116,11 +117,11 @@ TEST(GenreRouter, countryStylesLeaveTheLastRouteAloneButLegacyModeStillRoutes)
     CompositionRecords records;
     records.listening.performanceEngineMode = 3;
     routeGenre("", "trap", false, records.lastGenreRoute);
-    EXPECT_FALSE(performanceEngineEnabled(styleOf("country"), records));
+    EXPECT_FALSE(performanceEngineEnabled(styleOf("country"), records.listening, records.lastGenreRoute));
     EXPECT_EQ(records.lastGenreRoute.genre, "trap");
 
     records.listening.performanceEngineMode = 1;
-    EXPECT_FALSE(performanceEngineEnabled(styleOf("rnb"), records));
+    EXPECT_FALSE(performanceEngineEnabled(styleOf("rnb"), records.listening, records.lastGenreRoute));
     EXPECT_EQ(records.lastGenreRoute.genre, "rnb");
 }
 
