@@ -1,6 +1,6 @@
 #include "composer/arrangement-builder.h"
 #include "composer/composition-driver.h"
-#include "song/listening-switches.h"
+#include "composer/studio-context.h"
 #include "temporary-home.h"
 
 #include <juce_core/juce_core.h>
@@ -94,16 +94,16 @@ void report(const char* name, const Measurement& m)
                 fraction, 1.0 / fraction, fraction < kTargetFraction ? "met" : "MISSED");
 }
 
-Arrangement composeDefault()
+Arrangement composeDefault(StudioContext& studio)
 {
-    return composeArrangement(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {});
+    return composeArrangement(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {}, studio);
 }
 
-Arrangement composeLong()
+Arrangement composeLong(StudioContext& studio)
 {
-    auto style = composeStyle(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {});
+    auto style = composeStyle(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {}, studio);
     style.bars = kLongSongBars;
-    return buildArrangement(style);
+    return buildArrangement(style, studio);
 }
 } // namespace
 
@@ -111,14 +111,18 @@ int main()
 {
     const benchhome::TemporaryHome home;
     {
-        report("default song (start-up switches)", measure(composeDefault));
-        report("32-bar song (start-up switches)", measure(composeLong));
+        StudioContext studio;
+        const auto composeDefaultSong = [&studio] { return composeDefault(studio); };
+        const auto composeLongSong = [&studio] { return composeLong(studio); };
+        report("default song (start-up switches)", measure(composeDefaultSong));
+        report("32-bar song (start-up switches)", measure(composeLongSong));
 
-        listening::performanceEngineMode = 3;
-        listening::newEngineEnabled = true;
-        listening::listenSlotB = true;
-        report("default song (editor switches)", measure(composeDefault));
-        report("32-bar song (editor switches)", measure(composeLong));
+        auto& switches = studio.composition.listening;
+        switches.performanceEngineMode = 3;
+        switches.newEngineEnabled = true;
+        switches.listenSlotB = true;
+        report("default song (editor switches)", measure(composeDefaultSong));
+        report("32-bar song (editor switches)", measure(composeLongSong));
     }
     return 0;
 }

@@ -10,12 +10,13 @@
 //   render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...]
 //   render-bench --voices-only N [genre [seed]]   renders one song voices-only N times, for a profiler
 #include "composer/genre-stem-fx-defaults.h"
+#include "composer/song-production.h"
+#include "composer/studio-context.h"
 #include "fx/mix-fx.h"
 #include "engine/song-render-engine.h"
 #include "genres/genre-vocabulary.h"
+#include "fluidsynth-reference.h"
 #include "temporary-home.h"
-#include "tests/instruments/fluidsynth-reference.h"
-#include "tests/support/default-song.h"
 
 #include <algorithm>
 #include <array>
@@ -35,6 +36,8 @@ constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kDefaultRuns = 3;
 constexpr std::array<int, 2> kDefaultSeeds { 1, 2 };
+// The emotion of the studio's default song; the genre and seed vary.
+constexpr const char* kDefaultEmotion = "dark, confident";
 constexpr int kFluidPolyphony = 256;
 constexpr double kTargetWithChains = 40.0;
 constexpr double kTargetAgainstFluid = 1.5;
@@ -229,13 +232,13 @@ struct SongFigures
     double againstFluid = 0.0;
 };
 
-SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxBank& partFx,
+SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxBank& partFx, DrumKitLibrary& kits,
                      const fluidsynth_reference::Library& library, int runs)
 {
     auto stemFx = std::make_unique<StemFxBank>();
     {
         const benchhome::QuietStdout quiet;
-        genreStemFxDefaults(*stemFx, song.family, default_song::kEmotion, song);
+        genreStemFxDefaults(*stemFx, song.family, kDefaultEmotion, song);
     }
     stemFx->prepare(kBlock, kRate);
     for (auto& bank : partFx.banks)
@@ -243,6 +246,7 @@ SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxB
     auto master = std::make_unique<MixFx>();
     master->prepare(kBlock, kRate);
     auto engine = std::make_unique<SongRenderEngine>();
+    engine->drumKits = &kits;
     engine->prepare(kBlock, kRate);
 
     const juce::File midi = writeSongAsMidi(song);
@@ -373,10 +377,10 @@ bool readOptions(int argc, char** argv, Options& options)
 }
 
 // Renders one song with every effect bypassed, runs times, so that a profiler sees nothing else.
-int profileVoicesOnly(const Arrangement& song, int runs)
+int profileVoicesOnly(const Arrangement& song, DrumKitLibrary& kits, int runs)
 {
-    chooseSongKit(song);
     auto engine = std::make_unique<SongRenderEngine>();
+    engine->drumKits = &kits;
     engine->prepare(kBlock, kRate);
     double best = 1e30;
     for (int run = 0; run < runs; ++run)
@@ -393,13 +397,22 @@ int main(int argc, char** argv)
         return 2;
     const benchhome::TemporaryHome home;
     fluidsynth_reference::Library library;
+    // One studio makes every song in turn, as a user picking genres would.
+    StudioContext studio;
+    const auto requestFor = [](const std::string& genre, int seed) {
+        SongRequest request;
+        request.genre = genre;
+        request.emotion = kDefaultEmotion;
+        request.seed = seed;
+        return request;
+    };
 
     if (options.profileRuns > 0)
     {
         auto partFx = std::make_unique<LayerFxBank>();
-        const Arrangement song = default_song::expandLoop(
-            default_song::composeLoop(*partFx, options.genres.front().c_str(), options.seeds.front()));
-        return profileVoicesOnly(song, options.profileRuns);
+        const Arrangement song =
+            producePlayableSong(requestFor(options.genres.front(), options.seeds.front()), studio, *partFx).song;
+        return profileVoicesOnly(song, studio.drumKits, options.profileRuns);
     }
 
     std::printf("Full-length default songs, best of %d alternating runs each%s\n", options.runs,
@@ -412,10 +425,10 @@ int main(int argc, char** argv)
             Arrangement song;
             {
                 const benchhome::QuietStdout quiet;
-                song = default_song::expandLoop(default_song::composeLoop(*partFx, genre.c_str(), seed));
-                chooseSongKit(song);
+                song = producePlayableSong(requestFor(genre, seed), studio, *partFx).song;
             }
-            songs.push_back(timeSong(genre + " seed " + std::to_string(seed), song, *partFx, library, options.runs));
+            songs.push_back(
+                timeSong(genre + " seed " + std::to_string(seed), song, *partFx, studio.drumKits, library, options.runs));
         }
     std::printf("\n");
     summarise("every chain on (real time)", songs, &SongFigures::withChains, kTargetWithChains, "x");

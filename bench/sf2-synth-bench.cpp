@@ -4,7 +4,7 @@
 // interpolation, the default velocity-to-filter modulator) and against FluidSynth set to play
 // as ours does (straight-line interpolation, no velocity-to-filter modulator).
 #include "instruments/sf2-synth.h"
-#include "tests/instruments/fluidsynth-reference.h"
+#include "fluidsynth-reference.h"
 
 #include <algorithm>
 #include <chrono>

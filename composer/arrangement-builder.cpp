@@ -6,6 +6,7 @@
 #include "composer/low-end-generator.h"
 #include "composer/melodic-layer-generator.h"
 #include "composer/midi-groove-import.h"
+#include "composer/studio-context.h"
 #include "composer/track-builder.h"
 #include "song/seeded-random.h"
 #include "sounds/scale-tables.h"
@@ -305,7 +306,7 @@ void overlayMidiGrooves(Arrangement& song, const ParsedStyle& style, const juce:
         sortNotes(song, track);
 }
 
-Arrangement buildArrangement(const ParsedStyle& style)
+Arrangement buildArrangement(const ParsedStyle& style, StudioContext& studio)
 {
     Arrangement song;
     copyHeader(song, style);
@@ -313,7 +314,7 @@ Arrangement buildArrangement(const ParsedStyle& style)
 
     uint64_t randomState = rng::stateFromSeed(style.seed);
     generateDrumPattern(song, style, randomState);
-    generateLowEnd(song, style, randomState);
+    generateLowEnd(song, style, randomState, studio);
     // The drum generator appends in generation order and humanising moves starts, so a song
     // without the street pattern needs the same sort to keep every track in start order.
     sortRhythmTracks(song);
@@ -323,6 +324,6 @@ Arrangement buildArrangement(const ParsedStyle& style)
     if (usesGrooveImport(style))
         overlayMidiGrooves(song, style, genreFolder("trap").getChildFile(kGrooveFolderName));
 
-    generateMelodicLayers(song, style, randomState);
+    generateMelodicLayers(song, style, randomState, studio.composition);
     return song;
 }

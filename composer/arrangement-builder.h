@@ -5,6 +5,8 @@
 
 #include <array>
 
+class StudioContext;
+
 // Turns a finished style into a song: the header, the eight tracks, drums and low end from the
 // shared generator state, the built-in street pattern and the groove files for the styles that
 // ask for them, and the melodic layers last.
@@ -34,5 +36,5 @@ void writeStreetPattern(Arrangement& song, const ParsedStyle& style);
 /** Replaces kick/808, hats and snare rhythms with the grooves found in the folder, where found. */
 void overlayMidiGrooves(Arrangement& song, const ParsedStyle& style, const juce::File& grooveFolder);
 
-/** The complete song of a finished style. Never fails. */
-Arrangement buildArrangement(const ParsedStyle& style);
+/** The complete song of a finished style, composed for the studio. Never fails. */
+Arrangement buildArrangement(const ParsedStyle& style, StudioContext& studio);

@@ -9,7 +9,7 @@
 #include "composer/arrangement-builder.h"
 #include "composer/composition-trace.h"
 #include "composer/strategy-profile.h"
-#include "song/listening-switches.h"
+#include "composer/studio-context.h"
 #include "song/parsed-style.h"
 #include "song/seeded-random.h"
 #include "sounds/eight08-calibration.h"
@@ -154,13 +154,13 @@ void applyLearnedHints(ParsedStyle& style, const ChartClimate& climate, const ju
 }
 
 void fillTakeFields(CompositionTrace& trace, const ParsedStyle& style, const juce::String& genre,
-                    const juce::String& reference)
+                    const juce::String& reference, CompositionRecords& records)
 {
-    auto& request = currentTakeRequest();
+    auto& request = records.takeRequest;
     const uint32_t takeSeed = request.seed != 0 ? request.seed : style.seed;
     const auto takeGenre = request.genre.isNotEmpty() ? request.genre : genre;
     const auto takeReference = request.reference.isNotEmpty() ? request.reference : reference;
-    trace.takeId = makeTakeId(takeGenre, request.emotion, takeReference, takeSeed, listening::listenSlotB, true);
+    trace.takeId = makeTakeId(takeGenre, request.emotion, takeReference, takeSeed, records.listening.listenSlotB, true);
     request.lastTakeId = trace.takeId;
     request.lastSeed = style.seed;
 
@@ -171,9 +171,10 @@ void fillTakeFields(CompositionTrace& trace, const ParsedStyle& style, const juc
     trace.artistOnly = request.artistOnly;
 }
 
-void fillLayerFields(CompositionTrace& trace, const ParsedStyle& style, const GenreProfile& genreProfile)
+void fillLayerFields(CompositionTrace& trace, const ParsedStyle& style, const GenreProfile& genreProfile,
+                     CompositionRecords& records)
 {
-    const auto layerPlan = buildLayerPlan(genreProfile, style);
+    const auto layerPlan = buildLayerPlan(genreProfile, style, records);
     trace.roles = layerPlan.roleNames;
     trace.fams = layerPlan.layerFamilies;
     trace.perf = layerPlan.articulationNames;
@@ -191,39 +192,42 @@ void fillLayerFields(CompositionTrace& trace, const ParsedStyle& style, const Ge
     }
 }
 
-void fillEight08Fields(CompositionTrace& trace, const ParsedStyle& style)
+void fillEight08Fields(CompositionTrace& trace, const ParsedStyle& style, Eight08CalibrationStore& store)
 {
     if (!style.uses808)
         return;
-    ensureEight08CalibrationLoaded();
-    const auto calibration = lookupEight08Profile(style.eight08PatchId);
+    ensureEight08CalibrationLoaded(store);
+    const auto calibration = lookupEight08Profile(store, style.eight08PatchId);
     trace.eight08 = style.eight08PatchName;
     trace.eight08Root = calibration.rootNote;
     trace.eight08Src = calibration.source;
 }
 
 void writeCompositionTrace(const ParsedStyle& style, const juce::String& genre, const juce::String& reference,
-                           const juce::String& profileId)
+                           const juce::String& profileId, StudioContext& studio)
 {
-    const auto strategy = buildStrategyProfile(style, genre);
+    auto& records = studio.composition;
+    const auto strategy = buildStrategyProfile(style, genre, records.listening, studio.trends);
     const auto genreProfile = loadGenreProfile(profileId);
     auto trace = makeCompositionTrace(strategy, genreProfile);
-    trace.strategy = lastGenreRoute.composition;
+    trace.strategy = records.lastGenreRoute.composition;
     trace.styleFamily = style.family;
     trace.newEngine = false;
-    fillTakeFields(trace, style, genre, reference);
-    fillLayerFields(trace, style, genreProfile);
-    fillEight08Fields(trace, style);
+    fillTakeFields(trace, style, genre, reference, records);
+    fillLayerFields(trace, style, genreProfile, records);
+    fillEight08Fields(trace, style, studio.eight08Calibration);
     appendCompositionTrace(trace);
 }
 } // namespace
 
 ParsedStyle composeStyle(const juce::String& requestGenre, const juce::String& emotion, const juce::String& reference,
-                         int seed, const ChartClimate& climate, const AiPlan& plan, const UserTaste& taste)
+                         int seed, const ChartClimate& climate, const AiPlan& plan, const UserTaste& taste,
+                         StudioContext& studio)
 {
+    auto& records = studio.composition;
     const juce::String genre = isHipHopAlias(requestGenre) ? juce::String(kHipHopAliasTarget) : requestGenre;
     const auto requestSeed = static_cast<uint32_t>(seed);
-    auto style = parseStyle(genre, emotion, reference, requestSeed, climate);
+    auto style = parseStyle(genre, emotion, reference, requestSeed, climate, records);
     const auto parsedFamily = style.family;
     const bool parsedDarkPocket = style.darkPocket;
 
@@ -248,19 +252,21 @@ ParsedStyle composeStyle(const juce::String& requestGenre, const juce::String& e
     if (style.profileId.isEmpty())
         style.profileId = genreProfileId(profileText);
 
-    planSongPresets(style);
+    planSongPresets(style, records);
     buildStyleSummary(style);
 
-    traceGenreRoute(routeGenre(style.profileId, style.family, style.darkPocket));
+    traceGenreRoute(routeGenre(style.profileId, style.family, style.darkPocket, records.lastGenreRoute),
+                    records.lastGenreRoute);
 
-    if (listening::newEngineEnabled)
-        writeCompositionTrace(style, genre, reference, genreProfileId(profileText));
+    if (records.listening.newEngineEnabled)
+        writeCompositionTrace(style, genre, reference, genreProfileId(profileText), studio);
 
     return style;
 }
 
 Arrangement composeArrangement(const juce::String& genre, const juce::String& emotion, const juce::String& reference,
-                               int seed, const ChartClimate& climate, const AiPlan& plan, const UserTaste& taste)
+                               int seed, const ChartClimate& climate, const AiPlan& plan, const UserTaste& taste,
+                               StudioContext& studio)
 {
-    return buildArrangement(composeStyle(genre, emotion, reference, seed, climate, plan, taste));
+    return buildArrangement(composeStyle(genre, emotion, reference, seed, climate, plan, taste, studio), studio);
 }

@@ -8,6 +8,7 @@
 #include "composer/track-builder.h"
 #include "composer/family-words.h"
 #include "song/seeded-random.h"
+#include "composer/studio-context.h"
 #include "sounds/eight08-calibration.h"
 
 #include <algorithm>
@@ -108,8 +109,8 @@ struct BarPitches
 class LowEndWriter
 {
 public:
-    LowEndWriter(Arrangement& songToFill, const ParsedStyle& styleToUse, uint64_t& randomState)
-        : song(songToFill), style(styleToUse), state(randomState), group(lowGroupFor(styleToUse)),
+    LowEndWriter(Arrangement& songToFill, const ParsedStyle& styleToUse, uint64_t& randomState, StudioContext& studioToUse)
+        : song(songToFill), style(styleToUse), state(randomState), studio(studioToUse), group(lowGroupFor(styleToUse)),
           owner(kOwners[static_cast<size_t>(group)]),
           builder(songToFill, group == LowGroup::bass ? TrackId::Bass : TrackId::Eight08s), step(songToFill.ppq / 4),
           mode(modeInfo(styleToUse.scaleIndex)),
@@ -119,8 +120,8 @@ public:
     {
         if (is808())
         {
-            ensureEight08CalibrationLoaded();
-            const auto profile = lookupEight08Profile(song.eight08PatchId);
+            ensureEight08CalibrationLoaded(studio.eight08Calibration);
+            const auto profile = lookupEight08Profile(studio.eight08Calibration, song.eight08PatchId);
             range.low = std::clamp(std::min(profile.usableLow, profile.usableHigh), kLowestFitFloor, kHighestFitFloor);
             range.high = std::clamp(std::max(profile.usableLow, profile.usableHigh), kLowestFitFloor, kHighestFitCeiling);
         }
@@ -156,6 +157,7 @@ private:
     Arrangement& song;
     const ParsedStyle& style;
     uint64_t& state;
+    StudioContext& studio;
     LowGroup group;
     const OwnerRow& owner;
     TrackBuilder builder;
@@ -193,7 +195,10 @@ private:
     bool performanceEngine()
     {
         if (engineEnabled < 0)
-            engineEnabled = performanceEngineEnabled(style) ? 1 : 0;
+        {
+            auto& records = studio.composition;
+            engineEnabled = performanceEngineEnabled(style, records.listening, records.lastGenreRoute) ? 1 : 0;
+        }
         return engineEnabled == 1;
     }
 
@@ -701,9 +706,9 @@ Eight08CollisionReport buildCollisionReport(const Arrangement& song)
     return report;
 }
 
-void generateLowEnd(Arrangement& song, const ParsedStyle& style, uint64_t& randomState)
+void generateLowEnd(Arrangement& song, const ParsedStyle& style, uint64_t& randomState, StudioContext& studio)
 {
-    LowEndWriter writer(song, style, randomState);
+    LowEndWriter writer(song, style, randomState, studio);
     writer.writeBars();
     commitTrackBuilder(writer.trackBuilder(), song);
 

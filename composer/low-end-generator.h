@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class StudioContext;
+
 // The song's one low-frequency line: the 808s track or the BASS track owns it, never both.
 // The line follows the chord degrees bar by bar with per-family patterns and glides; an 808
 // line is fitted to its sample's usable range and made monophonic.
@@ -17,5 +19,6 @@ juce::String bassRoleOwnerLine(bool uses808, const juce::String& family, const j
 Eight08CollisionReport buildCollisionReport(const Arrangement& song);
 
 /** Writes the owner's parts and notes, empties the other low-frequency track, logs the owner
-    line and traces collisions. Continues the song's generator state. */
-void generateLowEnd(Arrangement& song, const ParsedStyle& style, uint64_t& randomState);
+    line and traces collisions. Continues the song's generator state. The 808 line fits the
+    studio's calibration of its sample. */
+void generateLowEnd(Arrangement& song, const ParsedStyle& style, uint64_t& randomState, StudioContext& studio);

@@ -1,5 +1,6 @@
 #include "composer/melodic-layer-generator.h"
 
+#include "genres/composition-records.h"
 #include "genres/genre-profile-files.h"
 #include "genres/genre-router.h"
 #include "genres/genre-vocabulary.h"
@@ -70,12 +71,16 @@ bool compsTheBar(const MelodicSongPlan& plan, const PatternPart& part, LayerRole
         || role == Texture || role == Accent;
 }
 
-PerformanceEngineServices performanceServices()
+PerformanceEngineServices performanceServices(CompositionRecords& records)
 {
     PerformanceEngineServices services;
-    services.engineEnabled = [](const ParsedStyle& style) { return performanceEngineEnabled(style); };
-    services.routeAndTrace = [](const ParsedStyle& style)
-    { traceGenreRoute(routeGenre(style.profileId, style.family, style.darkPocket)); };
+    services.engineEnabled = [&records](const ParsedStyle& style)
+    { return performanceEngineEnabled(style, records.listening, records.lastGenreRoute); };
+    services.routeAndTrace = [&records](const ParsedStyle& style)
+    {
+        traceGenreRoute(routeGenre(style.profileId, style.family, style.darkPocket, records.lastGenreRoute),
+                        records.lastGenreRoute);
+    };
     services.voiceKind = [](const juce::String& presetId) { return findPresetRecord(presetId)->voiceKind; };
     return services;
 }
@@ -92,12 +97,13 @@ int nudgedVelocity(int velocity, uint64_t& state, int range)
     return std::clamp(velocity + rng::below(state, 2 * range + 1) - range, 1, 127);
 }
 
-void handOffToPerformers(Arrangement& song, const ParsedStyle& style, uint64_t& state, std::vector<PatternPart> parts)
+void handOffToPerformers(Arrangement& song, const ParsedStyle& style, uint64_t& state, std::vector<PatternPart> parts,
+                         CompositionRecords& records)
 {
     song.melodicParts = std::move(parts);
     TrackPattern& track = findTrack(song, TrackId::Melody);
     track.notes.clear();
-    runPerformanceEngine(song, style, state, performanceServices());
+    runPerformanceEngine(song, style, state, performanceServices(records), records);
     for (auto& part : song.melodicParts)
         for (auto& note : part.notes)
             note.vel = nudgedVelocity(note.vel, state, 3);
@@ -105,7 +111,8 @@ void handOffToPerformers(Arrangement& song, const ParsedStyle& style, uint64_t& 
     song.parts(TrackId::Melody) = song.melodicParts;
 }
 
-MelodicSongPlan planSong(const Arrangement& song, const ParsedStyle& style, uint64_t& state)
+MelodicSongPlan planSong(const Arrangement& song, const ParsedStyle& style, uint64_t& state,
+                         const ListeningSwitches& switches)
 {
     MelodicSongPlan plan;
     plan.rhythmIndex = motifRhythmIndex(style, state);
@@ -114,7 +121,7 @@ MelodicSongPlan planSong(const Arrangement& song, const ParsedStyle& style, uint
     plan.contour = motifContourTable[static_cast<size_t>(motifContourIndex(style, state))];
     plan.baseOctave = motifBaseOctave(style);
     plan.performerGenre = isPerformerGenre(style.family) && !isCountryFamily(style.family);
-    plan.defaults = melodicProfileDefaults(loadGenreProfile(styleProfileId(style)));
+    plan.defaults = melodicProfileDefaults(loadGenreProfile(styleProfileId(style)), switches);
     plan.rootNote = song.rootNote;
     plan.scaleIndex = style.scaleIndex;
     return plan;
@@ -157,7 +164,8 @@ void humanise(Arrangement& song, TrackPattern& track, std::vector<PatternPart>& 
     song.parts(TrackId::Melody) = std::move(parts);
 }
 
-void writeLayerRecipes(Arrangement& song, const ParsedStyle& style, uint64_t& state, std::vector<PatternPart> parts)
+void writeLayerRecipes(Arrangement& song, const ParsedStyle& style, uint64_t& state, std::vector<PatternPart> parts,
+                       const ListeningSwitches& switches)
 {
     TrackPattern& track = findTrack(song, TrackId::Melody);
     // The humaniser pairs track and part notes by position, so both start empty.
@@ -165,7 +173,7 @@ void writeLayerRecipes(Arrangement& song, const ParsedStyle& style, uint64_t& st
     for (auto& part : parts)
         part.notes.clear();
 
-    MelodicSongPlan plan = planSong(song, style, state);
+    MelodicSongPlan plan = planSong(song, style, state, switches);
     for (size_t i = 0; i < parts.size(); ++i)
     {
         const int index = static_cast<int>(i);
@@ -199,7 +207,7 @@ PatternPart defaultMelodicPart(const ParsedStyle& style)
     return part;
 }
 
-void generateMelodicLayers(Arrangement& song, const ParsedStyle& style, uint64_t& randomState)
+void generateMelodicLayers(Arrangement& song, const ParsedStyle& style, uint64_t& randomState, CompositionRecords& records)
 {
     if (style.family == "trap" && style.styleTag.startsWith("trap-"))
     {
@@ -216,10 +224,10 @@ void generateMelodicLayers(Arrangement& song, const ParsedStyle& style, uint64_t
     if (parts.empty())
         parts.push_back(defaultMelodicPart(style));
 
-    if (performanceEngineEnabled(style))
-        handOffToPerformers(song, style, randomState, std::move(parts));
+    if (performanceEngineEnabled(style, records.listening, records.lastGenreRoute))
+        handOffToPerformers(song, style, randomState, std::move(parts), records);
     else
-        writeLayerRecipes(song, style, randomState, std::move(parts));
+        writeLayerRecipes(song, style, randomState, std::move(parts), records.listening);
     // Recipes and performers may place an onset past the last bar. Dropping those notes only
     // after every draw has been made keeps the rest of the song as its seed made it.
     dropMelodicNotesPastTheSongEnd(song, findTrack(song, TrackId::Melody));

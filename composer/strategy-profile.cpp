@@ -1,7 +1,6 @@
 #include "composer/strategy-profile.h"
 
 #include "genres/genre-vocabulary.h"
-#include "song/listening-switches.h"
 #include "sounds/preset-choice.h"
 #include "style/trend-bias.h"
 
@@ -21,19 +20,20 @@ constexpr TrendWeights kDefaultWeights { 0.85f, 0.15f };
 constexpr float kComplexityShare = 0.5f;
 constexpr float kDensityComplexityShare = 0.35f;
 
-TrendWeights trendWeightsFor(const juce::String& genre, const ParsedStyle& style)
+TrendWeights trendWeightsFor(const juce::String& genre, const ParsedStyle& style, const ListeningSwitches& switches)
 {
     if (genre == "country")
         return kCountryWeights;
-    if (isHipHopPhaseA(genre))
+    if (isHipHopPhaseA(genre, switches))
         return kHipHopPhaseAWeights;
-    if (listening::hipHopPhaseA && style.darkPocket)
+    if (switches.hipHopPhaseA && style.darkPocket)
         return kHipHopPhaseAWeights;
     return kDefaultWeights;
 }
 } // namespace
 
-StrategyProfile buildStrategyProfile(const ParsedStyle& style, const juce::String& genreText)
+StrategyProfile buildStrategyProfile(const ParsedStyle& style, const juce::String& genreText,
+                                     const ListeningSwitches& switches, TrendSettings& trends)
 {
     StrategyProfile profile;
     profile.genre = style.profileId.isNotEmpty()
@@ -47,14 +47,13 @@ StrategyProfile buildStrategyProfile(const ParsedStyle& style, const juce::Strin
     profile.density = style.density;
     profile.seed = style.seed <= 1 ? 1u : style.seed;
 
-    auto& settings = trendSettings();
-    const auto weights = trendWeightsFor(profile.genre, style);
-    settings.genreWeight = weights.genreWeight;
-    settings.trendWeight = weights.trendWeight;
+    const auto weights = trendWeightsFor(profile.genre, style, switches);
+    trends.genreWeight = weights.genreWeight;
+    trends.trendWeight = weights.trendWeight;
 
     const float complexity = juce::jlimit(0.0f, 1.0f, kComplexityShare * style.complexity + kDensityComplexityShare * profile.density);
     TrendBias bias;
-    buildTrendBias(bias, settings, profile.genre, {}, profile.density, style.energy, style.darkness, complexity,
+    buildTrendBias(bias, trends, profile.genre, {}, profile.density, style.energy, style.darkness, complexity,
                    profile.bpm, style.leap);
     profile.density = bias.density;
     return profile;

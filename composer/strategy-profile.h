@@ -1,6 +1,8 @@
 #pragma once
 
+#include "song/listening-switches.h"
 #include "song/parsed-style.h"
+#include "style/trend-bias.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +24,7 @@ struct StrategyProfile
     uint32_t seed = 1;
 };
 
-/** Summarises the style under its genre profile id and sets the process-wide trend weights for
-    that genre before the trend bias blends the density. */
-StrategyProfile buildStrategyProfile(const ParsedStyle& style, const juce::String& genreText);
+/** Summarises the style under its genre profile id and sets the studio's trend weights for
+    that genre (under its switches) before the trend bias blends the density. */
+StrategyProfile buildStrategyProfile(const ParsedStyle& style, const juce::String& genreText,
+                                     const ListeningSwitches& switches, TrendSettings& trends);

@@ -176,8 +176,10 @@ bool SongRenderEngine::startUserSample(EngineVoice& voice, int kind, int track, 
 bool SongRenderEngine::startKitSample(EngineVoice& voice, int kind, int track, const NoteEvent& note,
                                       const Arrangement& song)
 {
+    if (drumKits == nullptr)
+        return false;
     // Kit loading on another thread makes this note fall back to its synth; playback never waits.
-    const DrumKitLibrary::PlaybackReader reader(DrumKitLibrary::instance());
+    const DrumKitLibrary::PlaybackReader reader(*drumKits);
     if (!reader.isReady())
         return false;
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+class DrumKitLibrary;
+
 /** Turns a composed song into stereo audio, one block at a time: note starts become voices
     at their exact sample, voices and SoundFont notes play into 64 part buses (track × 8 +
     part), every bus runs through its part chain, gain and plug-ins into its track's stem,
@@ -74,6 +76,8 @@ public:
     LayerFxBank* layerFx = nullptr;
     std::array<juce::AudioBuffer<float>, kBusCount> buses;
     SampleBank* sampleBank = nullptr;
+    /** The studio's drum kits; without them drum notes play their synth sounds. */
+    DrumKitLibrary* drumKits = nullptr;
     float hatMix = 0.7f;
     std::array<float, kTrackCount> trackGain { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     OpenInstruments instruments;

@@ -4,11 +4,8 @@
 #include "genres/drill-family.h"
 #include "genres/genre-vocabulary.h"
 #include "genres/take-logs.h"
-#include "song/listening-switches.h"
 
 #include <array>
-
-GenreRoute lastGenreRoute;
 
 namespace
 {
@@ -84,7 +81,7 @@ RouteKind chooseRoute(const juce::String& genre, bool familyIsCountry, bool dark
 }
 } // namespace
 
-GenreRoute routeGenre(const juce::String& subStyle, const juce::String& family, bool darkPocket)
+GenreRoute routeGenre(const juce::String& subStyle, const juce::String& family, bool darkPocket, GenreRoute& lastRoute)
 {
     const auto genre = routeGenreText(subStyle, family);
     const bool genreIsCountry = isCountryFamily(genre);
@@ -103,7 +100,7 @@ GenreRoute routeGenre(const juce::String& subStyle, const juce::String& family, 
     route.pe = row.pe;
     route.countryLegacy = genreIsCountry || familyIsCountry;
     route.description = row.description;
-    lastGenreRoute = route;
+    lastRoute = route;
     return route;
 }
 
@@ -114,20 +111,20 @@ juce::String genreRouteLine(const GenreRoute& route)
          + " groove=" + route.groove + " pe=" + (route.pe ? "1" : "0") + " | " + route.description;
 }
 
-void traceGenreRoute(const GenreRoute& route)
+void traceGenreRoute(const GenreRoute& route, GenreRoute& lastRoute)
 {
-    lastGenreRoute = route;
+    lastRoute = route;
     const auto line = genreRouteLine(route);
     trace::printEvent(line);
     appendCompositionTraceLine(line);
 }
 
-bool performanceEngineEnabled(const ParsedStyle& style)
+bool performanceEngineEnabled(const ParsedStyle& style, const ListeningSwitches& switches, GenreRoute& lastRoute)
 {
     if (isCountryFamily(style.family) || isCountryFamily(style.profileId))
         return false;
-    const auto route = routeGenre(style.profileId, style.family, style.darkPocket);
-    switch (listening::performanceEngineMode)
+    const auto route = routeGenre(style.profileId, style.family, style.darkPocket, lastRoute);
+    switch (switches.performanceEngineMode)
     {
         case 3:
             for (const auto* genre : kPerformerRouteGenres)

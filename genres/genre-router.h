@@ -1,5 +1,6 @@
 #pragma once
 
+#include "song/listening-switches.h"
 #include "song/parsed-style.h"
 
 #include <juce_core/juce_core.h>
@@ -22,17 +23,16 @@ struct GenreRoute
     juce::String description;
 };
 
-/** The most recent route; replaced by every routeGenre and traceGenreRoute call. Message thread only. */
-extern GenreRoute lastGenreRoute;
-
-/** Routes a style's sub-style (a profile id), family and dark pocket flag; also replaces lastGenreRoute. */
-GenreRoute routeGenre(const juce::String& subStyle, const juce::String& family, bool darkPocket);
+/** Routes a style's sub-style (a profile id), family and dark pocket flag; also replaces
+    lastRoute, the studio's most recent route (message thread only). */
+GenreRoute routeGenre(const juce::String& subStyle, const juce::String& family, bool darkPocket, GenreRoute& lastRoute);
 
 /** The route's one-line trace text, "[GenreRouter] genre=... | description". */
 juce::String genreRouteLine(const GenreRoute& route);
 
-/** Copies the route into lastGenreRoute, prints its line and appends it to the composition trace. */
-void traceGenreRoute(const GenreRoute& route);
+/** Copies the route into lastRoute, prints its line and appends it to the composition trace. */
+void traceGenreRoute(const GenreRoute& route, GenreRoute& lastRoute);
 
-/** Whether the style's melodic layers go through the genre performers, under the listening switch. */
-bool performanceEngineEnabled(const ParsedStyle& style);
+/** Whether the style's melodic layers go through the genre performers, under the studio's
+    listening switches; routes the style, so it replaces lastRoute. */
+bool performanceEngineEnabled(const ParsedStyle& style, const ListeningSwitches& switches, GenreRoute& lastRoute);

@@ -1,10 +1,8 @@
 #include "genres/hip-hop-phase.h"
 
-#include "song/listening-switches.h"
-
-bool isHipHopPhaseA(const juce::String& genre)
+bool isHipHopPhaseA(const juce::String& genre, const ListeningSwitches& switches)
 {
-    if (!listening::hipHopPhaseA)
+    if (!switches.hipHopPhaseA)
         return false;
     return genre.toLowerCase().removeCharacters("- ").contains("hiphop");
 }

@@ -1,8 +1,8 @@
 #include "genres/layer-plan.h"
 
+#include "genres/composition-records.h"
 #include "genres/hip-hop-phase.h"
 #include "genres/instrument-family-words.h"
-#include "genres/melodic-family-history.h"
 #include "song/parsed-style.h"
 #include "song/seeded-random.h"
 
@@ -124,9 +124,9 @@ constexpr float kRepeatedFamilyFactor = 0.25f;
 constexpr float kMinimumFamilyWeight = 0.05f;
 constexpr int kFamilyPickSeedOffset = 3;
 
-bool hipHopPhaseOn() { return isHipHopPhaseA("hiphop"); }
+bool hipHopPhaseOn(const ListeningSwitches& switches) { return isHipHopPhaseA("hiphop", switches); }
 
-CandidateTable candidateTable(const juce::String& id)
+CandidateTable candidateTable(const juce::String& id, const ListeningSwitches& switches)
 {
     if (id == "rnb")
         return kRnbCandidates;
@@ -137,7 +137,7 @@ CandidateTable candidateTable(const juce::String& id)
     if (id == "trap" || id == "phonk")
         return kTrapCandidates;
     if (id == "hiphop")
-        return hipHopPhaseOn() ? CandidateTable(kHipHopPhaseACandidates) : CandidateTable(kHipHopCandidates);
+        return hipHopPhaseOn(switches) ? CandidateTable(kHipHopPhaseACandidates) : CandidateTable(kHipHopCandidates);
     if (id == "boombap")
         return kBoomBapCandidates;
     return kOtherCandidates;
@@ -258,7 +258,8 @@ juce::String nameForRole(LayerRole role, const juce::String& n)
     }
 }
 
-juce::String adjustNameForGenre(const juce::String& id, LayerRole role, const juce::String& family, const juce::String& name)
+juce::String adjustNameForGenre(const juce::String& id, LayerRole role, const juce::String& family, const juce::String& name,
+                                const ListeningSwitches& switches)
 {
     const bool bedRole = role == Bed || role == ChordBed;
     const bool keysFamily = isOneOf(family, { "ep", "keys", "piano" });
@@ -266,7 +267,7 @@ juce::String adjustNameForGenre(const juce::String& id, LayerRole role, const ju
         return name == "lead" ? juce::String("piano") : name;
     if (id == "rnb" && bedRole)
         return keysFamily ? "piano" : (family == "guitar" ? "guitar" : "pad");
-    if (id == "hiphop" && isHipHopPhaseA(id))
+    if (id == "hiphop" && isHipHopPhaseA(id, switches))
     {
         if (role == Lead)
         {
@@ -282,25 +283,26 @@ juce::String adjustNameForGenre(const juce::String& id, LayerRole role, const ju
 }
 } // namespace
 
-LayerDefaults melodicProfileDefaults(const GenreProfile& profile)
+LayerDefaults melodicProfileDefaults(const GenreProfile& profile, const ListeningSwitches& switches)
 {
     if (profile.layerDefaults.maxLayers >= 1)
         return profile.layerDefaults;
     const juce::String id = profile.id.toLowerCase();
-    const int phase = hipHopPhaseOn() ? 1 : 0;
+    const int phase = hipHopPhaseOn(switches) ? 1 : 0;
     for (const auto& row : kGenreDefaults)
         if (id == row.id && (row.phaseA < 0 || row.phaseA == phase))
             return row.defaults;
     return LayerDefaults {};
 }
 
-LayerPlan buildLayerPlan(const GenreProfile& profile, const ParsedStyle& style)
+LayerPlan buildLayerPlan(const GenreProfile& profile, const ParsedStyle& style, CompositionRecords& records)
 {
     LayerPlan plan;
     plan.genre = profile.id;
-    plan.defaults = melodicProfileDefaults(profile);
+    const ListeningSwitches& switches = records.listening;
+    plan.defaults = melodicProfileDefaults(profile, switches);
     const juce::String id = profile.id.toLowerCase();
-    CandidateTable table = candidateTable(id);
+    CandidateTable table = candidateTable(id, switches);
 
     uint64_t state = static_cast<uint32_t>(style.seed * kPlanSeedMultiplier + kPlanSeedAddend);
 
@@ -312,7 +314,7 @@ LayerPlan buildLayerPlan(const GenreProfile& profile, const ParsedStyle& style)
 
     if (style.darkPocket)
     {
-        const bool phaseA = hipHopPhaseOn();
+        const bool phaseA = hipHopPhaseOn(switches);
         table = phaseA ? CandidateTable(kDarkPocketPhaseACandidates) : CandidateTable(kDarkPocketCandidates);
         plan.defaults.maxLayers = 2;
         plan.defaults.weights[0] = phaseA ? 0.3f : 0.32f;
@@ -320,7 +322,7 @@ LayerPlan buildLayerPlan(const GenreProfile& profile, const ParsedStyle& style)
         plan.motifKind = phaseA ? "sparse-keys" : "sparse";
     }
     else if (id == "hiphop")
-        plan.motifKind = hipHopPhaseOn() ? "motif-converse" : "groove";
+        plan.motifKind = hipHopPhaseOn(switches) ? "motif-converse" : "groove";
     else
         for (const auto& row : kMotifKinds)
             if (id == row.id)
@@ -364,15 +366,14 @@ LayerPlan buildLayerPlan(const GenreProfile& profile, const ParsedStyle& style)
         layer.family = chooseFamily(profile, *candidate, chosenFamilies, state);
         chosenFamilies.add(layer.family);
         const juce::String normalised = normaliseInstrumentFamily(layer.family);
-        layer.name = adjustNameForGenre(profile.id, layer.role, layer.family, nameForRole(layer.role, normalised));
+        layer.name = adjustNameForGenre(profile.id, layer.role, layer.family, nameForRole(layer.role, normalised), switches);
         layer.articulation = makeFamilyArticulation(familyOfWord(layer.family), profile.id, layer.role);
         appendLayer(plan, std::move(layer));
     }
 
     if (!plan.layers.empty())
     {
-        initFamilyPickHistory();
-        recordFamilyPick(profile.id, plan.layers.front().family, static_cast<int>(style.seed + kFamilyPickSeedOffset));
+        recordFamilyPick(records.familyHistory, profile.id, plan.layers.front().family, static_cast<int>(style.seed + kFamilyPickSeedOffset));
     }
     return plan;
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+struct CompositionRecords;
+struct ListeningSwitches;
 struct ParsedStyle;
 
 // Which melodic layers a song gets: roles, instrument families, densities, registers and
@@ -41,10 +43,11 @@ struct LayerPlan
 };
 
 /** The profile's own layer defaults when they allow any layers, else the per-genre values. */
-LayerDefaults melodicProfileDefaults(const GenreProfile& profile);
+LayerDefaults melodicProfileDefaults(const GenreProfile& profile, const ListeningSwitches& switches);
 
-/** The style's layer plan; records the lead family into the family-pick history. */
-LayerPlan buildLayerPlan(const GenreProfile& profile, const ParsedStyle& style);
+/** The style's layer plan under the studio's switches; records the lead family into the
+    studio's family-pick history. */
+LayerPlan buildLayerPlan(const GenreProfile& profile, const ParsedStyle& style, CompositionRecords& records);
 
 /** The role of a melodic part from its role word (exact) and its index among the parts. */
 LayerRole classifyLayerName(const juce::String& roleWord, int layerIndex);

@@ -1,27 +1,10 @@
 #include "genres/melodic-family-history.h"
 
 #include <algorithm>
-#include <map>
 
-namespace
+void recordFamilyPick(MelodicFamilyHistory& history, const juce::String& genre, const juce::String& family, int seed)
 {
-using HistoryMap = std::map<juce::String, std::vector<FamilyHistoryEntry>>;
-
-HistoryMap& historyStore()
-{
-    static HistoryMap store;
-    return store;
-}
-} // namespace
-
-void initFamilyPickHistory()
-{
-    historyStore();
-}
-
-void recordFamilyPick(const juce::String& genre, const juce::String& family, int seed)
-{
-    auto& list = historyStore()[genre];
+    auto& list = history.byGenre[genre];
     list.erase(std::remove_if(list.begin(), list.end(), [seed](const FamilyHistoryEntry& entry) { return entry.seed == seed; }),
                list.end());
     list.insert(list.begin(), FamilyHistoryEntry { family, seed });
@@ -29,14 +12,13 @@ void recordFamilyPick(const juce::String& genre, const juce::String& family, int
         list.resize(static_cast<size_t>(kFamilyHistoryLength));
 }
 
-std::vector<FamilyHistoryEntry> familyPickHistory(const juce::String& genre)
+std::vector<FamilyHistoryEntry> familyPickHistory(const MelodicFamilyHistory& history, const juce::String& genre)
 {
-    const auto& store = historyStore();
-    const auto found = store.find(genre);
-    return found == store.end() ? std::vector<FamilyHistoryEntry> {} : found->second;
+    const auto found = history.byGenre.find(genre);
+    return found == history.byGenre.end() ? std::vector<FamilyHistoryEntry> {} : found->second;
 }
 
-void resetFamilyPickHistory()
+void resetFamilyPickHistory(MelodicFamilyHistory& history)
 {
-    historyStore().clear();
+    history.byGenre.clear();
 }

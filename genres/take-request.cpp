@@ -2,12 +2,6 @@
 
 #include "genres/genre-vocabulary.h"
 
-TakeRequest& currentTakeRequest()
-{
-    static TakeRequest request;
-    return request;
-}
-
 const ListenPreset* findListenPreset(const juce::String& text)
 {
     const auto wanted = text.trim();

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-// What the current take was asked for, and what the composer made of it. One process-wide
-// record, written by the generate action and the composer and read by the editor, all on
-// the message thread.
+// What the current take was asked for, and what the composer made of it. One record per
+// studio, written by the generate action and the composer and read by the editor, all on
+// the message thread. A studio starts with every text empty, every number 0, the flag false.
 struct TakeRequest
 {
     juce::String genre;
@@ -23,9 +23,6 @@ struct TakeRequest
     uint32_t lastSeed = 0;
     juce::String lastTakeId;
 };
-
-/** The one take request of the process, created empty on first use. */
-TakeRequest& currentTakeRequest();
 
 inline constexpr int kListenPresetSeedCount = 5;
 

@@ -10,11 +10,6 @@ constexpr const char* kChartObservationsSuffix = " chart observations; metadata 
 constexpr const char* kNoChartCoverageLine = "No verified chart coverage for this genre";
 } // namespace
 
-ChartClimate buildChartClimate(const juce::String& genre)
-{
-    return buildChartClimate(genre, ChartStore::instance());
-}
-
 ChartClimate buildChartClimate(const juce::String& genre, ChartStore& store)
 {
     ChartClimate climate;

@@ -9,8 +9,5 @@
 // Chart rows carry metadata only, so the musical values keep their defaults and the climate
 // is never valid; the planner then leaves its own values alone.
 
-/** The genre's climate from the process-wide chart store (loads charts.json on first use). */
-ChartClimate buildChartClimate(const juce::String& genre);
-
-/** The same from the given store. */
+/** The genre's climate from the studio's chart store (loads charts.json on first use). */
 ChartClimate buildChartClimate(const juce::String& genre, ChartStore& store);

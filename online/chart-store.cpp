@@ -108,12 +108,6 @@ juce::String chartsJsonText(const std::vector<ChartHit>& hits, const ChartNumber
 
 ChartStore::ChartStore(juce::File fileToUse) : file(std::move(fileToUse)) {}
 
-ChartStore& ChartStore::instance()
-{
-    static ChartStore store(chartsJsonFile());
-    return store;
-}
-
 void ChartStore::readChartsJson()
 {
     const juce::ScopedLock lock(dataMutex);

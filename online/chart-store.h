@@ -43,11 +43,8 @@ juce::File chartsJsonFile();
 class ChartStore
 {
 public:
-    /** A store that loads and writes the given file; the process-wide one uses chartsJsonFile(). */
+    /** A store that loads and writes the given file; a studio's own store uses chartsJsonFile(). */
     explicit ChartStore(juce::File file);
-
-    /** The process-wide store, made on first use by whichever thread comes first. */
-    static ChartStore& instance();
 
     /** Guards every member; recursive, so a reader may hold it across several calls. */
     juce::CriticalSection& dataLock() { return dataMutex; }

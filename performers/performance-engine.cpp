@@ -172,7 +172,7 @@ std::vector<int> buildBarAnchors(const ParsedStyle& style)
 }
 
 PerformanceResult runPerformanceEngine(Arrangement& song, const ParsedStyle& style, uint64_t& rngState,
-                                       const PerformanceEngineServices& services)
+                                       const PerformanceEngineServices& services, CompositionRecords& records)
 {
     PerformanceResult result;
     if (!services.engineEnabled || !services.engineEnabled(style))
@@ -183,7 +183,7 @@ PerformanceResult runPerformanceEngine(Arrangement& song, const ParsedStyle& sty
         services.routeAndTrace(style);
 
     const GenreProfile profile = loadGenreProfile(profileId);
-    const LayerPlan plan = buildLayerPlan(profile, style);
+    const LayerPlan plan = buildLayerPlan(profile, style, records);
     const PhrasePlan phrase = buildPhrasePlan(plan, style);
     const GenrePerformer& performer = choosePerformer(profileId);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct Arrangement;
+struct CompositionRecords;
 struct ParsedStyle;
 struct PatternPart;
 struct TrackPattern;
@@ -30,9 +31,10 @@ struct PerformanceEngineServices
 };
 
 /** Performs the song's melodic parts; returns every event in the order performed, or nothing
-    when the gate is closed (the song is then left exactly as it came). */
+    when the gate is closed (the song is then left exactly as it came). The layer plan follows
+    the studio's switches and records into its family history. */
 PerformanceResult runPerformanceEngine(Arrangement& song, const ParsedStyle& style, uint64_t& rngState,
-                                       const PerformanceEngineServices& services);
+                                       const PerformanceEngineServices& services, CompositionRecords& records);
 
 /** Appends one note to the part and the same note to the track, clamped to playable values. */
 void addLayerNote(PatternPart& part, TrackPattern& track, int start, int duration, int pitch, int velocity);

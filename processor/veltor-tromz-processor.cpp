@@ -1,11 +1,13 @@
 #include "processor/veltor-tromz-processor.h"
 
 #include "common/paths.h"
+#include "composer/studio-context.h"
 
 VeltorTromzProcessor::VeltorTromzProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      studio(StudioContext::processWide())
 {
 }
 

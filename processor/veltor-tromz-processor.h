@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class StudioContext;
+
 // The studio's audio processor. It owns no song yet: until the engine is wired in it
 // plays silence, and its editor shows only the product name.
 class VeltorTromzProcessor : public juce::AudioProcessor
@@ -32,5 +34,8 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
 private:
+    // The program's one studio: every store it composes, plays and looks things up with.
+    StudioContext& studio;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltorTromzProcessor)
 };

@@ -184,12 +184,6 @@ int64_t kitFolderSignature()
     return static_cast<int64_t>(signature);
 }
 
-DrumKitLibrary& DrumKitLibrary::instance()
-{
-    static DrumKitLibrary library;
-    return library;
-}
-
 void DrumKitLibrary::ensureKitsLoaded()
 {
     const juce::ScopedLock guard(lock);
@@ -329,8 +323,8 @@ LoadedSample DrumKitLibrary::loadKitSample(const juce::String& path)
 
     if (role == "808")
     {
-        ensureEight08CalibrationLoaded();
-        const Eight08Profile profile = lookupEight08Profile(path);
+        ensureEight08CalibrationLoaded(eight08Calibration);
+        const Eight08Profile profile = lookupEight08Profile(eight08Calibration, path);
         sample.rootNote = profile.rootNote;
         sample.fineTuneCents = profile.fineTuneCents;
         sample.usableLow = profile.usableLow;

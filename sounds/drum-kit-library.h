@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sounds/eight08-calibration.h"
 #include "sounds/kit-sample-key.h"
 #include "sounds/loaded-sample.h"
 
@@ -21,9 +22,10 @@ struct SongKit
     int seed = 0;
 };
 
-/** The one process-wide store of drum samples: the built-in kits (decoded at load), an index
-    of the user's own drum files (paths only), every sample decoded so far, the 808
-    candidates of the selection profile and the song kit.
+/** One studio's store of drum samples: the built-in kits (decoded at load), an index of the
+    user's own drum files (paths only), every sample decoded so far, the 808 candidates of the
+    selection profile and the song kit. 808 files are tuned by the studio's calibration store,
+    whose lock is only ever taken inside this library's lock.
 
     Every member is guarded by lock. Loading, reloading and the song-kit choice take it
     themselves; the other readers must hold it. Playback must never wait on it: it reads
@@ -31,10 +33,8 @@ struct SongKit
 class DrumKitLibrary
 {
 public:
-    DrumKitLibrary() = default;
-
-    /** The single library of the program, built on first use. */
-    static DrumKitLibrary& instance();
+    /** A library that tunes its 808 files with calibration, which must outlive it. */
+    explicit DrumKitLibrary(Eight08CalibrationStore& calibration) : eight08Calibration(calibration) {}
 
     /** Loads built-in kits, the user-kit index and the 808 selection profile once. */
     void ensureKitsLoaded();
@@ -58,6 +58,7 @@ public:
     std::vector<juce::var> eight08Candidates;
     bool loaded = false;
     int64_t sig = 0;
+    Eight08CalibrationStore& eight08Calibration;
 
     /** Read-only access for the audio thread: try-locks the library and, when that succeeds
         and the library is loaded, reads only what is already decoded. Holds the lock until

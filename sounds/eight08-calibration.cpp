@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <map>
 
 namespace
 {
@@ -38,20 +37,6 @@ constexpr std::array<NoteName, 17> kNoteNames{{
     {"c", 0}, {"c#", 1}, {"db", 1}, {"d", 2}, {"d#", 3}, {"eb", 3}, {"e", 4}, {"f", 5}, {"f#", 6},
     {"gb", 6}, {"g", 7}, {"g#", 8}, {"ab", 8}, {"a", 9}, {"a#", 10}, {"bb", 10}, {"b", 11},
 }};
-
-struct CalibrationStore
-{
-    juce::CriticalSection lock; // recursive, priority-inheriting
-    std::map<juce::String, Eight08Profile> byPath;
-    std::map<juce::String, Eight08Profile> byFileName;
-    bool loaded = false;
-};
-
-CalibrationStore& store()
-{
-    static CalibrationStore instance;
-    return instance;
-}
 
 // juce::File wants absolute paths; only the last component matters here.
 juce::String stemOf(const juce::String& path)
@@ -144,7 +129,7 @@ juce::File userEight08CalibrationCacheFile()
     return paths::studioDocumentsFolder().getChildFile(kCalibrationFolderName).getChildFile(kCacheFileName);
 }
 
-void loadEight08CalibrationFile(const juce::File& file, bool isDefaults)
+void loadEight08CalibrationFile(Eight08CalibrationStore& calibration, const juce::File& file, bool isDefaults)
 {
     if (!file.existsAsFile())
         return;
@@ -153,7 +138,6 @@ void loadEight08CalibrationFile(const juce::File& file, bool isDefaults)
     if (!document.isObject() || !samples.isArray() || samples.size() == 0)
         return;
 
-    auto& calibration = store();
     const juce::ScopedLock guard(calibration.lock);
     for (const auto& entry : *samples.getArray())
     {
@@ -174,16 +158,15 @@ void loadEight08CalibrationFile(const juce::File& file, bool isDefaults)
     }
 }
 
-void ensureEight08CalibrationLoaded()
+void ensureEight08CalibrationLoaded(Eight08CalibrationStore& calibration)
 {
-    auto& calibration = store();
     const juce::ScopedLock guard(calibration.lock);
     if (calibration.loaded)
         return;
     // Set first, so that a load that fails half-way is not retried on every lookup.
     calibration.loaded = true;
-    loadEight08CalibrationFile(shippedEight08CalibrationFile(), true);
-    loadEight08CalibrationFile(userEight08CalibrationCacheFile(), false);
+    loadEight08CalibrationFile(calibration, shippedEight08CalibrationFile(), true);
+    loadEight08CalibrationFile(calibration, userEight08CalibrationCacheFile(), false);
 }
 
 Eight08Profile guessEight08ProfileFromFileName(const juce::String& path)
@@ -228,7 +211,7 @@ Eight08Profile guessEight08ProfileFromFileName(const juce::String& path)
     return profile;
 }
 
-Eight08Profile lookupEight08Profile(const juce::String& path)
+Eight08Profile lookupEight08Profile(Eight08CalibrationStore& calibration, const juce::String& path)
 {
     if (path.isEmpty())
     {
@@ -237,7 +220,6 @@ Eight08Profile lookupEight08Profile(const juce::String& path)
         return assumed;
     }
     {
-        auto& calibration = store();
         const juce::ScopedLock guard(calibration.lock);
         if (auto stored = calibration.byPath.find(eight08PathKey(path)); stored != calibration.byPath.end())
             return stored->second;

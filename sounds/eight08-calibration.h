@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+
 /** The calibration of one 808 sample: where it sounds and how far it may be moved. */
 struct Eight08Profile
 {
@@ -17,19 +19,29 @@ struct Eight08Profile
     juce::String source { "default" }; // "default", "cache", "filename", "assumed_c2" or a file's own text
 };
 
-/** Loads the shipped defaults and then the user cache, once per process. Thread-safe. */
-void ensureEight08CalibrationLoaded();
+/** One studio's 808 calibrations, by path key and by file name. Every member is guarded by
+    lock; the functions below take it themselves. */
+struct Eight08CalibrationStore
+{
+    juce::CriticalSection lock; // recursive, priority-inheriting
+    std::map<juce::String, Eight08Profile> byPath;
+    std::map<juce::String, Eight08Profile> byFileName;
+    bool loaded = false;
+};
+
+/** Loads the shipped defaults and then the user cache into the store, once per store. Thread-safe. */
+void ensureEight08CalibrationLoaded(Eight08CalibrationStore& store);
 
 /** The stored profile of the path (by full path, then by file name), else a guess from a
     note name in the file name, else C2. Never fails. */
-Eight08Profile lookupEight08Profile(const juce::String& path);
+Eight08Profile lookupEight08Profile(Eight08CalibrationStore& store, const juce::String& path);
 
 /** The path lower-cased with every backslash turned into a slash. */
 juce::String eight08PathKey(const juce::String& path);
 
 /** Adds the entries of one calibration file to the store. isDefaults picks the defaults of
     confidence and source (shipped file or user cache). */
-void loadEight08CalibrationFile(const juce::File& file, bool isDefaults);
+void loadEight08CalibrationFile(Eight08CalibrationStore& store, const juce::File& file, bool isDefaults);
 
 /** The guess from the file name alone: "filename" with confidence 0.55 when a note name with
     an octave gives a root of 12..60, else "assumed_c2". Never stored. */

@@ -23,25 +23,25 @@ int seededKitPick(int seed, juce::StringRef role, int count);
 /** A user-kit file for the genre and role, chosen by score and seed, or empty. The caller
     holds the library's lock (or nothing reloads it meanwhile). */
 juce::String pickKitSamplePath(const juce::String& genre, const juce::String& role, int seed,
-                               DrumKitLibrary& library = DrumKitLibrary::instance());
+                               DrumKitLibrary& library);
 
 /** pickKitSamplePath, decoded; the empty sample when no file was found. Decodes: never on
     the audio thread. */
 LoadedSample pickKitSample(const juce::String& genre, const juce::String& role, int seed,
-                           DrumKitLibrary& library = DrumKitLibrary::instance());
+                           DrumKitLibrary& library);
 
 /** A copy of the built-in sample kit|name, or the empty sample. */
 LoadedSample findBuiltInSample(const juce::String& kit, const juce::String& name,
-                               DrumKitLibrary& library = DrumKitLibrary::instance());
+                               DrumKitLibrary& library);
 
 /** One of the built-in kit's files for the role (role, role_2 .. role_5, and hat_pedal for
     the closed and tick hats), or the empty sample. */
 LoadedSample pickBuiltInKitSample(int seed, const juce::String& kit, const juce::String& role,
-                                  DrumKitLibrary& library = DrumKitLibrary::instance());
+                                  DrumKitLibrary& library);
 
 /** pickBuiltInKitSample with the role fallbacks and then the fallback kits. */
 LoadedSample builtInKitSample(const juce::String& kit, const juce::String& role, int seed,
-                              DrumKitLibrary& library = DrumKitLibrary::instance());
+                              DrumKitLibrary& library);
 
 /** The allocation-free core of builtInKitSample, for readers that hold the lock (playback
     included): a pointer into the built-in samples, or nullptr. */
@@ -55,7 +55,7 @@ const LoadedSample* builtInKitSampleForPlayback(const DrumKitLibrary::PlaybackRe
 
 /** The 808 file for a trap song from the 808 selection candidates, or empty. The caller
     holds the library's lock. */
-juce::String chooseTrapEight08Path(const Arrangement& song, DrumKitLibrary& library = DrumKitLibrary::instance());
+juce::String chooseTrapEight08Path(const Arrangement& song, DrumKitLibrary& library);
 
 /** The regular audio file an "fxsample:" instrument id names, or a non-existent File when
     the id has no such prefix, or names no absolute path, no regular file, an unknown
@@ -65,4 +65,4 @@ juce::File fxSampleFileFromInstrumentId(const juce::String& instrumentId);
 /** Rebuilds the library's song kit for the song: one sample per role from the user kits, the
     built-in kits or nothing, and the files of the FX SAMPLES parts. Holds the library's
     lock for its whole run. */
-void chooseSongKit(const Arrangement& song, DrumKitLibrary& library = DrumKitLibrary::instance());
+void chooseSongKit(const Arrangement& song, DrumKitLibrary& library);

@@ -1,8 +1,7 @@
 #include "sounds/melodic-family-choice.h"
 
+#include "genres/composition-records.h"
 #include "genres/instrument-family-words.h"
-#include "genres/melodic-family-history.h"
-#include "song/listening-switches.h"
 #include "song/seeded-random.h"
 
 #include <algorithm>
@@ -61,10 +60,10 @@ constexpr float kWeightFloor = 0.05f;
 constexpr float kNoveltyBaseFloor = 0.01f;
 
 
-std::span<const WeightRow> tableRowFor(const juce::String& genre)
+std::span<const WeightRow> tableRowFor(const juce::String& genre, const ListeningSwitches& switches)
 {
     const juce::String key = genre.toLowerCase();
-    if (key == "hiphop" && listening::hipHopPhaseA)
+    if (key == "hiphop" && switches.hipHopPhaseA)
         return kHipHopPhaseA;
     for (const auto& row : kGenreFamilies)
         if (key == row.genre)
@@ -93,18 +92,19 @@ float drawUnit(int seed)
 }
 } // namespace
 
-std::vector<FamilyWeight> familiesForGenre(const juce::String& genre)
+std::vector<FamilyWeight> familiesForGenre(const juce::String& genre, const ListeningSwitches& switches)
 {
     std::vector<FamilyWeight> families;
-    for (const auto& row : tableRowFor(genre))
+    for (const auto& row : tableRowFor(genre, switches))
         families.push_back({ row.family, row.weight });
     return families;
 }
 
-juce::String pickInstrumentFamily(const FamilyCandidates& in, int seed, FamilyPick& detail)
+juce::String pickInstrumentFamily(const FamilyCandidates& in, int seed, FamilyPick& detail, const CompositionRecords& records)
 {
-    const std::vector<FamilyWeight> candidates = in.candidates.empty() ? familiesForGenre(in.genre) : in.candidates;
-    const std::vector<FamilyHistoryEntry> history = familyPickHistory(in.genre);
+    const std::vector<FamilyWeight> candidates =
+        in.candidates.empty() ? familiesForGenre(in.genre, records.listening) : in.candidates;
+    const std::vector<FamilyHistoryEntry> history = familyPickHistory(records.familyHistory, in.genre);
 
     std::vector<float> effective;
     effective.reserve(candidates.size());
@@ -143,7 +143,7 @@ juce::String pickInstrumentFamily(const FamilyCandidates& in, int seed, FamilyPi
     return pick.family;
 }
 
-void recordFamilyPick(const FamilyCandidates& in, const juce::String& family, int seed)
+void recordFamilyPick(const FamilyCandidates& in, const juce::String& family, int seed, MelodicFamilyHistory& history)
 {
-    recordFamilyPick(in.genre, family, seed);
+    recordFamilyPick(history, in.genre, family, seed);
 }

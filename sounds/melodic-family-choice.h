@@ -4,6 +4,10 @@
 
 #include <vector>
 
+struct CompositionRecords;
+struct ListeningSwitches;
+struct MelodicFamilyHistory;
+
 // Seeded choice of a melodic layer's instrument family, with a novelty penalty for families
 // picked lately in the same genre, so consecutive songs of a genre do not all sound alike.
 // The memory of recent picks lives in genres/melodic-family-history.h.
@@ -37,11 +41,11 @@ struct FamilyPick
 };
 
 /** The genre's candidate families with their base weights, in draw order. */
-std::vector<FamilyWeight> familiesForGenre(const juce::String& genre);
+std::vector<FamilyWeight> familiesForGenre(const juce::String& genre, const ListeningSwitches& switches);
 
 /** The chosen candidate's own family word, or "lead" when nothing can be drawn. The same
-    seed, candidates and history always give the same family. */
-juce::String pickInstrumentFamily(const FamilyCandidates& in, int seed, FamilyPick& detail);
+    seed, candidates, switches and history always give the same family. */
+juce::String pickInstrumentFamily(const FamilyCandidates& in, int seed, FamilyPick& detail, const CompositionRecords& records);
 
-/** Remembers the pick for in.genre so later picks of that genre see it. */
-void recordFamilyPick(const FamilyCandidates& in, const juce::String& family, int seed);
+/** Remembers the pick for in.genre in the history so later picks of that genre see it. */
+void recordFamilyPick(const FamilyCandidates& in, const juce::String& family, int seed, MelodicFamilyHistory& history);

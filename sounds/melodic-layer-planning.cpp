@@ -1,5 +1,6 @@
 #include "sounds/melodic-layer-planning.h"
 
+#include "genres/composition-records.h"
 #include "genres/genre-profile-files.h"
 #include "genres/layer-plan.h"
 #include "genres/melodic-preset-choice.h"
@@ -17,9 +18,10 @@ FamilyCandidates profileFamilyCandidates(const juce::String& profileId)
 }
 
 /** The genre's layer plan for the style, as the part assignment's slots. */
-std::vector<MelodicLayerSlot> plannedLayerSlots(const juce::String& profileId, const ParsedStyle& style)
+std::vector<MelodicLayerSlot> plannedLayerSlots(const juce::String& profileId, const ParsedStyle& style,
+                                                CompositionRecords& records)
 {
-    const LayerPlan plan = buildLayerPlan(loadGenreProfile(profileId), style);
+    const LayerPlan plan = buildLayerPlan(loadGenreProfile(profileId), style, records);
     std::vector<MelodicLayerSlot> slots;
     for (const auto& layer : plan.layers)
     {
@@ -43,11 +45,12 @@ juce::String cataloguePreset(const juce::String& profileId, int roleNumber, cons
 }
 } // namespace
 
-MelodicLayerPlanning genreLayerPlanning()
+MelodicLayerPlanning genreLayerPlanning(CompositionRecords& records)
 {
     MelodicLayerPlanning planning;
     planning.familyCandidates = profileFamilyCandidates;
-    planning.planLayers = plannedLayerSlots;
+    planning.planLayers = [&records](const juce::String& profileId, const ParsedStyle& style)
+    { return plannedLayerSlots(profileId, style, records); };
     planning.pickPreset = cataloguePreset;
     return planning;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+struct CompositionRecords;
 struct ParsedStyle;
 
 // What the melodic part assignment needs of the genre subsystem: the genre profile's family
@@ -48,5 +49,6 @@ struct MelodicLayerPlanning
         pickPreset;
 };
 
-/** The planning that composed songs use. */
-MelodicLayerPlanning genreLayerPlanning();
+/** The planning that composed songs use: the layer plans follow the studio's switches and
+    record into its family history, so records must outlive the planning. */
+MelodicLayerPlanning genreLayerPlanning(CompositionRecords& records);

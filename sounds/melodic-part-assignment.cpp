@@ -1,5 +1,6 @@
 #include "sounds/melodic-part-assignment.h"
 
+#include "genres/composition-records.h"
 #include "genres/genre-vocabulary.h"
 #include "genres/instrument-family-words.h"
 #include "genres/style-profile-id.h"
@@ -346,13 +347,14 @@ juce::StringArray listRoles(const RoleDraft& draft, RoleFamily group, bool isPop
 constexpr std::array<const char*, 5> kCountryGuitars { "gtr-nylon", "gtr-electric", "gtr-muted", "mel-guitar", "ctr-guitar" };
 
 const InstSpec& rolePreset(const ParsedStyle& style, const juce::String& role, int index, bool country,
-                           const juce::StringArray& used)
+                           const juce::StringArray& used, const ListeningSwitches& switches)
 {
     const InstSpec* record = presetForRole(style.family, role, offsetSeed(style.seed, kFirstPickStep, index, kFirstPickOffset),
-                                           style.darkPocket);
+                                           style.darkPocket, switches);
     if (!used.contains(record->id))
         return *record;
-    record = presetForRole(style.family, role, offsetSeed(style.seed, kRepickStep, index, kRepickOffset), style.darkPocket);
+    record = presetForRole(style.family, role, offsetSeed(style.seed, kRepickStep, index, kRepickOffset), style.darkPocket,
+                           switches);
     if (used.contains(record->id) && country && role == "guitar")
         for (const char* id : kCountryGuitars)
             if (!used.contains(id))
@@ -370,12 +372,13 @@ juce::String countryLayerRole(int index, const juce::String& role)
 constexpr const char* kCountryPartFamily = "Guitar";
 constexpr const char* kCountryPickFamily = "guitar";
 
-void assignByRoles(ParsedStyle& style, const MelodicLayerPlanning& planning, const juce::String& profileId)
+void assignByRoles(ParsedStyle& style, const MelodicLayerPlanning& planning, const juce::String& profileId,
+                   CompositionRecords& records)
 {
     const FamilyCandidates candidates = planning.familyCandidates(profileId);
     const int pickSeed = static_cast<int>(style.seed + kFamilyPickOffset);
     FamilyPick pick;
-    const juce::String pickedFamily = pickInstrumentFamily(candidates, pickSeed, pick);
+    const juce::String pickedFamily = pickInstrumentFamily(candidates, pickSeed, pick, records);
     const juce::String pickRole = normaliseInstrumentFamily(pickedFamily);
 
     const RoleFamily group = roleFamilyOf(style.family);
@@ -383,9 +386,9 @@ void assignByRoles(ParsedStyle& style, const MelodicLayerPlanning& planning, con
     RoleDraws draws(style.seed);
     const RoleDraft draft = draftRoles(group, style.family == "house", pickRole, draws);
     if (group == RoleFamily::Club)
-        recordFamilyPick(candidates, pickedFamily, pickSeed);
+        recordFamilyPick(candidates, pickedFamily, pickSeed, records.familyHistory);
     else if (country)
-        recordFamilyPick(candidates, kCountryPickFamily, pickSeed);
+        recordFamilyPick(candidates, kCountryPickFamily, pickSeed, records.familyHistory);
 
     const juce::StringArray roles = listRoles(draft, group, style.family == "pop", style, draws);
 
@@ -393,7 +396,7 @@ void assignByRoles(ParsedStyle& style, const MelodicLayerPlanning& planning, con
     juce::StringArray used;
     for (int i = 0; i < roles.size(); ++i)
     {
-        const InstSpec& record = rolePreset(style, roles[i], i, country, used);
+        const InstSpec& record = rolePreset(style, roles[i], i, country, used, records.listening);
         PatternPart part = makePart(record, i == 0 ? juce::String("lead") : roles[i], style);
         if (country)
         {
@@ -406,18 +409,18 @@ void assignByRoles(ParsedStyle& style, const MelodicLayerPlanning& planning, con
 }
 } // namespace
 
-void assignSongParts(ParsedStyle& style)
+void assignSongParts(ParsedStyle& style, CompositionRecords& records)
 {
-    assignSongParts(style, genreLayerPlanning());
+    assignSongParts(style, genreLayerPlanning(records), records);
 }
 
-void assignSongParts(ParsedStyle& style, const MelodicLayerPlanning& planning)
+void assignSongParts(ParsedStyle& style, const MelodicLayerPlanning& planning, CompositionRecords& records)
 {
     const juce::String profileId = styleProfileId(style);
     if (isPerformerGenre(style.family) && !isCountryFamily(style.family))
         assignFromLayerPlan(style, planning, profileId);
     else
-        assignByRoles(style, planning, profileId);
+        assignByRoles(style, planning, profileId, records);
 
     juce::StringArray names;
     for (const auto& part : style.melodicParts)

@@ -57,6 +57,7 @@ struct RoleRequest
     juce::String role;
     uint32_t seed;
     bool darkPocket;
+    bool hipHopPhaseA;
 
     bool even() const { return (seed & 1u) == 0; }
     bool odd() const { return !even(); }
@@ -132,7 +133,7 @@ void hipHopLeadRules(const RoleRequest& q, Preferences& order)
             add(order, { "mel-tape" });
         add(order, { "mel-rhodes", "mel-tape" });
     }
-    if (isHipHopPhaseA("hiphop"))
+    if (q.hipHopPhaseA)
     {
         static constexpr std::array<const char*, 5> kBySeedMod5 { "ep-velvet", "keys-soft-dusk", "ep-warm-glow", "mel-rhodes", nullptr };
         if (const char* seeded = kBySeedMod5[q.mod(5)])
@@ -148,7 +149,7 @@ void hipHopPianoRules(const RoleRequest& q, Preferences& order)
 {
     if (q.darkPocket)
         add(order, { "pno-rhodes", "mel-rhodes" });
-    if (isHipHopPhaseA("hiphop"))
+    if (q.hipHopPhaseA)
     {
         if (q.mod(3) == 1)
             add(order, { "ep-warm-glow" });
@@ -423,12 +424,13 @@ juce::String presetSoundClass(const InstSpec& record)
     return category.isNotEmpty() ? category : juce::String("lead");
 }
 
-const InstSpec* presetForRole(const juce::String& genre, const juce::String& role, int seed, bool darkPocket)
+const InstSpec* presetForRole(const juce::String& genre, const juce::String& role, int seed, bool darkPocket,
+                              const ListeningSwitches& switches)
 {
     const Candidates candidates(role, genre);
     if (candidates.empty())
         return tableFallback();
-    const RoleRequest request { genre, role, static_cast<uint32_t>(seed), darkPocket };
+    const RoleRequest request { genre, role, static_cast<uint32_t>(seed), darkPocket, isHipHopPhaseA("hiphop", switches) };
     for (const char* id : genrePreferences(request))
         if (const InstSpec* found = candidates.find(id))
             return found;

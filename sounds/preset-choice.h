@@ -10,9 +10,10 @@ struct InstSpec;
 // catalogue's main table. Both always answer with a row; the same arguments give the same row.
 
 /** The 808, bass, lead, piano ... preset for the genre: hand-written genre rules first, then a
-    seeded pick among the role's rows. darkPocket steers hip-hop towards tape and Rhodes sounds.
-    Never null. */
-const InstSpec* presetForRole(const juce::String& genre, const juce::String& role, int seed, bool darkPocket);
+    seeded pick among the role's rows. darkPocket steers hip-hop towards tape and Rhodes sounds,
+    and so does the studio's hip-hop phase A switch. Never null. */
+const InstSpec* presetForRole(const juce::String& genre, const juce::String& role, int seed, bool darkPocket,
+                              const ListeningSwitches& switches);
 
 /** The best-scoring row of a category: the preferred sound class wins, excluded ids lose,
     a seeded jitter breaks the rest, and preferTape favours tape sounds. Only the first

@@ -1,5 +1,6 @@
 #include "sounds/song-sound-plan.h"
 
+#include "genres/composition-records.h"
 #include "song/parsed-style.h"
 #include "sounds/kit-styles.h"
 #include "sounds/melodic-layer-planning.h"
@@ -175,12 +176,12 @@ void planTagParts(ParsedStyle& style)
 }
 } // namespace
 
-void planSongPresets(ParsedStyle& style)
+void planSongPresets(ParsedStyle& style, CompositionRecords& records)
 {
-    planSongPresets(style, genreLayerPlanning());
+    planSongPresets(style, genreLayerPlanning(records), records);
 }
 
-void planSongPresets(ParsedStyle& style, const MelodicLayerPlanning& planning)
+void planSongPresets(ParsedStyle& style, const MelodicLayerPlanning& planning, CompositionRecords& records)
 {
     const juce::String family = style.family;
     const uint32_t seed = style.seed;
@@ -192,15 +193,15 @@ void planSongPresets(ParsedStyle& style, const MelodicLayerPlanning& planning)
     style.kitName = kit.name;
     style.kitEra = kit.era;
 
-    setEight08(style, *presetForRole(family, "808", static_cast<int>(seed + kEight08SeedOffset), false));
+    setEight08(style, *presetForRole(family, "808", static_cast<int>(seed + kEight08SeedOffset), false, records.listening));
     // Outside the 808-led genres an 808 song keeps its low end short and out of the bass's way.
     if (style.uses808 && !isOneOf(family, { "trap", "drill", "phonk", "ukdrill" }) && !style.eight08PatchId.contains("short"))
         setEight08(style, *findPresetRecord(kShort808));
 
-    setBass(style, *presetForRole(family, "bass", static_cast<int>(seed + kBassSeedOffset), false));
+    setBass(style, *presetForRole(family, "bass", static_cast<int>(seed + kBassSeedOffset), false, records.listening));
 
     if (style.styleTag.isEmpty() || isOneOf(family, { "country", "folk", "americana" }))
-        assignSongParts(style, planning);
+        assignSongParts(style, planning, records);
     else
         planTagParts(style);
 }

@@ -91,9 +91,8 @@ bool splitAtComma(const juce::String& query, juce::String& left, juce::String& r
     return right.length() >= kMinimumTextLength && isSongLikeTitle(normaliseSongQuery(left));
 }
 
-bool matchChartTitle(const juce::String& n, juce::String& title, juce::String& artist)
+bool matchChartTitle(const juce::String& n, juce::String& title, juce::String& artist, ChartStore& store)
 {
-    auto& store = ChartStore::instance();
     bool matched = false;
     int bestScore = 0;
     for (const auto& hit : store.copyHits())
@@ -152,9 +151,8 @@ bool findCachedArtistSong(const juce::String& n, juce::String& title, juce::Stri
     return title.isNotEmpty();
 }
 
-bool findChartArtistSong(const juce::String& n, ChartHit& match, const char*& source)
+bool findChartArtistSong(const juce::String& n, ChartHit& match, const char*& source, ChartStore& store)
 {
-    auto& store = ChartStore::instance();
     const juce::ScopedLock lock(store.dataLock());
     const auto& hits = store.hitsWhileLocked();
 
@@ -264,11 +262,10 @@ bool isSongLikeTitle(const juce::String& normalised)
     return false;
 }
 
-bool isChartArtist(const juce::String& n)
+bool isChartArtist(const juce::String& n, ChartStore& store)
 {
     if (n.length() < kMinimumTextLength)
         return false;
-    auto& store = ChartStore::instance();
     for (const auto& hit : store.copyHits())
         if (artistMatches(normaliseSongQuery(hit.artist), n))
             return true;
@@ -280,13 +277,13 @@ bool isChartArtist(const juce::String& n)
     return artist == n || (n.length() >= kMinimumLooseMatchLength && artist.contains(n));
 }
 
-bool isKnownArtist(const juce::String& n)
+bool isKnownArtist(const juce::String& n, ChartStore& store)
 {
     if (n.length() >= kMinimumTextLength)
         for (const char* name : kKnownArtists)
             if (n == name)
                 return true;
-    return isChartArtist(n);
+    return isChartArtist(n, store);
 }
 
 juce::File artistTopSongsFile()
@@ -316,7 +313,7 @@ void storeArtistTopSong(const juce::String& key, const juce::String& title, cons
     atomicfile::replaceText(file, juce::JSON::toString(parsed, true));
 }
 
-ResolvedReference resolveArtistReference(const juce::String& query, bool allowNetwork)
+ResolvedReference resolveArtistReference(const juce::String& query, bool allowNetwork, ChartStore& store)
 {
     const auto n = normaliseSongQuery(query);
     ResolvedReference record;
@@ -334,7 +331,7 @@ ResolvedReference resolveArtistReference(const juce::String& query, bool allowNe
 
     ChartHit hit;
     const char* chartSource = kUsCharts;
-    if (findChartArtistSong(n, hit, chartSource))
+    if (findChartArtistSong(n, hit, chartSource, store))
         return foundArtistSong(query, n, hit.title, hit.artist, chartSource);
 
     if (findGenreTopSong(n, title, artist))
@@ -363,7 +360,7 @@ ResolvedReference resolveArtistReference(const juce::String& query, bool allowNe
     return record;
 }
 
-ResolvedReference resolveReference(const juce::String& text, bool allowNetwork)
+ResolvedReference resolveReference(const juce::String& text, bool allowNetwork, ChartStore& store)
 {
     const auto query = text.trim();
     const auto record = passthroughRecord(query);
@@ -381,7 +378,7 @@ ResolvedReference resolveReference(const juce::String& text, bool allowNetwork)
     if (n.length() >= kMinimumTitleQueryLength)
     {
         juce::String title, artist;
-        if (matchChartTitle(n, title, artist))
+        if (matchChartTitle(n, title, artist, store))
             return makeResolvedReference(query, title, artist, kUsCharts, false);
     }
 
@@ -390,10 +387,10 @@ ResolvedReference resolveReference(const juce::String& text, bool allowNetwork)
     if (bpm >= 1 && songLike)
         return titleOnlyRecord(query, kFingerprint);
 
-    if (isKnownArtist(n) || !songLike)
-        return resolveArtistReference(query, allowNetwork);
+    if (isKnownArtist(n, store) || !songLike)
+        return resolveArtistReference(query, allowNetwork, store);
 
     // Looked up for what it leaves in the cache; the typed title itself is kept.
-    resolveArtistReference(query, allowNetwork);
+    resolveArtistReference(query, allowNetwork, store);
     return titleOnlyRecord(query, kPassthrough);
 }

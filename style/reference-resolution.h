@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+class ChartStore;
+
 // Turning a SONG / ARTIST text into a title and an artist: split when both were typed, matched
 // against the stored charts, or looked up as an artist in the artist cache, the charts, the
-// genres' top-song files and (when allowed) the web.
+// genres' top-song files and (when allowed) the web. The charts are the studio's own store.
 
 struct ResolvedReference
 {
@@ -34,10 +36,10 @@ bool splitReferenceAt(const juce::String& text, const juce::String& separator, j
 bool isSongLikeTitle(const juce::String& normalised);
 
 /** A normalised text that names an artist of the built-in list or of the stored charts. */
-bool isKnownArtist(const juce::String& normalised);
+bool isKnownArtist(const juce::String& normalised, ChartStore& charts);
 
 /** A normalised text that names an artist of a stored chart hit or of the US number one. */
-bool isChartArtist(const juce::String& normalised);
+bool isChartArtist(const juce::String& normalised, ChartStore& charts);
 
 /** The user application data folder's VELTOR Tromz/artist_top_songs.json. */
 juce::File artistTopSongsFile();
@@ -47,7 +49,7 @@ void storeArtistTopSong(const juce::String& key, const juce::String& title, cons
                         const juce::String& source);
 
 /** Resolves the typed text; the web is asked only when allowNetwork is set. */
-ResolvedReference resolveReference(const juce::String& text, bool allowNetwork);
+ResolvedReference resolveReference(const juce::String& text, bool allowNetwork, ChartStore& charts);
 
 /** The artist lookup behind resolveReference. */
-ResolvedReference resolveArtistReference(const juce::String& query, bool allowNetwork);
+ResolvedReference resolveArtistReference(const juce::String& query, bool allowNetwork, ChartStore& charts);

@@ -234,13 +234,13 @@ juce::String profileIdFor(const ParsedStyle& style, const juce::String& genre, c
 } // namespace
 
 ParsedStyle parseStyle(const juce::String& genre, const juce::String& emotion, const juce::String& reference,
-                       uint32_t takeSeed, const ChartClimate& climate)
+                       uint32_t takeSeed, const ChartClimate& climate, CompositionRecords& records)
 {
     // Take 0 is the first take as well, so it must seed exactly like take 1.
     if (takeSeed == 0)
         takeSeed = 1;
     if (isHipHopLabel(genre))
-        return parseStyle("Trap", emotion, reference, takeSeed, climate);
+        return parseStyle("Trap", emotion, reference, takeSeed, climate, records);
 
     ParsedStyle style;
     style.family = normaliseGenreFamily(genre.isEmpty() ? reference : genre);
@@ -323,7 +323,7 @@ ParsedStyle parseStyle(const juce::String& genre, const juce::String& emotion, c
         {
             // A country song keeps its genre; a reference that pulled it elsewhere is dropped.
             if (style.family != genreFamily)
-                return parseStyle(genre, emotion, {}, takeSeed, climate);
+                return parseStyle(genre, emotion, {}, takeSeed, climate, records);
         }
         else
         {
@@ -348,7 +348,7 @@ ParsedStyle parseStyle(const juce::String& genre, const juce::String& emotion, c
 
     style.scaleName = modeInfo(style.scaleIndex).name;
     style.isMinor = modeIsMinor(style.scaleIndex);
-    planSongPresets(style);
+    planSongPresets(style, records);
     buildStyleSummary(style);
     return style;
 }

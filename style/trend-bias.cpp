@@ -60,12 +60,6 @@ TrendSignal ManualDatasetTrendProvider::biasesFor(const juce::String& genre, con
     return signal;
 }
 
-TrendSettings& trendSettings()
-{
-    static TrendSettings settings { std::make_unique<ManualDatasetTrendProvider>() };
-    return settings;
-}
-
 void buildTrendBias(TrendBias& out, const TrendSettings& settings, const juce::String& genre,
                     const juce::String& mood, float density, float energy, float darkness,
                     float complexity, float bpm, float leap)
@@ -91,10 +85,4 @@ void buildTrendBias(TrendBias& out, const TrendSettings& settings, const juce::S
     out.complexity = axis(complexity, out.signal.complexityDelta);
     out.bpm = juce::jlimit(kTempoLow, kTempoHigh, bpm + out.signal.bpmDelta * t);
     out.leap = axis(leap, out.signal.leapDelta);
-}
-
-void buildTrendBias(TrendBias& out, const juce::String& genre, const juce::String& mood, float density,
-                    float energy, float darkness, float complexity, float bpm, float leap)
-{
-    buildTrendBias(out, trendSettings(), genre, mood, density, energy, darkness, complexity, bpm, leap);
 }

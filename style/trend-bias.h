@@ -56,23 +56,17 @@ public:
     TrendSignal biasesFor(const juce::String& genre, const juce::String& mood) const override;
 };
 
-/** The process-wide trend settings, made on first use and kept until exit. The strategy
-    builder sets the weights before each buildTrendBias. */
+/** A studio's trend source and weights, kept for the studio's life. The strategy builder
+    sets the weights before each buildTrendBias. */
 struct TrendSettings
 {
-    std::unique_ptr<TrendProvider> provider;
+    std::unique_ptr<TrendProvider> provider = std::make_unique<ManualDatasetTrendProvider>();
     float genreWeight = 0.85f;
     float trendWeight = 0.15f;
 };
-
-TrendSettings& trendSettings();
 
 /** Blends the provider's signal for the genre and mood into the base values with the weights
     of `settings` (the genre weight kept within 0.55..1, the trend weight within what is left). */
 void buildTrendBias(TrendBias& out, const TrendSettings& settings, const juce::String& genre,
                     const juce::String& mood, float density, float energy, float darkness,
                     float complexity, float bpm, float leap);
-
-/** The same with the process-wide settings. */
-void buildTrendBias(TrendBias& out, const juce::String& genre, const juce::String& mood, float density,
-                    float energy, float darkness, float complexity, float bpm, float leap);

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzfiles::workFolder("kit-sample").getChildFile(name.folder).getChildFile(name.name + extension),
         data + 1, size - 1);
 
-    static DrumKitLibrary library;
+    static Eight08CalibrationStore calibration;
+    static DrumKitLibrary library { calibration };
     const juce::ScopedLock guard(library.lock);
 
     // What the kit index asks of every file: that it opens through the checked reader.

@@ -4,6 +4,7 @@
 #include "genres/genre-climate-reader.h"
 #include "genres/genre-folders.h"
 #include "online/artist-lookups.h"
+#include "online/chart-store.h"
 #include "sounds/drum-kit-library.h"
 #include "sounds/full-song-form.h"
 #include "sounds/kit-sample-choice.h"
@@ -14,6 +15,13 @@
 
 namespace
 {
+// The reference resolution's charts, kept across inputs as a studio keeps them.
+ChartStore& studioCharts()
+{
+    static ChartStore charts(chartsJsonFile());
+    return charts;
+}
+
 Arrangement trapSongWithEight08s()
 {
     Arrangement song;
@@ -34,20 +42,21 @@ void readGenreFile(const uint8_t* data, size_t size)
 void readGenreTopSongs(const uint8_t* data, size_t size)
 {
     fuzzfiles::writeInput(genreFolder("trap").getChildFile(kTopSongsFileName), data, size);
-    juce::ignoreUnused(resolveArtistReference("some artist", false));
+    juce::ignoreUnused(resolveArtistReference("some artist", false, studioCharts()));
 }
 
 void readArtistTopSongs(const uint8_t* data, size_t size)
 {
     fuzzfiles::writeInput(artistTopSongsFile(), data, size);
-    juce::ignoreUnused(resolveArtistReference("some artist", false));
+    juce::ignoreUnused(resolveArtistReference("some artist", false, studioCharts()));
     storeArtistTopSong("another artist", "A Title", "Another Artist", "fuzz");
 }
 
 void readEight08Selection(const uint8_t* data, size_t size)
 {
     fuzzfiles::writeInput(eight08SelectionProfileFile(), data, size);
-    static DrumKitLibrary library;
+    static Eight08CalibrationStore calibration;
+    static DrumKitLibrary library { calibration };
     const juce::ScopedLock guard(library.lock);
     library.readEight08SelectionProfile();
     juce::ignoreUnused(chooseTrapEight08Path(trapSongWithEight08s(), library));

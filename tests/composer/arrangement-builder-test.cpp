@@ -1,5 +1,6 @@
 #include "composer/arrangement-builder.h"
 
+#include "composer/studio-context.h"
 #include "composer-test-songs.h"
 #include "genres/genre-folders.h"
 #include "song-text.h"
@@ -56,6 +57,7 @@ TEST(ArrangementBuilder, eight08PitchFollowsTheChordRootInsideItsRegister)
 
 TEST(ArrangementBuilder, copiesTheStyleIntoTheHeader)
 {
+    StudioContext studio;
     auto style = composertest::styleFor("pop");
     style.bpm = 112.5f;
     style.seed = 77;
@@ -65,7 +67,7 @@ TEST(ArrangementBuilder, copiesTheStyleIntoTheHeader)
     lead.instId = "pno-grand";
     lead.role = "lead";
     style.melodicParts = { lead };
-    const auto song = buildArrangement(style);
+    const auto song = buildArrangement(style, studio);
     EXPECT_EQ(song.bpm, 112);
     EXPECT_EQ(song.seed, 77);
     EXPECT_EQ(song.chartSummary, "charts");
@@ -80,7 +82,8 @@ TEST(ArrangementBuilder, copiesTheStyleIntoTheHeader)
 
 TEST(ArrangementBuilder, theStreetPatternReplacesTheDrumsAndLowEnd)
 {
-    const auto song = buildArrangement(streetStyle("hiphop", "street", 8));
+    StudioContext studio;
+    const auto song = buildArrangement(streetStyle("hiphop", "street", 8), studio);
     EXPECT_EQ(songtext::invariantFault(song), "");
     EXPECT_TRUE(song.parts(TrackId::Perc).empty());
     EXPECT_TRUE(song.parts(TrackId::Bass).empty());
@@ -104,7 +107,8 @@ TEST(ArrangementBuilder, theStreetPatternReplacesTheDrumsAndLowEnd)
 
 TEST(ArrangementBuilder, aOneBarStreetSongHasNotesOnlyInItsBar)
 {
-    const auto song = buildArrangement(streetStyle("hiphop", "street", 1));
+    StudioContext studio;
+    const auto song = buildArrangement(streetStyle("hiphop", "street", 1), studio);
     EXPECT_EQ(songtext::invariantFault(song), "");
     for (const auto& track : song.tracks)
         for (const auto& note : track.notes)
@@ -117,11 +121,12 @@ TEST(ArrangementBuilder, aOneBarStreetSongHasNotesOnlyInItsBar)
 
 TEST(ArrangementBuilder, trapTaggedSongsTakeTheGroovesOfTheMidiFolder)
 {
+    StudioContext studio;
     const auto folder = sandbox::freshFolder("grooves");
     writeGroove(folder.getChildFile("kick/one-bar kick.mid"), { 0.0, 1.5, 2.5 }, 127);
     writeGroove(folder.getChildFile("hats/hat 16.mid"), { 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5 }, 100);
 
-    auto song = buildArrangement(streetStyle("trap", "trap-air", 2));
+    auto song = buildArrangement(streetStyle("trap", "trap-air", 2), studio);
     const auto snareBefore = composertest::trackNotes(song, TrackId::Snare);
     auto style = streetStyle("trap", "trap-air", 2);
     overlayMidiGrooves(song, style, folder);
@@ -159,10 +164,11 @@ TEST(ArrangementBuilder, aStreetTagOutsideTrapImportsNoGroove)
 
 TEST(ArrangementBuilder, theTrapGenreFoldersMidiGroovesReachTheBuiltSong)
 {
+    StudioContext studio;
     const auto midiFolder = genreFolder("trap").getChildFile("MIDI");
     writeGroove(midiFolder.getChildFile("snare/backbeat snare.mid"), { 1.0, 3.0 }, 127);
     writeGroove(midiFolder.getChildFile("Drum Grooves/snare groove.mid"), { 0.5 }, 90);
-    const auto song = buildArrangement(streetStyle("trap", "trap-shadow", 4));
+    const auto song = buildArrangement(streetStyle("trap", "trap-shadow", 4), studio);
     midiFolder.deleteRecursively();
 
     EXPECT_EQ(songtext::invariantFault(song), "");

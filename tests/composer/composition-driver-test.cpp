@@ -1,25 +1,24 @@
 #include "composer/composition-driver.h"
 
+#include "composer/studio-context.h"
 #include "genres/genre-folders.h"
 #include "genres/take-logs.h"
 #include "genres/take-request.h"
 #include "song-text.h"
-#include "song/listening-switches.h"
 #include "song/seeded-random.h"
 #include "sounds/drum-groove-pass.h"
 #include "sounds/phrase-midi-pass.h"
 #include "style/style-parser.h"
 #include "support/hostile-files.h"
-#include "switches-guard.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-Arrangement compose(const juce::String& genre, const juce::String& emotion, const juce::String& reference, int seed,
-                    const ChartClimate& climate = {}, const AiPlan& plan = {})
+Arrangement compose(StudioContext& studio, const juce::String& genre, const juce::String& emotion,
+                    const juce::String& reference, int seed, const ChartClimate& climate = {}, const AiPlan& plan = {})
 {
-    return composeArrangement(genre, emotion, reference, seed, climate, plan, UserTaste {});
+    return composeArrangement(genre, emotion, reference, seed, climate, plan, UserTaste {}, studio);
 }
 
 juce::StringArray traceLines()
@@ -57,6 +56,7 @@ bool hasAnyNote(const Arrangement& song)
 
 TEST(CompositionDriver, anyTextsGiveACompleteSongThatKeepsTheModelsInvariants)
 {
+    StudioContext studio;
     const juce::String nonAscii = juce::CharPointer_UTF8("R\xc3\xa9ggaet\xc3\xb3n \xe5\xa4\x9c \xd0\xb4\xd1\x80\xd0\xb8\xd0\xbb\xd0\xbb");
     struct Case
     {
@@ -78,7 +78,7 @@ TEST(CompositionDriver, anyTextsGiveACompleteSongThatKeepsTheModelsInvariants)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.genre.substring(0, 40) + " / " + c.emotion.substring(0, 40) + " / seed " + juce::String(c.seed));
-        const auto song = compose(c.genre, c.emotion, c.reference, c.seed);
+        const auto song = compose(studio, c.genre, c.emotion, c.reference, c.seed);
         EXPECT_EQ(songtext::invariantFault(song), "");
         EXPECT_TRUE(hasAnyNote(song));
         EXPECT_GE(song.bpm, 40);
@@ -88,6 +88,7 @@ TEST(CompositionDriver, anyTextsGiveACompleteSongThatKeepsTheModelsInvariants)
 
 TEST(CompositionDriver, melodicNotesThatWouldStartPastTheSongEndAreDropped)
 {
+    StudioContext studio;
     // Songs whose counter-melody or performer onsets fall after the last bar.
     struct Case
     {
@@ -97,7 +98,7 @@ TEST(CompositionDriver, melodicNotesThatWouldStartPastTheSongEndAreDropped)
     for (const Case& c : { Case { "drill", 5 }, Case { "drill", 9 }, Case { "rnb", 8 } })
     {
         SCOPED_TRACE(juce::String(c.genre) + " seed " + juce::String(c.seed));
-        const auto song = compose(c.genre, "", "", c.seed);
+        const auto song = compose(studio, c.genre, "", "", c.seed);
         EXPECT_EQ(songtext::invariantFault(song), "");
         for (const auto& part : song.parts(TrackId::Melody))
             for (const auto& note : part.notes)
@@ -107,31 +108,35 @@ TEST(CompositionDriver, melodicNotesThatWouldStartPastTheSongEndAreDropped)
 
 TEST(CompositionDriver, hipHopAliasesComposeTheTrapSong)
 {
-    const auto trap = songtext::songText(compose("Trap", "dark", "", 42));
+    StudioContext studio;
+    const auto trap = songtext::songText(compose(studio, "Trap", "dark", "", 42));
     for (const char* alias : { " hip-hop ", "Hip Hop/Trap/Rap", "HIP HOP", "hiphop" })
     {
         SCOPED_TRACE(alias);
-        EXPECT_EQ(songtext::songText(compose(alias, "dark", "", 42)), trap);
+        EXPECT_EQ(songtext::songText(compose(studio, alias, "dark", "", 42)), trap);
     }
-    EXPECT_NE(songtext::songText(compose("hip-hop rap", "dark", "", 42)), trap);
+    EXPECT_NE(songtext::songText(compose(studio, "hip-hop rap", "dark", "", 42)), trap);
 }
 
 TEST(CompositionDriver, equalInputsGiveEqualSongsAndSeedsChangeThem)
 {
-    const auto first = songtext::songText(compose("R&B", "romantic", "", 1001));
-    EXPECT_EQ(songtext::songText(compose("R&B", "romantic", "", 1001)), first);
-    EXPECT_NE(songtext::songText(compose("R&B", "romantic", "", 1002)), first);
+    StudioContext studio;
+    const auto first = songtext::songText(compose(studio, "R&B", "romantic", "", 1001));
+    EXPECT_EQ(songtext::songText(compose(studio, "R&B", "romantic", "", 1001)), first);
+    EXPECT_NE(songtext::songText(compose(studio, "R&B", "romantic", "", 1002)), first);
 }
 
 TEST(CompositionDriver, theOfflinePlanIsAlwaysBlendedIn)
 {
-    const auto song = compose("Country", "happy", "", 5);
+    StudioContext studio;
+    const auto song = compose(studio, "Country", "happy", "", 5);
     EXPECT_TRUE(song.aiAssisted);
     EXPECT_EQ(song.family, "country");
 }
 
 TEST(CompositionDriver, theTasteMovesOnlyACallersPlanThatHasNotTakenItYet)
 {
+    StudioContext studio;
     AiPlan plan;
     plan.valid = true;
     plan.energy = 0.5f;
@@ -139,7 +144,7 @@ TEST(CompositionDriver, theTasteMovesOnlyACallersPlanThatHasNotTakenItYet)
     taste.samples = 20;
     taste.energy = 1.0f;
     const auto energyWith = [&](const AiPlan& given, const UserTaste& userTaste)
-    { return composeStyle("Pop", "happy", "", 4, {}, given, userTaste).energy; };
+    { return composeStyle("Pop", "happy", "", 4, {}, given, userTaste, studio).energy; };
 
     const float untouched = energyWith(plan, UserTaste {});
     // 0.55 * style + 0.45 * plan, with the plan's energy moved 0.18 of the way to 1.
@@ -151,16 +156,17 @@ TEST(CompositionDriver, theTasteMovesOnlyACallersPlanThatHasNotTakenItYet)
 
 TEST(CompositionDriver, aPlanScaleHintTakesTheSongToPhrygianOnlyWhenItsKeyedDrawAllows)
 {
+    StudioContext studio;
     AiPlan plan;
     plan.valid = true;
     plan.scaleHint = 3;
     int phrygian = 0, kept = 0;
     for (int seed = 1; seed <= 24; ++seed)
     {
-        const auto parsed = parseStyle("Pop", "happy", "", static_cast<uint32_t>(seed), {});
+        const auto parsed = parseStyle("Pop", "happy", "", static_cast<uint32_t>(seed), {}, studio.composition);
         const bool hinted = rng::keyedUnit(parsed.seed + rng::kScaleHintKeyOffset) < 0.35f && !parsed.darkPocket
                             && parsed.styleTag.isEmpty();
-        const auto song = compose("Pop", "happy", "", seed, {}, plan);
+        const auto song = compose(studio, "Pop", "happy", "", seed, {}, plan);
         SCOPED_TRACE(seed);
         if (hinted)
         {
@@ -180,6 +186,7 @@ TEST(CompositionDriver, aPlanScaleHintTakesTheSongToPhrygianOnlyWhenItsKeyedDraw
 
 TEST(CompositionDriver, aLearnedKeyAppliesOnlyWithoutEmotionAndOutsideKeyKeepingFamilies)
 {
+    StudioContext studio;
     ChartClimate climate;
     climate.audioCount = 1;
     climate.key = 11;
@@ -196,8 +203,8 @@ TEST(CompositionDriver, aLearnedKeyAppliesOnlyWithoutEmotionAndOutsideKeyKeeping
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.genre) + "/" + c.emotion);
-        const auto withHint = compose(c.genre, c.emotion, "", 3, climate);
-        const auto without = compose(c.genre, c.emotion, "", 3);
+        const auto withHint = compose(studio, c.genre, c.emotion, "", 3, climate);
+        const auto without = compose(studio, c.genre, c.emotion, "", 3);
         if (c.learned)
         {
             EXPECT_EQ(withHint.rootNote, 11);
@@ -212,12 +219,13 @@ TEST(CompositionDriver, aLearnedKeyAppliesOnlyWithoutEmotionAndOutsideKeyKeeping
 
 TEST(CompositionDriver, aDarkPocketSettlesItsRhythmAndContour)
 {
+    StudioContext studio;
     for (int seed = 1; seed <= 6; ++seed)
     {
         SCOPED_TRACE(seed);
-        const auto parsed = parseStyle("", "", "take care", static_cast<uint32_t>(seed), {});
+        const auto parsed = parseStyle("", "", "take care", static_cast<uint32_t>(seed), {}, studio.composition);
         ASSERT_TRUE(parsed.darkPocket);
-        const auto style = composeStyle("", "", "take care", seed, {}, {}, {});
+        const auto style = composeStyle("", "", "take care", seed, {}, {}, {}, studio);
         EXPECT_TRUE(style.darkPocket);
         EXPECT_EQ(style.family, "hiphop");
         EXPECT_TRUE(style.hookRepeat);
@@ -236,29 +244,29 @@ TEST(CompositionDriver, aDarkPocketSettlesItsRhythmAndContour)
 
 TEST(CompositionDriver, withoutTheNewEngineOnlyTheRouteLineIsWritten)
 {
-    ListeningSwitchesGuard guard;
-    listening::newEngineEnabled = false;
-    currentTakeRequest().lastTakeId = "KEEP-ME";
+    StudioContext studio;
+    studio.composition.listening.newEngineEnabled = false;
+    studio.composition.takeRequest.lastTakeId = "KEEP-ME";
     const int before = traceLines().size();
-    compose("Trap", "dark", "", 9);
+    compose(studio, "Trap", "dark", "", 9);
     const auto lines = traceLines();
     EXPECT_EQ(countContaining(lines, before, "[GenreRouter]"), 1);
     EXPECT_EQ(countContaining(lines, before, " | take="), 0);
-    EXPECT_EQ(currentTakeRequest().lastTakeId, "KEEP-ME");
+    EXPECT_EQ(studio.composition.takeRequest.lastTakeId, "KEEP-ME");
 }
 
 TEST(CompositionDriver, theNewEngineWritesTheTraceLineAndTheTakeFields)
 {
-    ListeningSwitchesGuard guard;
-    listening::newEngineEnabled = true;
-    listening::listenSlotB = true;
-    auto& request = currentTakeRequest();
-    request = TakeRequest {};
-    const auto notesOff = songtext::songText(compose("Trap", "dark", "", 9));
+    StudioContext studio;
+    auto& switches = studio.composition.listening;
+    switches.newEngineEnabled = true;
+    switches.listenSlotB = true;
+    const auto& request = studio.composition.takeRequest;
+    const auto notesOff = songtext::songText(compose(studio, "Trap", "dark", "", 9));
 
-    listening::newEngineEnabled = true;
+    switches.newEngineEnabled = true;
     const int before = traceLines().size();
-    const auto style = composeStyle("Trap", "dark", "", 9, {}, {}, {});
+    const auto style = composeStyle("Trap", "dark", "", 9, {}, {}, {}, studio);
     const auto lines = traceLines();
     ASSERT_EQ(countContaining(lines, before, " | take="), 1);
     const auto line = lines[lines.size() - 1];
@@ -269,12 +277,13 @@ TEST(CompositionDriver, theNewEngineWritesTheTraceLineAndTheTakeFields)
     EXPECT_TRUE(line.contains(" refRaw=[-] refSong=[-] refArtist=[-] refSrc=none artistOnly=0 "));
     EXPECT_TRUE(logsFolder().getChildFile(kTakeLogsFolderName).getChildFile(request.lastTakeId + ".log").existsAsFile());
 
-    listening::newEngineEnabled = false;
-    EXPECT_EQ(songtext::songText(compose("Trap", "dark", "", 9)), notesOff);
+    switches.newEngineEnabled = false;
+    EXPECT_EQ(songtext::songText(compose(studio, "Trap", "dark", "", 9)), notesOff);
 }
 
 TEST(CompositionDriver, linkLoopsInTheUsersMidiFoldersDoNotStopTheSong)
 {
+    StudioContext studio;
     const juce::StringArray loopFolders { "Trap/MIDI/loops", "Trap/Melody MIDI/loops", "House/MIDI/Drum Grooves/loops" };
     const juce::File genres = genreFolder("trap").getParentDirectory();
     for (const auto& folder : loopFolders)
@@ -287,7 +296,7 @@ TEST(CompositionDriver, linkLoopsInTheUsersMidiFoldersDoNotStopTheSong)
     for (const Case& c : { Case { "trap", 1 }, Case { "trap", 2 }, Case { "trap", 3 }, Case { "house", 4 } })
     {
         SCOPED_TRACE(juce::String(c.genre) + " seed " + juce::String(c.seed));
-        Arrangement song = composeArrangement(c.genre, "dark, confident", {}, c.seed, {}, {}, {});
+        Arrangement song = composeArrangement(c.genre, "dark, confident", {}, c.seed, {}, {}, {}, studio);
         applyDrumGrooveMidi(song, juce::File());
         applyPhraseMidi(song, {});
         EXPECT_EQ(songtext::invariantFault(song), "");

@@ -1,9 +1,8 @@
 #include "composer/composition-driver.h"
 
-#include "genres/melodic-family-history.h"
-#include "genres/take-request.h"
+#include "composer/studio-context.h"
+#include "listen-strip-switches.h"
 #include "song-text.h"
-#include "switches-guard.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +41,11 @@ juce::File goldenFile(const char* name)
 
 juce::String composedText(const GoldenRequest& request)
 {
-    // The listen strip's values once the editor is open, so the genre performers play.
-    ListeningSwitchesGuard guard;
-    ListeningSwitchesGuard::setEditorValues();
-    // A fresh run: no earlier family picks and no take request, as at start-up.
-    resetFamilyPickHistory();
-    currentTakeRequest() = TakeRequest {};
-    const auto song = composeArrangement(request.genre, request.emotion, request.reference, request.seed, {}, {}, {});
+    // A fresh studio: no earlier family picks and no take request, as at start-up, with the
+    // listen strip's values once the editor is open, so the genre performers play.
+    StudioContext studio;
+    studio.composition.listening = editorListenStripSwitches();
+    const auto song = composeArrangement(request.genre, request.emotion, request.reference, request.seed, {}, {}, {}, studio);
     EXPECT_EQ(songtext::invariantFault(song), "");
     return songtext::songText(song);
 }

@@ -1,15 +1,9 @@
 #include "composer-test-songs.h"
 #include "composer/drum-pattern-generator.h"
 #include "composer/low-end-generator.h"
-#include "sounds/drum-groove-pass.h"
-#include "sounds/drum-kit-library.h"
-#include "sounds/full-song-form.h"
-#include "sounds/humanising-pass.h"
-#include "sounds/kit-sample-choice.h"
-#include "sounds/melodic-fill-pass.h"
+#include "composer/song-production.h"
+#include "composer/studio-context.h"
 #include "sounds/melodic-part-fx.h"
-#include "sounds/phrase-midi-pass.h"
-#include "sounds/studio-instruments.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +15,7 @@ using composertest::styleFor;
 namespace
 {
 // A loop as the composer leaves it: generated drums and low end plus a lead, a pad and a response.
-Arrangement composedLoop(const char* family, int seed)
+Arrangement composedLoop(const char* family, int seed, StudioContext& studio)
 {
     ParsedStyle style = styleFor(family);
     style.uses808 = juce::String(family) == "trap";
@@ -34,7 +28,7 @@ Arrangement composedLoop(const char* family, int seed)
     song.bassPatchId = "bass-sub";
     uint64_t state = static_cast<uint64_t>(static_cast<uint32_t>(seed));
     generateDrumPattern(song, style, state);
-    generateLowEnd(song, style, state);
+    generateLowEnd(song, style, state, studio);
 
     const char* presets[] = { "pno-grand", "ref-warm-pad", "gtr-nylon" };
     const char* roles[] = { "lead", "pad", "response" };
@@ -65,20 +59,14 @@ Arrangement composedLoop(const char* family, int seed)
     return song;
 }
 
-// The processor's order of the content passes after composing.
-Arrangement runContentPasses(Arrangement loop, DrumKitLibrary& library)
+// The studio's own steps after composing.
+Arrangement runContentPasses(Arrangement loop, StudioContext& studio)
 {
-    applyDrumGrooveMidi(loop, juce::File());
-    fillMelodicParts(loop);
-    assignStudioInstruments(loop);
-    applyPhraseMidi(loop, {});
-    humaniseMelodicParts(loop);
-    const std::vector<MelodicPartFx> partFx = melodicPartFxPlan(loop);
-    EXPECT_EQ(partFx.size(), std::min<size_t>(loop.melodicParts.size(), 8));
-    Arrangement full;
-    expandToFullSong(full, loop);
-    chooseSongKit(full, library);
-    return full;
+    LayerFxBank partFx;
+    const PlayableSong playable = makeLoopPlayable(std::move(loop), partFx, studio.drumKits);
+    const std::vector<MelodicPartFx> plan = melodicPartFxPlan(playable.loop);
+    EXPECT_EQ(plan.size(), std::min<size_t>(playable.loop.melodicParts.size(), 8));
+    return playable.song;
 }
 
 bool inStartOrder(const std::vector<NoteEvent>& notes)
@@ -114,12 +102,12 @@ void expectSongModelHolds(const Arrangement& song)
 
 TEST(ContentPasses, aComposedLoopBecomesAWellFormedFullSong)
 {
-    DrumKitLibrary library;
+    StudioContext studio;
     for (const char* family : { "trap", "house", "funk", "hiphop" })
         for (int seed : { 4, 9, 12 })
         {
             SCOPED_TRACE(std::string(family) + " " + std::to_string(seed));
-            const Arrangement full = runContentPasses(composedLoop(family, seed), library);
+            const Arrangement full = runContentPasses(composedLoop(family, seed, studio), studio);
             EXPECT_TRUE(full.fullSong);
             EXPECT_EQ(full.bars, 104);
             EXPECT_EQ(full.melodicParts.size(), 4u);

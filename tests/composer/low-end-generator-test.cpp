@@ -1,6 +1,7 @@
 #include "composer-test-songs.h"
 #include "genres/take-logs.h"
 #include "composer/low-end-generator.h"
+#include "composer/studio-context.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ Arrangement lowEndFor(const ParsedStyle& style, uint64_t seed, int bars = 8)
     addPart(song, other, "OLD", "old", 1.0f);
     addNote(song, other, 0, 0, 100, 40, 90, -1.0f);
     uint64_t state = seed;
-    generateLowEnd(song, style, state);
+    StudioContext studio;
+    generateLowEnd(song, style, state, studio);
     return song;
 }
 } // namespace

@@ -2,8 +2,7 @@
 #include "genres/genre-router.h"
 #include "melodic-test-support.h"
 #include "composer/melodic-layer-generator.h"
-#include "song/listening-switches.h"
-#include "switches-guard.h"
+#include "genres/composition-records.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +54,8 @@ void expectTrackHoldsThePartNotes(const Arrangement& song, bool velocitiesToo)
 
 TEST(MelodicLayerGenerator, taggedStylesUseTheirOwnMelodiesAndLeaveTheSharedGeneratorAlone)
 {
-    ListeningSwitchesGuard guard;
-    listening::performanceEngineMode = 0;
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 0;
     struct Case
     {
         const char* family;
@@ -76,7 +75,7 @@ TEST(MelodicLayerGenerator, taggedStylesUseTheirOwnMelodiesAndLeaveTheSharedGene
         style.styleTag = c.tag;
         style.seed = 4;
         uint64_t state = 2024;
-        generateMelodicLayers(song, style, state);
+        generateMelodicLayers(song, style, state, records);
         EXPECT_EQ(state == 2024, c.ownGenerator) << c.family << " " << c.tag;
         const auto& first = song.melodicParts[0].notes;
         ASSERT_FALSE(first.empty()) << c.family;
@@ -87,14 +86,14 @@ TEST(MelodicLayerGenerator, taggedStylesUseTheirOwnMelodiesAndLeaveTheSharedGene
 
 TEST(MelodicLayerGenerator, songWithoutPartsGetsTheDefaultLead)
 {
-    ListeningSwitchesGuard guard;
-    listening::performanceEngineMode = 0;
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 0;
     Arrangement song = composertest::emptySong(4);
     auto style = plainStyle("pop");
     style.melodyPatchId = "lead-glass";
     style.melodyPatchName = "Glass Lead";
     uint64_t state = 5;
-    generateMelodicLayers(song, style, state);
+    generateMelodicLayers(song, style, state, records);
     ASSERT_EQ(song.melodicParts.size(), 1u);
     const PatternPart& part = song.melodicParts[0];
     EXPECT_EQ(part.role, "lead");
@@ -115,13 +114,13 @@ TEST(MelodicLayerGenerator, songWithoutPartsGetsTheDefaultLead)
 
 TEST(MelodicLayerGenerator, humanisedGuitarKeepsItsStartInTheTrack)
 {
-    ListeningSwitchesGuard guard;
-    listening::performanceEngineMode = 0;
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 0;
     Arrangement song = songWithRoles({ "lead", "guitar", "strings", "choir" });
     auto style = plainStyle("pop");
     style.density = 0.8f;
     uint64_t state = 31;
-    generateMelodicLayers(song, style, state);
+    generateMelodicLayers(song, style, state, records);
     expectTrackHoldsThePartNotes(song, false);
 
     const auto parts = partNotesInOrder(song);
@@ -143,12 +142,12 @@ TEST(MelodicLayerGenerator, humanisedGuitarKeepsItsStartInTheTrack)
 
 TEST(MelodicLayerGenerator, performerGenresCompTheirBedsWithoutThePerformers)
 {
-    ListeningSwitchesGuard guard;
-    listening::performanceEngineMode = 0;
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 0;
     Arrangement song = songWithRoles({ "lead", "pad", "bells" });
     auto style = plainStyle("hiphop");
     uint64_t state = 77;
-    generateMelodicLayers(song, style, state);
+    generateMelodicLayers(song, style, state, records);
     EXPECT_TRUE(song.melodicParts[0].label.isEmpty());
     EXPECT_FALSE(song.melodicParts[1].label.isEmpty());
     EXPECT_FALSE(song.melodicParts[2].label.isEmpty());
@@ -158,8 +157,8 @@ TEST(MelodicLayerGenerator, performerGenresCompTheirBedsWithoutThePerformers)
 
 TEST(MelodicLayerGenerator, sameInputsGiveTheSameSong)
 {
-    ListeningSwitchesGuard guard;
-    listening::performanceEngineMode = 0;
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 0;
     for (const char* family : { "pop", "boombap", "country", "rnb", "trap" })
     {
         Arrangement first = songWithRoles({ "lead", "counter", "arp", "piano", "guitar" });
@@ -168,8 +167,8 @@ TEST(MelodicLayerGenerator, sameInputsGiveTheSameSong)
         style.swing = 0.3f;
         uint64_t a = 9;
         uint64_t b = 9;
-        generateMelodicLayers(first, style, a);
-        generateMelodicLayers(second, style, b);
+        generateMelodicLayers(first, style, a, records);
+        generateMelodicLayers(second, style, b, records);
         EXPECT_EQ(a, b);
         EXPECT_EQ(melodyNotes(first), melodyNotes(second)) << family;
         EXPECT_FALSE(melodyNotes(first).empty()) << family;
@@ -178,15 +177,15 @@ TEST(MelodicLayerGenerator, sameInputsGiveTheSameSong)
 
 TEST(MelodicLayerGenerator, performerGenresHandTheirLayersToThePerformers)
 {
-    ListeningSwitchesGuard guard;
-    listening::performanceEngineMode = 3;
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 3;
     Arrangement song = songWithRoles({ "lead", "pad" });
     song.melodicParts[0].notes.push_back(NoteEvent {});
     auto style = plainStyle("hiphop");
     uint64_t state = 12;
-    generateMelodicLayers(song, style, state);
+    generateMelodicLayers(song, style, state, records);
     EXPECT_TRUE(song.styleSummary.endsWith("PE:performer.hiphop.role-interact")) << song.styleSummary;
-    EXPECT_EQ(lastGenreRoute.genre, "hiphop");
+    EXPECT_EQ(records.lastGenreRoute.genre, "hiphop");
     expectTrackHoldsThePartNotes(song, true);
     EXPECT_FALSE(melodyNotes(song).empty());
     for (const auto& note : melodyNotes(song))
@@ -195,12 +194,12 @@ TEST(MelodicLayerGenerator, performerGenresHandTheirLayersToThePerformers)
 
 TEST(MelodicLayerGenerator, countryNeverGoesToThePerformers)
 {
-    ListeningSwitchesGuard guard;
-    listening::performanceEngineMode = 3;
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 3;
     Arrangement song = songWithRoles({ "guitar" });
     auto style = plainStyle("country");
     uint64_t state = 12;
-    generateMelodicLayers(song, style, state);
+    generateMelodicLayers(song, style, state, records);
     EXPECT_TRUE(song.styleSummary.isEmpty());
     EXPECT_FALSE(melodyNotes(song).empty());
     expectTrackHoldsThePartNotes(song, false);

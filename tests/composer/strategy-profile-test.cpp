@@ -1,20 +1,18 @@
 #include "composer/strategy-profile.h"
 
 #include "genres/genre-vocabulary.h"
-#include "song/listening-switches.h"
 #include "style/trend-bias.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Restores the listen strip's hip-hop switch whatever a test sets.
-struct PhaseASwitch
+ListeningSwitches phaseASwitch(bool on)
 {
-    explicit PhaseASwitch(bool on) : saved(listening::hipHopPhaseA) { listening::hipHopPhaseA = on; }
-    ~PhaseASwitch() { listening::hipHopPhaseA = saved; }
-    bool saved;
-};
+    ListeningSwitches switches;
+    switches.hipHopPhaseA = on;
+    return switches;
+}
 
 ParsedStyle styleOf(const char* family, const char* subStyle)
 {
@@ -38,16 +36,18 @@ ParsedStyle styleOf(const char* family, const char* subStyle)
 
 TEST(StrategyProfile, genreIsTheSubStyleElseTheProfileIdOfTheGenreTextOrFamily)
 {
-    EXPECT_EQ(buildStrategyProfile(styleOf("trap", "ukdrill"), "country").genre, "ukdrill");
-    EXPECT_EQ(buildStrategyProfile(styleOf("trap", ""), "").genre, genreProfileId("trap"));
-    EXPECT_EQ(buildStrategyProfile(styleOf("trap", ""), "boom bap").genre, genreProfileId("boom bap"));
-    EXPECT_EQ(buildStrategyProfile(styleOf("rnb", ""), "").genre, genreProfileId("rnb"));
+    TrendSettings trends;
+    EXPECT_EQ(buildStrategyProfile(styleOf("trap", "ukdrill"), "country", {}, trends).genre, "ukdrill");
+    EXPECT_EQ(buildStrategyProfile(styleOf("trap", ""), "", {}, trends).genre, genreProfileId("trap"));
+    EXPECT_EQ(buildStrategyProfile(styleOf("trap", ""), "boom bap", {}, trends).genre, genreProfileId("boom bap"));
+    EXPECT_EQ(buildStrategyProfile(styleOf("rnb", ""), "", {}, trends).genre, genreProfileId("rnb"));
 }
 
 TEST(StrategyProfile, copiesTheStyleAndNeverTracesSeedZero)
 {
+    TrendSettings trends;
     auto style = styleOf("trap", "trap");
-    const auto profile = buildStrategyProfile(style, "trap");
+    const auto profile = buildStrategyProfile(style, "trap", {}, trends);
     EXPECT_EQ(profile.bpm, 141.0f);
     EXPECT_EQ(profile.rootNote, 9);
     EXPECT_EQ(profile.scaleName, "Phrygian");
@@ -58,10 +58,10 @@ TEST(StrategyProfile, copiesTheStyleAndNeverTracesSeedZero)
     for (uint32_t seed : { 0u, 1u })
     {
         style.seed = seed;
-        EXPECT_EQ(buildStrategyProfile(style, "trap").seed, 1u);
+        EXPECT_EQ(buildStrategyProfile(style, "trap", {}, trends).seed, 1u);
     }
     style.seed = 0xFFFFFFFFu;
-    EXPECT_EQ(buildStrategyProfile(style, "trap").seed, 0xFFFFFFFFu);
+    EXPECT_EQ(buildStrategyProfile(style, "trap", {}, trends).seed, 0xFFFFFFFFu);
 }
 
 TEST(StrategyProfile, trendWeightsFollowTheGenreTable)
@@ -82,21 +82,21 @@ TEST(StrategyProfile, trendWeightsFollowTheGenreTable)
     };
     for (const auto& c : cases)
     {
-        PhaseASwitch phaseA(c.phaseA);
         auto style = styleOf("trap", c.subStyle);
         style.darkPocket = c.darkPocket;
-        buildStrategyProfile(style, "");
-        EXPECT_EQ(trendSettings().genreWeight, c.genreWeight) << c.subStyle << c.phaseA << c.darkPocket;
-        EXPECT_EQ(trendSettings().trendWeight, c.trendWeight) << c.subStyle << c.phaseA << c.darkPocket;
-        ASSERT_NE(trendSettings().provider, nullptr);
+        TrendSettings trends;
+        buildStrategyProfile(style, "", phaseASwitch(c.phaseA), trends);
+        EXPECT_EQ(trends.genreWeight, c.genreWeight) << c.subStyle << c.phaseA << c.darkPocket;
+        EXPECT_EQ(trends.trendWeight, c.trendWeight) << c.subStyle << c.phaseA << c.darkPocket;
+        ASSERT_NE(trends.provider, nullptr);
     }
 }
 
 TEST(StrategyProfile, densityIsTheTrendBiasedDensity)
 {
-    PhaseASwitch phaseA(false);
     const auto style = styleOf("trap", "trap");
-    const auto profile = buildStrategyProfile(style, "trap");
+    TrendSettings trends;
+    const auto profile = buildStrategyProfile(style, "trap", phaseASwitch(false), trends);
 
     TrendSettings settings { std::make_unique<ManualDatasetTrendProvider>(), 0.85f, 0.15f };
     const float complexity = 0.5f * style.complexity + 0.35f * style.density;

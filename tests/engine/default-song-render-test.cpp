@@ -1,6 +1,8 @@
 #include "composer/genre-stem-fx-defaults.h"
+#include "composer/studio-context.h"
 #include "fx/mix-fx.h"
 #include "engine/song-render-engine.h"
+#include "sounds/kit-sample-choice.h"
 #include "support/default-song.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +32,10 @@ double decibels(double level)
 
 // Renders the whole song offline in 512-sample blocks, the way the exports do, then through
 // the master chain at its default settings.
-SongRender renderThroughMaster(const Arrangement& song, LayerFxBank& partFx, StemFxBank& stemFx)
+SongRender renderThroughMaster(const Arrangement& song, LayerFxBank& partFx, StemFxBank& stemFx, DrumKitLibrary& kits)
 {
     auto engine = std::make_unique<SongRenderEngine>();
+    engine->drumKits = &kits;
     engine->prepare(kBlock, kRate);
     for (auto& bank : partFx.banks)
         bank.prepare(kBlock, kRate);
@@ -76,13 +79,13 @@ SongRender renderThroughMaster(const Arrangement& song, LayerFxBank& partFx, Ste
     return result;
 }
 
-void expectEveryTrackHeardWithinTheCeiling(const Arrangement& song, LayerFxBank& partFx)
+void expectEveryTrackHeardWithinTheCeiling(const Arrangement& song, LayerFxBank& partFx, StudioContext& studio)
 {
-    chooseSongKit(song);
+    chooseSongKit(song, studio.drumKits);
     auto stemFx = std::make_unique<StemFxBank>();
     genreStemFxDefaults(*stemFx, song.family, default_song::kEmotion, song);
 
-    const SongRender result = renderThroughMaster(song, partFx, *stemFx);
+    const SongRender result = renderThroughMaster(song, partFx, *stemFx, studio.drumKits);
     EXPECT_TRUE(result.finite);
     int tracksWithNotes = 0;
     for (int t = 0; t < 8; ++t)
@@ -103,15 +106,17 @@ void expectEveryTrackHeardWithinTheCeiling(const Arrangement& song, LayerFxBank&
 
 TEST(DefaultSongRender, TheComposedLoopIsHeardOnEveryTrackWithinTheMasterCeiling)
 {
+    StudioContext studio;
     auto partFx = std::make_unique<LayerFxBank>();
-    const Arrangement loop = default_song::composeLoop(*partFx);
-    expectEveryTrackHeardWithinTheCeiling(loop, *partFx);
+    const Arrangement loop = default_song::produce(studio, *partFx).loop;
+    expectEveryTrackHeardWithinTheCeiling(loop, *partFx, studio);
 }
 
 TEST(DefaultSongRender, TheFullSongIsHeardOnEveryTrackWithinTheMasterCeiling)
 {
+    StudioContext studio;
     auto partFx = std::make_unique<LayerFxBank>();
-    const Arrangement song = default_song::expandLoop(default_song::composeLoop(*partFx));
+    const Arrangement song = default_song::produce(studio, *partFx).song;
     ASSERT_TRUE(song.fullSong);
-    expectEveryTrackHeardWithinTheCeiling(song, *partFx);
+    expectEveryTrackHeardWithinTheCeiling(song, *partFx, studio);
 }

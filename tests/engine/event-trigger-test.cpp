@@ -37,7 +37,6 @@ void advance(EngineVoice& voice, double seconds)
 
 TEST(EventTrigger, PanGainAndPitchOfANewVoice)
 {
-    setKitsAside();
     Arrangement song = emptySong();
     auto engine = preparedEngine();
     engine->triggerEvent(6, 6, noteOn(1, 69, 480, "pno-grand", 1.0f, 72.0f), song, 127);
@@ -100,7 +99,8 @@ TEST(EventTrigger, TunedKickSamplesPlayInTheSongKey)
 TEST(EventTrigger, AnEight08KitSampleFarAboveTheNoteIsSlowedNoMoreThanTwoOctaves)
 {
     Arrangement song = emptySong();
-    auto& library = DrumKitLibrary::instance();
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     {
         const juce::ScopedLock scoped(library.lock);
         library.loaded = true;
@@ -110,23 +110,20 @@ TEST(EventTrigger, AnEight08KitSampleFarAboveTheNoteIsSlowedNoMoreThanTwoOctaves
         library.songKit.samples["808"] = oneSecondSample(36 + 36, 0.0f, true, "/x/VELTOR Tromz/Kits/trap-modern/808.wav");
     }
     auto engine = preparedEngine();
+    engine->drumKits = &library;
     engine->triggerEvent(4, 4, noteOn(1, 36, 960, "", 1.0f, 43.0f), song, 127);
     const auto& eight08 = engine->voices[0];
     EXPECT_TRUE(eight08.isSample);
     EXPECT_NEAR(eight08.rate, 0.25, 1e-12);
     EXPECT_NEAR(eight08.targetRate, 0.25, 1e-12);
     EXPECT_NEAR(eight08.gain, 0.92 * 0.92, 1e-12); // the capped note gain × 0.92 from a kit folder
-    {
-        const juce::ScopedLock scoped(library.lock);
-        library.songKit.samples.clear();
-        library.loaded = false;
-    }
 }
 
 TEST(EventTrigger, AKitHatSampleTakesTheHatLevelOnlyFromItsNote)
 {
     Arrangement song = emptySong();
-    auto& library = DrumKitLibrary::instance();
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     {
         const juce::ScopedLock scoped(library.lock);
         library.loaded = true;
@@ -137,22 +134,17 @@ TEST(EventTrigger, AKitHatSampleTakesTheHatLevelOnlyFromItsNote)
         library.songKit.samples["hat_open"] = oneSecondSample(60, 0.0f, false, "/x/built-in/hat_open.wav");
     }
     auto engine = preparedEngine();
+    engine->drumKits = &library;
     // A closed-hat part of a style with hat level 0.42: its notes carry 0.48 x 0.42.
     const float noteGain = 0.48f * 0.42f;
     engine->triggerEvent(2, 2, noteOn(1, 42, 120, "hat_closed", noteGain), song, 127);
     EXPECT_NEAR(engine->voices[0].gain, noteGain * 0.7 * 0.72, 1e-6); // hats fader, kit-folder sample
     engine->triggerEvent(2, 2, noteOn(1, 46, 120, "hat_open", 1.0f), song, 127);
     EXPECT_NEAR(engine->voices[1].gain, 0.7 * 0.64, 1e-6);
-    {
-        const juce::ScopedLock scoped(library.lock);
-        library.songKit.samples.clear();
-        library.loaded = false;
-    }
 }
 
 TEST(EventTrigger, DrumNotesCutTheirTrackAndLowNotesFadeUnderTheNext)
 {
-    setKitsAside();
     Arrangement song = emptySong();
     auto engine = preparedEngine();
     engine->triggerEvent(0, 0, noteOn(1, 36, 120, "kick"), song, 100);
@@ -210,7 +202,6 @@ TEST(EventTrigger, ModalPresetsStartTheirModel)
 
 TEST(EventTrigger, AnFxSampleNoteWithoutItsFileStaysSilent)
 {
-    setKitsAside();
     Arrangement song = emptySong();
     auto engine = preparedEngine();
     engine->triggerEvent(3, 7, noteOn(1, 60, 480, "fxsample:/nowhere.wav"), song, 100);

@@ -1,6 +1,8 @@
 #include "composer/genre-stem-fx-defaults.h"
+#include "composer/studio-context.h"
 #include "engine/song-render-engine.h"
 #include "genres/genre-vocabulary.h"
+#include "sounds/kit-sample-choice.h"
 #include "support/default-song.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +39,13 @@ struct GenreRender
 
 // The loop as the studio plays it after composing: its kit, its stem and part chains, the
 // hats fader at its start value, rendered in 512-sample blocks from the first beat.
-GenreRender renderOpening(const Arrangement& song, LayerFxBank& partFx)
+GenreRender renderOpening(const Arrangement& song, LayerFxBank& partFx, DrumKitLibrary& kits)
 {
-    chooseSongKit(song);
+    chooseSongKit(song, kits);
     auto stemFx = std::make_unique<StemFxBank>();
     genreStemFxDefaults(*stemFx, song.family, default_song::kEmotion, song);
     auto engine = std::make_unique<SongRenderEngine>();
+    engine->drumKits = &kits;
     engine->prepare(kBlock, kRate);
     for (auto& bank : partFx.banks)
         bank.prepare(kBlock, kRate);
@@ -87,13 +90,15 @@ bool hasNotesInTheOpening(const Arrangement& song, int track)
 
 TEST(GenreDefaultSongsRender, EveryGenresHatsReachTheMixWhereverTheyHaveNotes)
 {
+    // One studio picks every genre in turn, as a user would.
+    StudioContext studio;
     int genresWithHats = 0;
     for (const auto& genre : GenreTable)
     {
         SCOPED_TRACE(genre.id);
         auto partFx = std::make_unique<LayerFxBank>();
-        const Arrangement loop = default_song::composeLoop(*partFx, genre.id);
-        const GenreRender render = renderOpening(loop, *partFx);
+        const Arrangement loop = default_song::produce(studio, *partFx, genre.id).loop;
+        const GenreRender render = renderOpening(loop, *partFx, studio.drumKits);
         for (const auto& stem : render.stems)
             EXPECT_TRUE(std::isfinite(stem.squares));
         if (!hasNotesInTheOpening(loop, kHatsTrack))

@@ -2,7 +2,6 @@
 
 #include "engine/song-render-engine.h"
 #include "song/arrangement.h"
-#include "sounds/drum-kit-library.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,7 +40,8 @@ inline std::shared_ptr<RenderedInstrument> constantAudio(float value, int frames
     return rendered;
 }
 
-/** An engine without SoundFonts, prepared for 512-sample blocks at 44.1 kHz. */
+/** An engine without SoundFonts and without drum kits (drums take their synthesised path
+    unless a test hands it a library), prepared for 512-sample blocks at 44.1 kHz. */
 inline std::unique_ptr<SongRenderEngine> preparedEngine(juce::Array<juce::File> fontFolders = {})
 {
     auto engine = std::make_unique<SongRenderEngine>(std::move(fontFolders));
@@ -61,15 +61,6 @@ inline void render(SongRenderEngine& engine, juce::AudioBuffer<float>& out, cons
                    const Flags& flags = {}, double bpm = -1.0)
 {
     engine.renderBlock(out, song, flags.mute, flags.solo, flags.partMute, startBeat, bpm < 0.0 ? song.bpm : bpm);
-}
-
-/** Sets aside whatever kits an earlier test of the program loaded, so that drums take the
-    synthesised path unless a test installs samples itself. */
-inline void setKitsAside()
-{
-    auto& library = DrumKitLibrary::instance();
-    const juce::ScopedLock scoped(library.lock);
-    library.loaded = false;
 }
 
 /** The index of the first sample of either channel above the threshold, or -1. */

@@ -52,7 +52,6 @@ private:
 
 TEST(SongRenderEngine, ALoneLoopStartNoteFirstSoundsAtItsSampleInTheBlockAcrossTheLoopEnd)
 {
-    setKitsAside();
     Arrangement song = emptySong();
     addNote(song, TrackId::Snare, 0, 0, 240, 38, 120, -1.0f);
     auto engine = preparedEngine();
@@ -215,15 +214,18 @@ TEST(SongRenderEngine, BusyBanksNeverHoldUpTheRenderCall)
         bank.prepare(kBlock, kRate);
     layers.partGainDb[0][6] = -6.0f;
     SampleBank samples;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary kits { calibration };
     auto engine = preparedEngine();
     engine->layerFx = &layers;
     engine->sampleBank = &samples;
+    engine->drumKits = &kits;
     juce::AudioBuffer<float> out(2, kBlock);
     render(*engine, out, song, 2.0);
     {
         LockHolder layerHeld(layers.lock);
         LockHolder samplesHeld(samples.lock);
-        LockHolder kitsHeld(DrumKitLibrary::instance().lock);
+        LockHolder kitsHeld(kits.lock);
         render(*engine, out, song, 0.0);
     }
     // The part gain last read still applies while the part bank is busy.

@@ -1,7 +1,7 @@
+#include "genres/composition-records.h"
 #include "genres/drill-family.h"
 #include "genres/genre-router.h"
 #include "genres/take-logs.h"
-#include "song/listening-switches.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,18 @@ ParsedStyle styleOf(const char* family, const char* subStyle = "", bool darkPock
     return style;
 }
 
-struct ModeGuard
-{
-    int saved = listening::performanceEngineMode;
-    ~ModeGuard() { listening::performanceEngineMode = saved; }
-};
 } // namespace
 
 TEST(GenreRouter, plainTrapRouteLineIsExactAndReachesTheTrace)
 {
-    const auto route = routeGenre("", "trap", false);
+    GenreRoute routed;
+    const auto route = routeGenre("", "trap", false, routed);
     EXPECT_EQ(genreRouteLine(route), kPlainTrapLine);
 
     compositionTraceFile().deleteFile();
-    lastGenreRoute = {};
-    traceGenreRoute(route);
-    EXPECT_EQ(lastGenreRoute.composition, "strategy.trap.rebuild");
+    GenreRoute lastRoute;
+    traceGenreRoute(route, lastRoute);
+    EXPECT_EQ(lastRoute.composition, "strategy.trap.rebuild");
     const auto text = compositionTraceFile().loadFileAsString();
     EXPECT_TRUE(text.endsWith(juce::String(" | ") + kPlainTrapLine + "\r\n")) << text;
 }
@@ -69,9 +65,10 @@ TEST(GenreRouter, routesByTheTableFirstMatchWins)
         { "", "house", false, "house", "house", "strategy.default.v1", "groove.default", false, false },
         { "", "", false, "", "", "strategy.default.v1", "groove.default", false, false },
     };
+    GenreRoute lastGenreRoute;
     for (const auto& c : cases)
     {
-        const auto route = routeGenre(c.subStyle, c.family, c.darkPocket);
+        const auto route = routeGenre(c.subStyle, c.family, c.darkPocket, lastGenreRoute);
         SCOPED_TRACE(juce::String(c.subStyle) + "/" + c.family);
         EXPECT_EQ(route.genre, c.genre);
         EXPECT_EQ(route.sub, c.sub);
@@ -82,12 +79,12 @@ TEST(GenreRouter, routesByTheTableFirstMatchWins)
         EXPECT_EQ(lastGenreRoute.composition, route.composition);
         EXPECT_EQ(lastGenreRoute.sub, route.sub);
     }
-    EXPECT_EQ(routeGenre("", "house", false).description, "Other->Legacy");
+    EXPECT_EQ(routeGenre("", "house", false, lastGenreRoute).description, "Other->Legacy");
 }
 
 TEST(GenreRouter, performanceEngineGateFollowsTheListeningMode)
 {
-    ModeGuard guard;
+    CompositionRecords records;
     struct Case
     {
         ParsedStyle style;
@@ -105,26 +102,27 @@ TEST(GenreRouter, performanceEngineGateFollowsTheListeningMode)
     };
     for (int mode : { 0, 1, 2, 3, 4 })
     {
-        listening::performanceEngineMode = mode;
+        records.listening.performanceEngineMode = mode;
         for (const auto& c : cases)
         {
             const bool expected = mode == 3 ? c.mode3 : mode == 2 ? c.mode2 : false;
-            EXPECT_EQ(performanceEngineEnabled(c.style), expected) << c.style.family << " mode " << mode;
+            EXPECT_EQ(performanceEngineEnabled(c.style, records.listening, records.lastGenreRoute), expected)
+                << c.style.family << " mode " << mode;
         }
     }
 }
 
 TEST(GenreRouter, countryStylesLeaveTheLastRouteAloneButLegacyModeStillRoutes)
 {
-    ModeGuard guard;
-    listening::performanceEngineMode = 3;
-    routeGenre("", "trap", false);
-    EXPECT_FALSE(performanceEngineEnabled(styleOf("country")));
-    EXPECT_EQ(lastGenreRoute.genre, "trap");
+    CompositionRecords records;
+    records.listening.performanceEngineMode = 3;
+    routeGenre("", "trap", false, records.lastGenreRoute);
+    EXPECT_FALSE(performanceEngineEnabled(styleOf("country"), records.listening, records.lastGenreRoute));
+    EXPECT_EQ(records.lastGenreRoute.genre, "trap");
 
-    listening::performanceEngineMode = 1;
-    EXPECT_FALSE(performanceEngineEnabled(styleOf("rnb")));
-    EXPECT_EQ(lastGenreRoute.genre, "rnb");
+    records.listening.performanceEngineMode = 1;
+    EXPECT_FALSE(performanceEngineEnabled(styleOf("rnb"), records.listening, records.lastGenreRoute));
+    EXPECT_EQ(records.lastGenreRoute.genre, "rnb");
 }
 
 TEST(DrillFamily, acceptsOnlyTheFourDrillWordsTrimmedAndInAnyCase)

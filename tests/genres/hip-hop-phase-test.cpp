@@ -6,13 +6,12 @@
 
 TEST(HipHopPhase, followsTheSwitchAndTheGenreText)
 {
-    const bool saved = listening::hipHopPhaseA;
-    listening::hipHopPhaseA = true;
-    EXPECT_TRUE(isHipHopPhaseA("Hip Hop"));
-    EXPECT_TRUE(isHipHopPhaseA("hip-hop"));
-    EXPECT_TRUE(isHipHopPhaseA("ukhiphop"));
-    EXPECT_FALSE(isHipHopPhaseA("trap"));
-    listening::hipHopPhaseA = false;
-    EXPECT_FALSE(isHipHopPhaseA("hiphop"));
-    listening::hipHopPhaseA = saved;
+    ListeningSwitches switches;
+    switches.hipHopPhaseA = true;
+    EXPECT_TRUE(isHipHopPhaseA("Hip Hop", switches));
+    EXPECT_TRUE(isHipHopPhaseA("hip-hop", switches));
+    EXPECT_TRUE(isHipHopPhaseA("ukhiphop", switches));
+    EXPECT_FALSE(isHipHopPhaseA("trap", switches));
+    switches.hipHopPhaseA = false;
+    EXPECT_FALSE(isHipHopPhaseA("hiphop", switches));
 }

@@ -1,7 +1,7 @@
 #include "genres/layer-plan.h"
 
+#include "genres/composition-records.h"
 #include "genres/melodic-family-history.h"
-#include "song/listening-switches.h"
 #include "song/parsed-style.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +25,13 @@ ParsedStyle styleWithSeed(uint32_t seed)
 
 TEST(LayerPlan, countryPlansGuitarsThatStrum)
 {
+    CompositionRecords records;
     int withCounter = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed)
     {
         ParsedStyle style = styleWithSeed(seed);
         style.family = "Folk";
-        const LayerPlan plan = buildLayerPlan(profileWithId("trap"), style);
+        const LayerPlan plan = buildLayerPlan(profileWithId("trap"), style, records);
         ASSERT_GE(plan.layers.size(), 2u);
         EXPECT_EQ(plan.motifKind, "strum");
         EXPECT_EQ(plan.layers[0].role, Lead);
@@ -52,16 +53,17 @@ TEST(LayerPlan, countryPlansGuitarsThatStrum)
 
 TEST(LayerPlan, genericAndHousePlanNoLayers)
 {
+    CompositionRecords records;
     for (const char* id : { "generic", "house" })
     {
-        const LayerPlan plan = buildLayerPlan(profileWithId(id), styleWithSeed(9));
+        const LayerPlan plan = buildLayerPlan(profileWithId(id), styleWithSeed(9), records);
         EXPECT_TRUE(plan.layers.empty()) << id;
         EXPECT_TRUE(plan.motifKind.isEmpty()) << id;
         EXPECT_EQ(plan.defaults.weights, LayerDefaults {}.weights) << id;
 
         ParsedStyle dark = styleWithSeed(9);
         dark.darkPocket = true;
-        const LayerPlan darkPlan = buildLayerPlan(profileWithId(id), dark);
+        const LayerPlan darkPlan = buildLayerPlan(profileWithId(id), dark, records);
         EXPECT_FALSE(darkPlan.layers.empty());
         EXPECT_LE(darkPlan.layers.size(), 2u);
     }
@@ -69,15 +71,15 @@ TEST(LayerPlan, genericAndHousePlanNoLayers)
 
 TEST(LayerPlan, darkPocketCapsLayersAndSetsWeights)
 {
-    const bool saved = listening::hipHopPhaseA;
+    CompositionRecords records;
     for (bool phaseA : { true, false })
     {
-        listening::hipHopPhaseA = phaseA;
+        records.listening.hipHopPhaseA = phaseA;
         for (uint32_t seed = 1; seed < 20; ++seed)
         {
             ParsedStyle style = styleWithSeed(seed);
             style.darkPocket = true;
-            const LayerPlan plan = buildLayerPlan(profileWithId("trap"), style);
+            const LayerPlan plan = buildLayerPlan(profileWithId("trap"), style, records);
             EXPECT_LE(plan.layers.size(), 2u);
             EXPECT_EQ(plan.defaults.weights[0], phaseA ? 0.3f : 0.32f);
             EXPECT_EQ(plan.defaults.weights[1], phaseA ? 0.52f : 0.5f);
@@ -85,16 +87,16 @@ TEST(LayerPlan, darkPocketCapsLayersAndSetsWeights)
             EXPECT_EQ(plan.layers.front().role, Lead);
         }
     }
-    listening::hipHopPhaseA = saved;
 }
 
 TEST(LayerPlan, samePlanEveryCallAndSortedByRole)
 {
+    CompositionRecords records;
     bool seedsDiffer = false;
     for (const char* id : { "trap", "rnb", "hiphop", "boombap", "ukdrill", "drill" })
     {
-        const LayerPlan first = buildLayerPlan(profileWithId(id), styleWithSeed(42));
-        const LayerPlan again = buildLayerPlan(profileWithId(id), styleWithSeed(42));
+        const LayerPlan first = buildLayerPlan(profileWithId(id), styleWithSeed(42), records);
+        const LayerPlan again = buildLayerPlan(profileWithId(id), styleWithSeed(42), records);
         ASSERT_FALSE(first.layers.empty()) << id;
         EXPECT_EQ(first.roleNames, again.roleNames) << id;
         EXPECT_EQ(first.layerFamilies, again.layerFamilies) << id;
@@ -112,42 +114,44 @@ TEST(LayerPlan, samePlanEveryCallAndSortedByRole)
         EXPECT_LE(static_cast<int>(first.layers.size()), first.defaults.maxLayers);
         for (uint32_t seed = 43; seed < 50; ++seed)
             seedsDiffer
-                = seedsDiffer || buildLayerPlan(profileWithId(id), styleWithSeed(seed)).layerFamilies != first.layerFamilies;
+                = seedsDiffer || buildLayerPlan(profileWithId(id), styleWithSeed(seed), records).layerFamilies != first.layerFamilies;
     }
     EXPECT_TRUE(seedsDiffer);
 }
 
 TEST(LayerPlan, lowEnergyKeepsTheTableDensityScale)
 {
+    CompositionRecords records;
     const GenreProfile profile = profileWithId("rnb");
     ParsedStyle style = styleWithSeed(5);
-    const LayerPlan plan = buildLayerPlan(profile, style);
+    const LayerPlan plan = buildLayerPlan(profile, style, records);
     EXPECT_EQ(plan.motifKind, "lyrical");
     EXPECT_EQ(plan.layers.front().density, 0.48f * (plan.defaults.weights[0] * 0.5f + 0.75f));
 }
 
 TEST(LayerPlan, boomBapLeadOnSampleIsPiano)
 {
+    CompositionRecords records;
     GenreProfile profile = profileWithId("boombap");
     profile.instrumentPool = { { "sample", 1.0f } };
-    const LayerPlan plan = buildLayerPlan(profile, styleWithSeed(3));
+    const LayerPlan plan = buildLayerPlan(profile, styleWithSeed(3), records);
     EXPECT_EQ(plan.layers.front().family, "sample");
     EXPECT_EQ(plan.layers.front().name, "piano");
     profile.instrumentPool = { { "guitar", 1.0f } };
-    EXPECT_EQ(buildLayerPlan(profile, styleWithSeed(3)).layers.front().name, "guitar");
+    EXPECT_EQ(buildLayerPlan(profile, styleWithSeed(3), records).layers.front().name, "guitar");
 }
 
 TEST(LayerPlan, poolSpellingReachesTheNameRule)
 {
-    const bool saved = listening::hipHopPhaseA;
-    listening::hipHopPhaseA = true;
+    CompositionRecords records;
+    records.listening.hipHopPhaseA = true;
     GenreProfile profile = profileWithId("hiphop");
     for (const char* word : { "Keys", "keys" })
     {
         profile.instrumentPool = { { word, 1.0f } };
         for (uint32_t seed = 1; seed < 40; ++seed)
         {
-            const LayerPlan plan = buildLayerPlan(profile, styleWithSeed(seed));
+            const LayerPlan plan = buildLayerPlan(profile, styleWithSeed(seed), records);
             for (const auto& layer : plan.layers)
                 if (layer.role == ChordBed)
                 {
@@ -156,14 +160,13 @@ TEST(LayerPlan, poolSpellingReachesTheNameRule)
                 }
         }
     }
-    listening::hipHopPhaseA = saved;
 }
 
 TEST(LayerPlan, recordsTheLeadFamilyForTheGenre)
 {
-    resetFamilyPickHistory();
-    const LayerPlan plan = buildLayerPlan(profileWithId("trap"), styleWithSeed(11));
-    const auto history = familyPickHistory("trap");
+    CompositionRecords records;
+    const LayerPlan plan = buildLayerPlan(profileWithId("trap"), styleWithSeed(11), records);
+    const auto history = familyPickHistory(records.familyHistory, "trap");
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.front().family, plan.layers.front().family);
     EXPECT_EQ(history.front().seed, 14);

@@ -1,21 +1,24 @@
 #include "genres/take-logs.h"
+#include "genres/composition-records.h"
 #include "genres/take-request.h"
 #include "common/paths.h"
 
 #include <gtest/gtest.h>
 
-TEST(TakeRequest, startsEmptyAndIsOneProcessWideRecord)
+TEST(TakeRequest, startsEmptyAndEachStudioKeepsItsOwn)
 {
-    auto& request = currentTakeRequest();
+    CompositionRecords studioA;
+    CompositionRecords studioB;
+    const TakeRequest& request = studioA.takeRequest;
     EXPECT_TRUE(request.genre.isEmpty());
     EXPECT_TRUE(request.lastTakeId.isEmpty());
     EXPECT_EQ(request.seed, 0u);
     EXPECT_EQ(request.lastSeed, 0u);
     EXPECT_FALSE(request.artistOnly);
 
-    request.genre = "Trap";
-    EXPECT_EQ(currentTakeRequest().genre, "Trap");
-    request = TakeRequest {};
+    studioA.takeRequest.genre = "Trap";
+    EXPECT_EQ(studioA.takeRequest.genre, "Trap");
+    EXPECT_TRUE(studioB.takeRequest.genre.isEmpty());
 }
 
 TEST(ListenPresets, findByTrimmedIdOrLabelIgnoringCase)

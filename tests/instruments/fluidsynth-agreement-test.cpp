@@ -1,4 +1,4 @@
-#include "fluidsynth-reference.h"
+#include "bench/fluidsynth-reference.h"
 #include "instruments/sf2-synth.h"
 
 #include <gtest/gtest.h>

@@ -174,18 +174,32 @@ std::vector<std::string> layerViolations(const fs::path& root, const LayerTable&
     return violations;
 }
 
+std::string includedFile(const fs::path& root, const Include& include)
+{
+    const auto besideIt = fs::path(include.file).parent_path() / include.included;
+    if (fs::exists(root / besideIt))
+        return besideIt.lexically_normal().generic_string();
+    if (fs::exists(root / include.included))
+        return fs::path(include.included).lexically_normal().generic_string();
+    return {};
+}
+
+std::vector<std::string> includesReaching(const fs::path& root, const std::string& from, const std::string& into)
+{
+    std::vector<std::string> reaching;
+    for (const auto& include : quotedIncludes(root, {from}))
+        if (isInside(includedFile(root, include), into))
+            reaching.push_back(include.file + " -> " + include.included);
+    return reaching;
+}
+
 std::vector<std::string> includeCycles(const fs::path& root, const std::vector<std::string>& folders)
 {
     std::map<std::string, std::set<std::string>> edges;
     for (const auto& include : quotedIncludes(root, folders))
     {
-        const auto besideIt = fs::path(include.file).parent_path() / include.included;
-        std::string target;
-        if (fs::exists(root / besideIt))
-            target = besideIt.lexically_normal().generic_string();
-        else if (fs::exists(root / include.included))
-            target = fs::path(include.included).lexically_normal().generic_string();
-        else
+        const auto target = includedFile(root, include);
+        if (target.empty())
             continue; // a system or generated header
         const auto unitOf = [](const std::string& file) { return fs::path(file).replace_extension().generic_string(); };
         if (unitOf(include.file) != unitOf(target))

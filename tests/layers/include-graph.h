@@ -40,6 +40,15 @@ std::string owningLayer(const LayerTable& table, const std::string& relativeFile
 /** Includes that reach a folder the including file's layer may not use, as "file -> included". */
 std::vector<std::string> layerViolations(const std::filesystem::path& root, const LayerTable& table);
 
+/** The file a quoted include names, relative to the root: beside the including file first,
+    then from the root; "" for a system or generated header. */
+std::string includedFile(const std::filesystem::path& root, const Include& include);
+
+/** Includes of the files below folder `from` that name a file below folder `into`, as
+    "file -> included". */
+std::vector<std::string> includesReaching(const std::filesystem::path& root, const std::string& from,
+                                          const std::string& into);
+
 /** Each cycle of includes between units below the given folders, as "a -> b -> ... -> a". A
     unit is a header with its source file ("sounds/drum-kit-library" for the .h and the .cpp),
     so two units that use each other form a cycle even when only their sources include each

@@ -78,12 +78,31 @@ TEST(LayerChecks, findAnUpwardIncludeACycleAndAFolderOutsideTheTable)
     EXPECT_TRUE(layers::foldersOutsideTheTable(root, table, {"stray"}).empty());
 }
 
+TEST(LayerChecks, findIncludesFromOneFolderIntoAnother)
+{
+    const fs::path root = sandbox::freshFolder("reaching").getFullPathName().toStdString();
+    writeFile(root / "bench/a.cpp", "#include \"tests/support/s.h\"\n#include \"own.h\"\n#include \"../tests/t.h\"\n#include <vector>\n");
+    writeFile(root / "bench/own.h", "#pragma once\n#include \"low/l.h\"\n");
+    writeFile(root / "tests/support/s.h", "#pragma once\n");
+    writeFile(root / "tests/t.h", "#pragma once\n");
+    writeFile(root / "low/l.h", "#pragma once\n");
+
+    EXPECT_EQ(layers::includesReaching(root, "bench", "tests"),
+              (std::vector<std::string>{"bench/a.cpp -> tests/support/s.h", "bench/a.cpp -> ../tests/t.h"}));
+    EXPECT_TRUE(layers::includesReaching(root, "low", "tests").empty());
+}
+
 TEST(StudioLayers, noFolderUsesAFolderAboveIt)
 {
     const auto table = layers::parseLayerTable(readFile(sourceRoot / "cmake/layers.txt"));
     ASSERT_FALSE(table.empty());
     EXPECT_EQ(joined(layers::layerViolations(sourceRoot, table)), "");
     EXPECT_EQ(joined(layers::foldersOutsideTheTable(sourceRoot, table, foldersAboveEveryLayer)), "");
+}
+
+TEST(StudioLayers, benchmarksIncludeNothingFromTheTests)
+{
+    EXPECT_EQ(joined(layers::includesReaching(sourceRoot, "bench", "tests")), "");
 }
 
 TEST(StudioLayers, noFilesIncludeEachOther)

@@ -103,9 +103,10 @@ TEST(ChartClimateBuilder, missingOrCorruptChartsGiveAnInvalidClimate)
     EXPECT_EQ(buildChartClimate("trap", store).topSongCount, 0);
 }
 
-TEST(ChartClimateBuilder, theProcessWideStoreServesTheSameRule)
+TEST(ChartClimateBuilder, aStoreOnTheUsersChartsFileServesTheSameRule)
 {
-    const auto climate = buildChartClimate("drill");
+    ChartStore store(chartsJsonFile());
+    const auto climate = buildChartClimate("drill", store);
     EXPECT_EQ(climate.family, "drill");
     EXPECT_FALSE(climate.valid);
     EXPECT_EQ(climate.line.isNotEmpty(), true);

@@ -144,9 +144,8 @@ TEST(ChartStore, aRefreshWithoutResultsKeepsWhatTheStoreHad)
     EXPECT_EQ(store.fetchedMs(), 2);
 }
 
-TEST(ChartStore, theProcessWideStoreReadsTheUserApplicationDataFolder)
+TEST(ChartStore, theStudiosStoreFileLivesInTheUserApplicationDataFolder)
 {
     EXPECT_EQ(chartsJsonFile().getFileName(), "charts.json");
     EXPECT_EQ(chartsJsonFile().getParentDirectory().getFileName(), "VELTOR Tromz");
-    EXPECT_EQ(&ChartStore::instance(), &ChartStore::instance());
 }

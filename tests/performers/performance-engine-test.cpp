@@ -1,5 +1,6 @@
 #include "performers/performance-engine.h"
 
+#include "genres/composition-records.h"
 #include "genres/layer-plan.h"
 #include "genres/style-profile-id.h"
 #include "performers/phrase-plan.h"
@@ -43,13 +44,14 @@ PerformanceEngineServices openServices(int* routes)
 
 TEST(PerformanceEngine, closedGateLeavesTheSongAlone)
 {
+    CompositionRecords records;
     Arrangement song = songWithParts({ "lead" });
     song.styleSummary = "kept";
     PerformanceEngineServices services;
     uint64_t state = 7;
-    EXPECT_TRUE(runPerformanceEngine(song, hipHopMinorStyle(), state, services).events.empty());
+    EXPECT_TRUE(runPerformanceEngine(song, hipHopMinorStyle(), state, services, records).events.empty());
     services.engineEnabled = [](const ParsedStyle&) { return false; };
-    EXPECT_TRUE(runPerformanceEngine(song, hipHopMinorStyle(), state, services).events.empty());
+    EXPECT_TRUE(runPerformanceEngine(song, hipHopMinorStyle(), state, services, records).events.empty());
     EXPECT_EQ(song.styleSummary, "kept");
     EXPECT_EQ(song.melodicParts[0].notes.size(), 1u);
     EXPECT_EQ(state, 7u);
@@ -57,10 +59,11 @@ TEST(PerformanceEngine, closedGateLeavesTheSongAlone)
 
 TEST(PerformanceEngine, hipHopSongIsStatedAndMarked)
 {
+    CompositionRecords records;
     int routes = 0;
     Arrangement song = songWithParts({ "lead", "piano" });
     uint64_t state = 99;
-    const auto result = runPerformanceEngine(song, hipHopMinorStyle(), state, openServices(&routes));
+    const auto result = runPerformanceEngine(song, hipHopMinorStyle(), state, openServices(&routes), records);
     EXPECT_EQ(routes, 1);
     EXPECT_EQ(song.styleSummary, "PE:performer.hiphop.role-interact");
     ASSERT_FALSE(result.events.empty());
@@ -90,18 +93,19 @@ TEST(PerformanceEngine, hipHopSongIsStatedAndMarked)
 
     Arrangement marked = songWithParts({ "lead" });
     marked.styleSummary = "Hip-hop in C minor";
-    runPerformanceEngine(marked, hipHopMinorStyle(), state, openServices(&routes));
+    runPerformanceEngine(marked, hipHopMinorStyle(), state, openServices(&routes), records);
     EXPECT_EQ(marked.styleSummary, "Hip-hop in C minor | PE:performer.hiphop.role-interact");
 }
 
 TEST(PerformanceEngine, sameStyleSeedAndStateGiveTheSameNotes)
 {
+    CompositionRecords records;
     int routes = 0;
     Arrangement first = songWithParts({ "lead", "piano", "counter", "pad" });
     Arrangement second = songWithParts({ "lead", "piano", "counter", "pad" });
     uint64_t a = 1234, b = 1234;
-    runPerformanceEngine(first, hipHopMinorStyle(8), a, openServices(&routes));
-    runPerformanceEngine(second, hipHopMinorStyle(8), b, openServices(&routes));
+    runPerformanceEngine(first, hipHopMinorStyle(8), a, openServices(&routes), records);
+    runPerformanceEngine(second, hipHopMinorStyle(8), b, openServices(&routes), records);
     EXPECT_EQ(a, b);
     for (size_t i = 0; i < first.melodicParts.size(); ++i)
         EXPECT_EQ(first.melodicParts[i].notes, second.melodicParts[i].notes) << i;
@@ -110,11 +114,12 @@ TEST(PerformanceEngine, sameStyleSeedAndStateGiveTheSameNotes)
 
 TEST(PerformanceEngine, counterAnswersTheLeadsLastNoteOfTheBar)
 {
+    CompositionRecords records;
     int routes = 0;
     // A seed whose hip-hop plan holds a counter-melody, so the counter has cues of its own.
     ParsedStyle style = hipHopMinorStyle(1);
-    auto hasCounter = [](const ParsedStyle& s) {
-        for (const auto& layer : buildLayerPlan(builtInGenreProfile("hiphop"), s).layers)
+    auto hasCounter = [&records](const ParsedStyle& s) {
+        for (const auto& layer : buildLayerPlan(builtInGenreProfile("hiphop"), s, records).layers)
             if (layer.role == CounterMelody)
                 return true;
         return false;
@@ -125,7 +130,7 @@ TEST(PerformanceEngine, counterAnswersTheLeadsLastNoteOfTheBar)
     Arrangement song = songWithParts({ "lead", "counter" });
     song.melodicParts[1].layerRole = "counter";
     uint64_t state = 4;
-    const auto result = runPerformanceEngine(song, style, state, openServices(&routes));
+    const auto result = runPerformanceEngine(song, style, state, openServices(&routes), records);
     std::map<int, int> leadLast;
     for (const auto& e : result.events)
         if (e.layer == 0 && e.velocity >= 1 && !e.pitches.empty())

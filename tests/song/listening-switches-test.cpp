@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(ListeningSwitches, loadValuesLeaveThePerformersAndTraceOff)
+TEST(ListeningSwitches, startingValuesLeaveThePerformersAndTraceOff)
 {
-    EXPECT_EQ(listening::performanceEngineMode, 0);
-    EXPECT_FALSE(listening::newEngineEnabled);
-    EXPECT_FALSE(listening::listenSlotB);
-    EXPECT_TRUE(listening::hipHopPhaseA);
+    const ListeningSwitches switches;
+    EXPECT_EQ(switches.performanceEngineMode, 0);
+    EXPECT_FALSE(switches.newEngineEnabled);
+    EXPECT_FALSE(switches.listenSlotB);
+    EXPECT_TRUE(switches.hipHopPhaseA);
 }

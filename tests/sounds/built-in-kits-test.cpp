@@ -6,7 +6,8 @@
 // These run on the kits the build converted into the Resources folder.
 TEST(BuiltInKits, everyKitStyleLoadsAndATrapSongGetsKickSnareAndClosedHat)
 {
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     const juce::ScopedLock guard(library.lock);
     for (const auto& style : kitStyles())
@@ -35,7 +36,8 @@ TEST(BuiltInKits, everyKitStyleLoadsAndATrapSongGetsKickSnareAndClosedHat)
 
 TEST(BuiltInKits, closedHatsStayShortAndEverySampleIsLevelLimited)
 {
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     const juce::ScopedLock guard(library.lock);
     ASSERT_GE(library.builtInSamples.size(), kitStyles().size() * 10);

@@ -70,7 +70,8 @@ TEST(DrumKitIndex, sizeRulesBoundTheIndexedFiles)
         ASSERT_TRUE(wavfixtures::write(file, shortTone(0.01)));
         ASSERT_TRUE(wavfixtures::padTo(file, c.bytes));
     }
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     for (const auto& c : cases)
         EXPECT_EQ(listed(library, "*|kick", kits.getChildFile(c.name)), c.indexed) << c.name;
@@ -102,7 +103,8 @@ TEST(DrumKitIndex, durationLoopDotFileRoleAndExtensionRules)
     for (const auto& c : cases)
         ASSERT_TRUE(wavfixtures::write(kits.getChildFile(c.name), shortTone(c.seconds))) << c.name;
 
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     for (const auto& c : cases)
         EXPECT_EQ(listed(library, c.key, kits.getChildFile(c.name)), c.indexed) << c.name;
@@ -132,7 +134,8 @@ TEST(DrumKitIndex, wordsAboveTheKitRootDoNotHideItsFiles)
     for (const auto& c : cases)
         ASSERT_TRUE(wavfixtures::write(kits.getChildFile(c.name), shortTone(0.2))) << c.name;
 
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     for (const auto& c : cases)
         EXPECT_EQ(listed(library, c.key, kits.getChildFile(c.name)), c.indexed) << c.name;
@@ -180,7 +183,8 @@ TEST(DrumKitLoading, levelsAreLimitedAndTuningFollowsTheRole)
     const juce::File perc = kits.getChildFile("Perc/Tone.wav");
     ASSERT_TRUE(wavfixtures::write(perc, tone));
 
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     const juce::ScopedLock guard(library.lock);
     const LoadedSample bass = library.loadKitSample(eight08.getFullPathName());
     ASSERT_TRUE(bass.hasAudio());
@@ -223,7 +227,8 @@ TEST(DrumKitLoading, lengthLimitsFxSamplesAndNonRegularFiles)
     ASSERT_TRUE(pipe.getParentDirectory().createDirectory());
     ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     const juce::ScopedLock guard(library.lock);
     const LoadedSample fx = library.loadKitSample(longFx.getFullPathName());
     ASSERT_TRUE(fx.hasAudio());
@@ -252,7 +257,8 @@ TEST(DrumKitLoading, damagedOrLyingHeadersNeverReachTheSamples)
     const juce::File noFormat = kits.getChildFile("Drums/Clap No Format.aif");
     ASSERT_TRUE(writeTo(noFormat, aiff({padding, {"SSND", aiffSound(pcm16Ramp(1000, 1, ByteOrder::big)), {}}})));
 
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     EXPECT_TRUE(listed(library, "*|kick", lying));
     EXPECT_FALSE(listed(library, "*|snare", fiveBits));
@@ -272,7 +278,8 @@ TEST(DrumKitReload, unchangedGenreKitFoldersKeepTheLoadAndChangesReloadIt)
     const juce::File genreKits = genresFolder().getChildFile("Trap").getChildFile("Kits");
     ASSERT_TRUE(wavfixtures::write(genreKits.getChildFile("Kick A.wav"), shortTone(0.2)));
 
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     ASSERT_EQ(listCount(library, "*|kick"), 1);
     {
@@ -296,7 +303,8 @@ TEST(DrumKitProfile, eight08SelectionProfileKeepsEveryEntryInFileOrder)
     const juce::File profile = eight08SelectionProfileFile();
     ASSERT_TRUE(profile.getParentDirectory().createDirectory());
     ASSERT_TRUE(profile.replaceWithText(R"({"samples": [{"path": "/a.wav", "root": 33.5}, 4, {"hash": "x"}]})"));
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     ASSERT_EQ(library.eight08Candidates.size(), 3u);
     EXPECT_EQ(library.eight08Candidates[0]["path"].toString(), "/a.wav");
@@ -310,7 +318,8 @@ TEST(DrumKitProfile, eight08SelectionProfileKeepsEveryEntryInFileOrder)
 TEST(DrumKitPlaybackReader, neverWaitsWhileAnotherThreadHoldsTheLibrary)
 {
     userKitFolder("reader-user");
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     library.ensureKitsLoaded();
     LoadedSample kick;
     kick.audio = std::make_shared<juce::AudioBuffer<float>>(1, 16);

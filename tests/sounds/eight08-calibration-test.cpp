@@ -41,7 +41,8 @@ TEST(Eight08FileNameGuess, readsTheRightmostNoteNameWithAnOctave)
 
 TEST(Eight08Calibration, emptyPathGivesTheAssumedDefault)
 {
-    const Eight08Profile profile = lookupEight08Profile("");
+    Eight08CalibrationStore store;
+    const Eight08Profile profile = lookupEight08Profile(store, "");
     EXPECT_EQ(profile.source, "assumed_c2");
     EXPECT_EQ(profile.rootNote, 36);
     EXPECT_FLOAT_EQ(profile.confidence, 0.0f);
@@ -56,6 +57,7 @@ TEST(Eight08Calibration, pathKeysIgnoreCaseAndSlashDirection)
 
 TEST(Eight08Calibration, storedProfilesAreFoundByPathAndFileNameAndManualOverridesStay)
 {
+    Eight08CalibrationStore store;
     const juce::File folder = sandbox::freshFolder("calibration");
     const juce::File file = folder.getChildFile("custom.json");
     ASSERT_TRUE(file.replaceWithText(R"({"samples": [
@@ -68,9 +70,9 @@ TEST(Eight08Calibration, storedProfilesAreFoundByPathAndFileNameAndManualOverrid
         7,
         {"path": "/Typed/Wrong.wav", "rootNote": "high", "prefersGlide": "yes"}
     ]})"));
-    loadEight08CalibrationFile(file, false);
+    loadEight08CalibrationFile(store, file, false);
 
-    const Eight08Profile byPath = lookupEight08Profile("/stored/kits/deep boom.WAV");
+    const Eight08Profile byPath = lookupEight08Profile(store, "/stored/kits/deep boom.WAV");
     // The key is the whole path, so a different extension in the query misses the path but
     // still finds the profile through the file name.
     EXPECT_EQ(byPath.rootNote, 29);
@@ -79,44 +81,46 @@ TEST(Eight08Calibration, storedProfilesAreFoundByPathAndFileNameAndManualOverrid
     EXPECT_TRUE(byPath.prefersGlide);
     EXPECT_EQ(byPath.usableLow, 20);
 
-    EXPECT_EQ(lookupEight08Profile("\\STORED\\KITS\\DEEP BOOM.wav").rootNote, 29);
-    EXPECT_EQ(lookupEight08Profile("/anywhere/else/deep boom.aif").rootNote, 29);
+    EXPECT_EQ(lookupEight08Profile(store, "\\STORED\\KITS\\DEEP BOOM.wav").rootNote, 29);
+    EXPECT_EQ(lookupEight08Profile(store, "/anywhere/else/deep boom.aif").rootNote, 29);
 
-    const Eight08Profile manual = lookupEight08Profile("/Other/Hand Set.wav");
+    const Eight08Profile manual = lookupEight08Profile(store, "/Other/Hand Set.wav");
     EXPECT_EQ(manual.rootNote, 33);
     EXPECT_EQ(manual.source, "ears");
     EXPECT_TRUE(manual.manualOverride);
 
-    const Eight08Profile named = lookupEight08Profile("/x/namedonly.wav");
+    const Eight08Profile named = lookupEight08Profile(store, "/x/namedonly.wav");
     EXPECT_EQ(named.rootNote, 41);
     EXPECT_FLOAT_EQ(named.confidence, 0.9f);
 
-    EXPECT_EQ(lookupEight08Profile("/x/withext.wav").source, "assumed_c2");
+    EXPECT_EQ(lookupEight08Profile(store, "/x/withext.wav").source, "assumed_c2");
 
-    const Eight08Profile typed = lookupEight08Profile("/Typed/Wrong.wav");
+    const Eight08Profile typed = lookupEight08Profile(store, "/Typed/Wrong.wav");
     EXPECT_EQ(typed.rootNote, 36);
     EXPECT_FALSE(typed.prefersGlide);
 }
 
 TEST(Eight08Calibration, shippedDefaultsLoadOnceWithTheirOwnConfidence)
 {
+    Eight08CalibrationStore store;
     const juce::File file = userEight08CalibrationCacheFile();
     ASSERT_TRUE(file.getParentDirectory().createDirectory());
     ASSERT_TRUE(file.replaceWithText(R"({"samples": [{"path": "/Cache/Only 808.wav", "rootNote": 31}]})"));
-    ensureEight08CalibrationLoaded();
-    EXPECT_EQ(lookupEight08Profile("/Cache/Only 808.wav").rootNote, 31);
-    EXPECT_EQ(lookupEight08Profile("/Cache/Only 808.wav").source, "cache");
+    ensureEight08CalibrationLoaded(store);
+    EXPECT_EQ(lookupEight08Profile(store, "/Cache/Only 808.wav").rootNote, 31);
+    EXPECT_EQ(lookupEight08Profile(store, "/Cache/Only 808.wav").source, "cache");
 
     const juce::File defaults = sandbox::freshFolder("defaults").getChildFile("defaults.json");
     ASSERT_TRUE(defaults.replaceWithText(R"({"samples": [{"path": "/Shipped/Sub.wav", "rootNote": 26}]})"));
-    loadEight08CalibrationFile(defaults, true);
-    const Eight08Profile shipped = lookupEight08Profile("/Shipped/Sub.wav");
+    loadEight08CalibrationFile(store, defaults, true);
+    const Eight08Profile shipped = lookupEight08Profile(store, "/Shipped/Sub.wav");
     EXPECT_EQ(shipped.source, "default");
     EXPECT_FLOAT_EQ(shipped.confidence, 0.5f);
 }
 
 TEST(Eight08Calibration, hugeNumbersInTheCacheAreClampedWhereTheyAreRead)
 {
+    Eight08CalibrationStore store;
     const juce::File file = sandbox::freshFolder("calibration-huge").getChildFile("cache.json");
     ASSERT_TRUE(file.replaceWithText(R"({"samples": [
         {"path": "/Huge/Boom One.wav", "rootNote": 1e308, "usableLow": -1e308, "usableHigh": 1e308,
@@ -124,19 +128,30 @@ TEST(Eight08Calibration, hugeNumbersInTheCacheAreClampedWhereTheyAreRead)
         {"path": "/Huge/Boom Two.wav", "rootNote": -3000000000, "usableLow": 200, "usableHigh": 47.9,
          "fineTuneCents": -1e300, "confidence": 7}
     ]})"));
-    loadEight08CalibrationFile(file, false);
+    loadEight08CalibrationFile(store, file, false);
 
-    const Eight08Profile one = lookupEight08Profile("/Huge/Boom One.wav");
+    const Eight08Profile one = lookupEight08Profile(store, "/Huge/Boom One.wav");
     EXPECT_EQ(one.rootNote, 127);
     EXPECT_EQ(one.usableLow, 0);
     EXPECT_EQ(one.usableHigh, 127);
     EXPECT_EQ(one.fineTuneCents, 1200.0f);
     EXPECT_EQ(one.confidence, 0.0f);
 
-    const Eight08Profile two = lookupEight08Profile("/Huge/Boom Two.wav");
+    const Eight08Profile two = lookupEight08Profile(store, "/Huge/Boom Two.wav");
     EXPECT_EQ(two.rootNote, 0);
     EXPECT_EQ(two.usableLow, 127);
     EXPECT_EQ(two.usableHigh, 47);
     EXPECT_EQ(two.fineTuneCents, -1200.0f);
     EXPECT_EQ(two.confidence, 1.0f);
+}
+
+TEST(Eight08Calibration, eachStoreKeepsItsOwnCalibrations)
+{
+    const juce::File file = sandbox::freshFolder("calibration-own").getChildFile("cache.json");
+    ASSERT_TRUE(file.replaceWithText(R"({"samples": [{"path": "/Own/Boom.wav", "rootNote": 30}]})"));
+    Eight08CalibrationStore studioA;
+    Eight08CalibrationStore studioB;
+    loadEight08CalibrationFile(studioA, file, false);
+    EXPECT_EQ(lookupEight08Profile(studioA, "/Own/Boom.wav").rootNote, 30);
+    EXPECT_EQ(lookupEight08Profile(studioB, "/Own/Boom.wav").source, "assumed_c2");
 }

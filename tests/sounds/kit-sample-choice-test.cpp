@@ -17,7 +17,8 @@ namespace
 // exactly what it holds.
 struct PreparedLibrary
 {
-    DrumKitLibrary library;
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
     PreparedLibrary() { library.loaded = true; }
 };
 

@@ -1,6 +1,6 @@
+#include "genres/composition-records.h"
 #include "genres/instrument-family-words.h"
 #include "genres/melodic-family-history.h"
-#include "song/listening-switches.h"
 #include "sounds/melodic-family-choice.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,7 @@ namespace
 class MelodicFamilyChoice : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetFamilyPickHistory(); }
-    void TearDown() override { resetFamilyPickHistory(); }
+    CompositionRecords records;
 
     static float effectiveWeightOf(const FamilyPick& pick, const juce::String& family)
     {
@@ -30,7 +29,7 @@ TEST_F(MelodicFamilyChoice, anEmptyHistoryDrawsByTheSeed)
     for (const auto& c : cases)
     {
         FamilyPick pick;
-        EXPECT_EQ(pickInstrumentFamily({ "trap", {} }, c.seed, pick), c.family) << c.seed;
+        EXPECT_EQ(pickInstrumentFamily({ "trap", {} }, c.seed, pick, records), c.family) << c.seed;
         EXPECT_EQ(pick.family, c.family);
         EXPECT_EQ(pick.candidateNames.size(), 8);
         EXPECT_FLOAT_EQ(pick.novelty, 0.0f);
@@ -38,61 +37,61 @@ TEST_F(MelodicFamilyChoice, anEmptyHistoryDrawsByTheSeed)
     }
 
     FamilyPick bell;
-    pickInstrumentFamily({ "trap", {} }, 42, bell);
+    pickInstrumentFamily({ "trap", {} }, 42, bell, records);
     EXPECT_EQ(bell.normalisedFamily, "bells");
     EXPECT_FLOAT_EQ(bell.baseWeight, 1.45f);
 }
 
 TEST_F(MelodicFamilyChoice, recentPicksLoseWeightByAge)
 {
-    recordFamilyPick("trap", "bell", 100);
+    recordFamilyPick(records.familyHistory, "trap", "bell", 100);
     FamilyPick newest;
-    pickInstrumentFamily({ "trap", {} }, 42, newest);
+    pickInstrumentFamily({ "trap", {} }, 42, newest, records);
     EXPECT_FLOAT_EQ(effectiveWeightOf(newest, "bell"), 1.45f * 0.45f);
     EXPECT_FLOAT_EQ(effectiveWeightOf(newest, "pluck"), 1.35f);
 
-    resetFamilyPickHistory();
-    recordFamilyPick("trap", "Bell", 100);
+    resetFamilyPickHistory(records.familyHistory);
+    recordFamilyPick(records.familyHistory, "trap", "Bell", 100);
     for (int seed = 101; seed <= 105; ++seed)
-        recordFamilyPick("trap", "pad", seed);
+        recordFamilyPick(records.familyHistory, "trap", "pad", seed);
     FamilyPick oldest;
-    pickInstrumentFamily({ "trap", {} }, 42, oldest);
+    pickInstrumentFamily({ "trap", {} }, 42, oldest, records);
     EXPECT_NEAR(effectiveWeightOf(oldest, "bell"), 1.45f * 0.85f, 1e-6f);
 
-    recordFamilyPick("trap", "bell", 106);
+    recordFamilyPick(records.familyHistory, "trap", "bell", 106);
     FamilyPick both;
-    pickInstrumentFamily({ "trap", {} }, 42, both);
-    EXPECT_EQ(familyPickHistory("trap").back().family, "pad");
+    pickInstrumentFamily({ "trap", {} }, 42, both, records);
+    EXPECT_EQ(familyPickHistory(records.familyHistory, "trap").back().family, "pad");
     EXPECT_FLOAT_EQ(effectiveWeightOf(both, "bell"), 1.45f * 0.45f);
 }
 
 TEST_F(MelodicFamilyChoice, aPickWithTheSameSeedIgnoresItsOwnEntry)
 {
     FamilyPick before;
-    const juce::String first = pickInstrumentFamily({ "trap", {} }, 42, before);
-    recordFamilyPick(FamilyCandidates { "trap", {} }, first, 42);
+    const juce::String first = pickInstrumentFamily({ "trap", {} }, 42, before, records);
+    recordFamilyPick(FamilyCandidates { "trap", {} }, first, 42, records.familyHistory);
     FamilyPick after;
-    EXPECT_EQ(pickInstrumentFamily({ "trap", {} }, 42, after), first);
+    EXPECT_EQ(pickInstrumentFamily({ "trap", {} }, 42, after, records), first);
     EXPECT_EQ(after.effectiveWeights, before.effectiveWeights);
 
-    recordFamilyPick("trap", "pad", 42);
-    ASSERT_EQ(familyPickHistory("trap").size(), 1u);
-    EXPECT_EQ(familyPickHistory("trap").front().family, "pad");
+    recordFamilyPick(records.familyHistory, "trap", "pad", 42);
+    ASSERT_EQ(familyPickHistory(records.familyHistory, "trap").size(), 1u);
+    EXPECT_EQ(familyPickHistory(records.familyHistory, "trap").front().family, "pad");
 }
 
 TEST_F(MelodicFamilyChoice, theHistoryChangesLaterSongsOfTheGenre)
 {
     // Seed 42 draws bell; once bell was picked by another song, the same seed moves on.
-    recordFamilyPick("trap", "bell", 5);
+    recordFamilyPick(records.familyHistory, "trap", "bell", 5);
     FamilyPick pick;
-    EXPECT_EQ(pickInstrumentFamily({ "trap", {} }, 42, pick), "pluck");
+    EXPECT_EQ(pickInstrumentFamily({ "trap", {} }, 42, pick, records), "pluck");
 }
 
 TEST_F(MelodicFamilyChoice, callerCandidatesReplaceTheTableAndKeepAFloor)
 {
     FamilyPick pick;
     pick.callerNote = "kept";
-    const juce::String family = pickInstrumentFamily({ "trap", { { "organ", 0.0f }, { "choir", 0.0f } } }, 42, pick);
+    const juce::String family = pickInstrumentFamily({ "trap", { { "organ", 0.0f }, { "choir", 0.0f } } }, 42, pick, records);
     EXPECT_TRUE(family == "organ" || family == "choir");
     EXPECT_EQ(pick.effectiveWeights, (std::vector<float> { 0.05f, 0.05f }));
     EXPECT_EQ(pick.callerNote, "kept");
@@ -101,10 +100,10 @@ TEST_F(MelodicFamilyChoice, callerCandidatesReplaceTheTableAndKeepAFloor)
 
 TEST_F(MelodicFamilyChoice, genreCaseSelectsTheRowButNotTheHistory)
 {
-    recordFamilyPick("TRAP", "bell", 5);
+    recordFamilyPick(records.familyHistory, "TRAP", "bell", 5);
     FamilyPick upper, lower;
-    pickInstrumentFamily({ "TRAP", {} }, 42, upper);
-    pickInstrumentFamily({ "trap", {} }, 42, lower);
+    pickInstrumentFamily({ "TRAP", {} }, 42, upper, records);
+    pickInstrumentFamily({ "trap", {} }, 42, lower, records);
     EXPECT_EQ(upper.candidateNames, lower.candidateNames);
     EXPECT_FLOAT_EQ(effectiveWeightOf(lower, "bell"), 1.45f);
     EXPECT_FLOAT_EQ(effectiveWeightOf(upper, "bell"), 1.45f * 0.45f);
@@ -113,8 +112,8 @@ TEST_F(MelodicFamilyChoice, genreCaseSelectsTheRowButNotTheHistory)
 TEST_F(MelodicFamilyChoice, historyKeepsTheNewestSix)
 {
     for (int seed = 1; seed <= 7; ++seed)
-        recordFamilyPick("drill", "keys" + juce::String(seed), seed);
-    const auto history = familyPickHistory("drill");
+        recordFamilyPick(records.familyHistory, "drill", "keys" + juce::String(seed), seed);
+    const auto history = familyPickHistory(records.familyHistory, "drill");
     ASSERT_EQ(history.size(), 6u);
     EXPECT_EQ(history.front().family, "keys7");
     EXPECT_EQ(history.back().family, "keys2");
@@ -122,16 +121,14 @@ TEST_F(MelodicFamilyChoice, historyKeepsTheNewestSix)
 
 TEST_F(MelodicFamilyChoice, genreRows)
 {
-    const bool saved = listening::hipHopPhaseA;
-    listening::hipHopPhaseA = true;
-    EXPECT_EQ(familiesForGenre("hiphop").front().family, "ep");
-    listening::hipHopPhaseA = false;
-    EXPECT_EQ(familiesForGenre("HipHop").front().family, "keys");
-    listening::hipHopPhaseA = saved;
+    records.listening.hipHopPhaseA = true;
+    EXPECT_EQ(familiesForGenre("hiphop", records.listening).front().family, "ep");
+    records.listening.hipHopPhaseA = false;
+    EXPECT_EQ(familiesForGenre("HipHop", records.listening).front().family, "keys");
 
-    EXPECT_EQ(familiesForGenre("ukdrill").size(), 12u);
-    EXPECT_EQ(familiesForGenre("country").front().family, "guitar");
-    const auto other = familiesForGenre("edm");
+    EXPECT_EQ(familiesForGenre("ukdrill", records.listening).size(), 12u);
+    EXPECT_EQ(familiesForGenre("country", records.listening).front().family, "guitar");
+    const auto other = familiesForGenre("edm", records.listening);
     ASSERT_EQ(other.size(), 4u);
     EXPECT_EQ(other[3].family, "pluck");
     EXPECT_FLOAT_EQ(other[3].weight, 0.7f);

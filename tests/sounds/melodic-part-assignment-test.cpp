@@ -1,4 +1,4 @@
-#include "genres/melodic-family-history.h"
+#include "genres/composition-records.h"
 #include "song/parsed-style.h"
 #include "sounds/melodic-layer-planning.h"
 #include "sounds/melodic-part-assignment.h"
@@ -22,9 +22,9 @@ MelodicLayerSlot layer(int roleNumber, const char* category, const char* soundCl
 }
 
 /** A planning that plans the given layers; families and presets stay the genre's own. */
-MelodicLayerPlanning planningOf(std::vector<MelodicLayerSlot> layers)
+MelodicLayerPlanning planningOf(std::vector<MelodicLayerSlot> layers, CompositionRecords& records)
 {
-    MelodicLayerPlanning planning = genreLayerPlanning();
+    MelodicLayerPlanning planning = genreLayerPlanning(records);
     planning.planLayers = [layers](const juce::String&, const ParsedStyle&) { return layers; };
     return planning;
 }
@@ -48,15 +48,14 @@ juce::StringArray idsOf(const ParsedStyle& style)
 class MelodicPartAssignment : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetFamilyPickHistory(); }
-    void TearDown() override { resetFamilyPickHistory(); }
+    CompositionRecords records;
 };
 } // namespace
 
 TEST_F(MelodicPartAssignment, trapLeadTakesTheSeededKeysOrGuitar)
 {
     ParsedStyle style = styleOf("trap", 1);
-    assignSongParts(style, planningOf({ layer(0, "lead", "bell") }));
+    assignSongParts(style, planningOf({ layer(0, "lead", "bell") }, records), records);
     ASSERT_EQ(style.melodicParts.size(), 1u);
     const PatternPart& lead = style.melodicParts[0];
     EXPECT_EQ(lead.instId, "keys-dark-uk");
@@ -94,7 +93,7 @@ TEST_F(MelodicPartAssignment, supportingPartsSitUnderTheLeadByFamily)
     {
         ParsedStyle style = styleOf(c.family, 2);
         style.darkPocket = c.darkPocket;
-        assignSongParts(style, planningOf({ layer(0, "lead", "pluck", "mel-pluck"), layer(3, c.category, "x", c.presetId) }));
+        assignSongParts(style, planningOf({ layer(0, "lead", "pluck", "mel-pluck"), layer(3, c.category, "x", c.presetId) }, records), records);
         ASSERT_EQ(style.melodicParts.size(), 2u) << c.family;
         const PatternPart& part = style.melodicParts[1];
         EXPECT_EQ(part.instId, c.presetId) << c.family;
@@ -108,7 +107,7 @@ TEST_F(MelodicPartAssignment, supportingPartsSitUnderTheLeadByFamily)
 TEST_F(MelodicPartAssignment, anEmptyPlanGivesTheSinglePluckLead)
 {
     ParsedStyle style = styleOf("drill", 9);
-    assignSongParts(style, planningOf({}));
+    assignSongParts(style, planningOf({}, records), records);
     ASSERT_EQ(style.melodicParts.size(), 1u);
     const PatternPart& lead = style.melodicParts[0];
     EXPECT_EQ(lead.instId, "mel-pluck");
@@ -123,7 +122,7 @@ TEST_F(MelodicPartAssignment, planPresetsAreNeverSharedWhenAnotherFits)
 {
     ParsedStyle style = styleOf("drill", 9);
     assignSongParts(style, planningOf({ layer(0, "lead", "pluck", "mel-pluck"), layer(2, "lead", "pluck", "mel-pluck"),
-                                        layer(4, "pad", "pad", "no-such-preset") }));
+                                        layer(4, "pad", "pad", "no-such-preset") }, records), records);
     const juce::StringArray ids = idsOf(style);
     ASSERT_EQ(ids.size(), 3);
     EXPECT_EQ(ids[0], "mel-pluck");
@@ -136,7 +135,7 @@ TEST_F(MelodicPartAssignment, planPresetsAreNeverSharedWhenAnotherFits)
 
 TEST_F(MelodicPartAssignment, thePlansPresetChoiceIsAskedForEmptyLayers)
 {
-    MelodicLayerPlanning planning = planningOf({ layer(0, "lead", "bell"), layer(1, "pad", "pad") });
+    MelodicLayerPlanning planning = planningOf({ layer(0, "lead", "bell"), layer(1, "pad", "pad") }, records);
     juce::StringArray asked;
     planning.pickPreset = [&asked](const juce::String& profileId, int roleNumber, const juce::String&, int seed,
                                    const juce::StringArray& used, float) {
@@ -145,7 +144,7 @@ TEST_F(MelodicPartAssignment, thePlansPresetChoiceIsAskedForEmptyLayers)
     };
     ParsedStyle style = styleOf("drill", 10);
     style.profileId = "ukdrill";
-    assignSongParts(style, planning);
+    assignSongParts(style, planning, records);
     EXPECT_EQ(asked, juce::StringArray({ "ukdrill 0 51 ", "ukdrill 1 70 bell-drill" }));
     EXPECT_EQ(idsOf(style), juce::StringArray({ "bell-drill", "pad-cold-air" }));
 }
@@ -153,7 +152,7 @@ TEST_F(MelodicPartAssignment, thePlansPresetChoiceIsAskedForEmptyLayers)
 TEST_F(MelodicPartAssignment, countryGetsThreeGuitars)
 {
     ParsedStyle style = styleOf("country", 1);
-    assignSongParts(style, planningOf({}));
+    assignSongParts(style, planningOf({}, records), records);
     ASSERT_EQ(style.melodicParts.size(), 3u);
     const struct
     {
@@ -175,8 +174,8 @@ TEST_F(MelodicPartAssignment, countryGetsThreeGuitars)
         EXPECT_FLOAT_EQ(part.gain, expected[i].gain);
         EXPECT_EQ(part.family, "Guitar");
     }
-    EXPECT_EQ(familyPickHistory("country").front().family, "guitar");
-    EXPECT_EQ(familyPickHistory("country").front().seed, 4);
+    EXPECT_EQ(familyPickHistory(records.familyHistory, "country").front().family, "guitar");
+    EXPECT_EQ(familyPickHistory(records.familyHistory, "country").front().seed, 4);
 }
 
 TEST_F(MelodicPartAssignment, busyStylesDrawAThirdRole)
@@ -196,7 +195,7 @@ TEST_F(MelodicPartAssignment, busyStylesDrawAThirdRole)
         ParsedStyle style = styleOf(c.family, 3);
         style.energy = 0.9f;
         style.density = 0.8f;
-        assignSongParts(style, planningOf({}));
+        assignSongParts(style, planningOf({}, records), records);
         ASSERT_EQ(style.melodicParts.size(), 3u) << c.family;
         for (size_t i = 0; i < 3; ++i)
         {
@@ -213,16 +212,16 @@ TEST_F(MelodicPartAssignment, edmLeadsOnPianoOrArpOverAPad)
 {
     for (uint32_t seed = 1; seed <= 5; ++seed)
     {
-        resetFamilyPickHistory();
+        resetFamilyPickHistory(records.familyHistory);
         ParsedStyle style = styleOf("edm", seed);
-        assignSongParts(style, planningOf({}));
+        assignSongParts(style, planningOf({}, records), records);
         const juce::StringArray expected { seed == 5 ? "arp-saw" : "pno-grand", "pad-analog" };
         EXPECT_EQ(idsOf(style), expected) << seed;
         ASSERT_EQ(style.melodicParts.size(), 2u);
         EXPECT_EQ(style.melodicParts[1].role, "pad");
         EXPECT_NEAR(style.melodicParts[1].gain, 0.468f, 1e-6f);
         // EDM has no genre profile of its own: its picks are remembered under "generic".
-        EXPECT_EQ(familyPickHistory("generic").size(), 1u);
+        EXPECT_EQ(familyPickHistory(records.familyHistory, "generic").size(), 1u);
     }
 }
 
@@ -233,10 +232,10 @@ TEST_F(MelodicPartAssignment, aSecondRunReplacesThePartsWithTheSameOnes)
         for (uint32_t seed : { 1u, 2u, 77u, 0xFFFFFFFFu })
         {
             ParsedStyle style = styleOf(family, seed);
-            assignSongParts(style, planningOf({ layer(0, "lead", "pluck") }));
+            assignSongParts(style, planningOf({ layer(0, "lead", "pluck") }, records), records);
             const juce::StringArray first = idsOf(style);
             const juce::String summary = style.soundSummary;
-            assignSongParts(style, planningOf({ layer(0, "lead", "pluck") }));
+            assignSongParts(style, planningOf({ layer(0, "lead", "pluck") }, records), records);
             EXPECT_EQ(idsOf(style), first) << family << " " << seed;
             EXPECT_EQ(style.soundSummary, summary);
             EXPECT_GE(first.size(), 1);
@@ -248,22 +247,22 @@ TEST_F(MelodicPartAssignment, aSecondRunReplacesThePartsWithTheSameOnes)
 TEST_F(MelodicPartAssignment, otherSongsOfTheGenreCanChangeALaterSongOfTheSameSeed)
 {
     ParsedStyle first = styleOf("edm", 1);
-    assignSongParts(first, planningOf({}));
+    assignSongParts(first, planningOf({}, records), records);
     ParsedStyle again = styleOf("edm", 1);
-    assignSongParts(again, planningOf({}));
+    assignSongParts(again, planningOf({}, records), records);
     EXPECT_EQ(idsOf(again), idsOf(first));
 
     // Songs with other seeds that picked "piano" push the family choice of seed 1 elsewhere.
     for (int seed = 100; seed < 106; ++seed)
-        recordFamilyPick("generic", "piano", seed);
+        recordFamilyPick(records.familyHistory, "generic", "piano", seed);
     ParsedStyle later = styleOf("edm", 1);
-    assignSongParts(later, planningOf({}));
+    assignSongParts(later, planningOf({}, records), records);
     EXPECT_NE(idsOf(later), idsOf(first));
 }
 
 TEST_F(MelodicPartAssignment, theSongsPlanningTakesFamiliesFromTheGenreProfile)
 {
-    const MelodicLayerPlanning planning = genreLayerPlanning();
+    const MelodicLayerPlanning planning = genreLayerPlanning(records);
     const FamilyCandidates house = planning.familyCandidates("house");
     EXPECT_EQ(house.genre, "house");
     ASSERT_FALSE(house.candidates.empty());
@@ -277,7 +276,7 @@ TEST_F(MelodicPartAssignment, theSongsPlanningTakesFamiliesFromTheGenreProfile)
 
 TEST_F(MelodicPartAssignment, theSongsPlanningPlansTheGenresLayersAndCataloguePresets)
 {
-    const MelodicLayerPlanning planning = genreLayerPlanning();
+    const MelodicLayerPlanning planning = genreLayerPlanning(records);
     const auto country = planning.planLayers("country", styleOf("country", 5));
     ASSERT_GE(country.size(), 2u);
     EXPECT_EQ(country[0].roleNumber, 0);
@@ -298,9 +297,9 @@ TEST_F(MelodicPartAssignment, performerGenresTakeThePlannedLayers)
     for (const char* genre : { "trap", "rnb", "hiphop", "ukdrill" })
     {
         ParsedStyle style = styleOf(genre, 12);
-        const auto planned = genreLayerPlanning().planLayers(genre, style);
+        const auto planned = genreLayerPlanning(records).planLayers(genre, style);
         ASSERT_FALSE(planned.empty()) << genre;
-        assignSongParts(style);
+        assignSongParts(style, records);
         ASSERT_EQ(style.melodicParts.size(), planned.size()) << genre;
         for (size_t i = 0; i < planned.size(); ++i)
         {
@@ -313,7 +312,7 @@ TEST_F(MelodicPartAssignment, performerGenresTakeThePlannedLayers)
 TEST_F(MelodicPartAssignment, genreLayerPlanGivesTheTrapAndCountryParts)
 {
     ParsedStyle trap = styleOf("trap", 1);
-    assignSongParts(trap);
+    assignSongParts(trap, records);
     ASSERT_EQ(trap.melodicParts.size(), 1u);
     EXPECT_EQ(trap.melodicParts[0].instId, "keys-dark-uk");
     EXPECT_EQ(trap.melodicParts[0].role, "lead");
@@ -321,7 +320,7 @@ TEST_F(MelodicPartAssignment, genreLayerPlanGivesTheTrapAndCountryParts)
     EXPECT_FLOAT_EQ(trap.melodicParts[0].gain, 0.92f);
 
     ParsedStyle country = styleOf("country", 1);
-    assignSongParts(country);
+    assignSongParts(country, records);
     ASSERT_GE(country.melodicParts.size(), 2u);
     EXPECT_EQ(country.melodicParts[0].instId, "gtr-nylon");
     EXPECT_EQ(country.melodicParts[0].layerRole, "Lead");

@@ -6,9 +6,9 @@
 
 namespace
 {
-juce::String roleId(const char* genre, const char* role, int seed, bool darkPocket = false)
+juce::String roleId(const char* genre, const char* role, int seed, bool darkPocket = false, ListeningSwitches switches = {})
 {
-    return presetForRole(genre, role, seed, darkPocket)->id;
+    return presetForRole(genre, role, seed, darkPocket, switches)->id;
 }
 } // namespace
 
@@ -67,20 +67,20 @@ TEST(PresetChoice, genreRulesAndSeedsPickThePreset)
 
 TEST(PresetChoice, hipHopFollowsTheDarkPocketAndThePhaseASwitch)
 {
-    const bool saved = listening::hipHopPhaseA;
-    listening::hipHopPhaseA = true;
-    EXPECT_EQ(roleId("hiphop", "lead", 2, true), "mel-tape");
-    EXPECT_EQ(roleId("hiphop", "piano", 3, true), "pno-rhodes");
-    EXPECT_EQ(roleId("hiphop", "piano", 4), "ep-warm-glow");
-    EXPECT_EQ(roleId("hiphop", "piano", 3), "ep-velvet");
-    EXPECT_EQ(roleId("hiphop", "piano", 5), "keys-soft-dusk");
-    EXPECT_EQ(roleId("hiphop", "pad", 1, true), "pad-dark");
+    ListeningSwitches phaseA;
+    phaseA.hipHopPhaseA = true;
+    EXPECT_EQ(roleId("hiphop", "lead", 2, true, phaseA), "mel-tape");
+    EXPECT_EQ(roleId("hiphop", "piano", 3, true, phaseA), "pno-rhodes");
+    EXPECT_EQ(roleId("hiphop", "piano", 4, false, phaseA), "ep-warm-glow");
+    EXPECT_EQ(roleId("hiphop", "piano", 3, false, phaseA), "ep-velvet");
+    EXPECT_EQ(roleId("hiphop", "piano", 5, false, phaseA), "keys-soft-dusk");
+    EXPECT_EQ(roleId("hiphop", "pad", 1, true, phaseA), "pad-dark");
 
-    listening::hipHopPhaseA = false;
-    EXPECT_EQ(roleId("hiphop", "piano", 4), "pno-grand");
-    EXPECT_EQ(roleId("hiphop", "lead", 2), "mel-pluck");
-    EXPECT_EQ(roleId("hiphop", "lead", 3), "mel-tape");
-    listening::hipHopPhaseA = saved;
+    ListeningSwitches phaseOff;
+    phaseOff.hipHopPhaseA = false;
+    EXPECT_EQ(roleId("hiphop", "piano", 4, false, phaseOff), "pno-grand");
+    EXPECT_EQ(roleId("hiphop", "lead", 2, false, phaseOff), "mel-pluck");
+    EXPECT_EQ(roleId("hiphop", "lead", 3, false, phaseOff), "mel-tape");
 }
 
 TEST(PresetChoice, theSameArgumentsAlwaysGiveTheSameRow)
@@ -88,15 +88,15 @@ TEST(PresetChoice, theSameArgumentsAlwaysGiveTheSameRow)
     for (int seed = 0; seed < 50; ++seed)
         for (const char* genre : { "trap", "edm", "soul", "", "jazz" })
             for (const char* role : { "piano", "guitar", "lead", "pad", "bass", "arp" })
-                EXPECT_EQ(presetForRole(genre, role, seed, false), presetForRole(genre, role, seed, false));
+                EXPECT_EQ(presetForRole(genre, role, seed, false, {}), presetForRole(genre, role, seed, false, {}));
 }
 
 TEST(PresetChoice, theFallbackStaysInsideTheRolesRows)
 {
     for (int seed = 0; seed < 200; ++seed)
     {
-        EXPECT_STREQ(presetForRole("soul", "guitar", seed, false)->category, "guitar");
-        EXPECT_STREQ(presetForRole("", "strings", seed, false)->category, "strings");
+        EXPECT_STREQ(presetForRole("soul", "guitar", seed, false, {})->category, "guitar");
+        EXPECT_STREQ(presetForRole("", "strings", seed, false, {})->category, "strings");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "genres/melodic-family-history.h"
+#include "genres/composition-records.h"
 #include "song/parsed-style.h"
 #include "sounds/melodic-layer-planning.h"
 #include "sounds/preset-catalogue.h"
@@ -17,18 +17,22 @@ ParsedStyle styleOf(const char* family, uint32_t seed, const char* tag = "")
     return style;
 }
 
-ParsedStyle planned(const char* family, uint32_t seed, const char* tag = "")
+ParsedStyle planned(const char* family, uint32_t seed, const char* tag, CompositionRecords& records)
 {
     ParsedStyle style = styleOf(family, seed, tag);
-    planSongPresets(style);
+    planSongPresets(style, records);
     return style;
+}
+
+ParsedStyle planned(const char* family, uint32_t seed, CompositionRecords& records)
+{
+    return planned(family, seed, "", records);
 }
 
 class SongSoundPlan : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetFamilyPickHistory(); }
-    void TearDown() override { resetFamilyPickHistory(); }
+    CompositionRecords records;
 };
 } // namespace
 
@@ -46,15 +50,15 @@ TEST_F(SongSoundPlan, kitStyleFollowsFamilyEraAndSeed)
         { "folk", 6, "country-kit" },     { "lofi", 1, "lofi-retro" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(planned(c.family, c.seed).kitId, c.kitId) << c.family << " " << c.seed;
+        EXPECT_EQ(planned(c.family, c.seed, records).kitId, c.kitId) << c.family << " " << c.seed;
 
-    const ParsedStyle odd = planned("pop", 1);
-    const ParsedStyle even = planned("pop", 2);
+    const ParsedStyle odd = planned("pop", 1, records);
+    const ParsedStyle even = planned("pop", 2, records);
     EXPECT_NE(odd.kitId, even.kitId);
     for (const ParsedStyle* pop : { &odd, &even })
         EXPECT_TRUE(pop->kitId == "rnb-modern" || pop->kitId == "pop-modern") << pop->kitId;
 
-    const ParsedStyle trap = planned("trap", 2);
+    const ParsedStyle trap = planned("trap", 2, records);
     EXPECT_EQ(trap.kitName, "Trap Retro");
     EXPECT_EQ(trap.kitEra, "Retro");
 }
@@ -64,32 +68,32 @@ TEST_F(SongSoundPlan, theLowEndFollowsTheFamily)
     for (const char* family : { "hiphop", "ukhiphop" })
         for (uint32_t seed : { 1u, 2u, 9u })
         {
-            const ParsedStyle style = planned(family, seed);
+            const ParsedStyle style = planned(family, seed, records);
             EXPECT_TRUE(style.uses808) << family;
             EXPECT_EQ(style.eight08PatchId, "808-short") << family << " " << seed;
             EXPECT_EQ(style.eight08PatchName, "808 Short");
         }
 
-    const ParsedStyle ukdrill = planned("ukdrill", 7);
+    const ParsedStyle ukdrill = planned("ukdrill", 7, records);
     EXPECT_TRUE(ukdrill.uses808);
     EXPECT_EQ(ukdrill.eight08PatchId, "bass-808-growl");
     // No bass row lists ukdrill: seed 7 + 23 picks the last of all seven bass rows.
     EXPECT_EQ(ukdrill.bassPatchId, "bass-sub");
 
-    const ParsedStyle rnb = planned("rnb", 4);
+    const ParsedStyle rnb = planned("rnb", 4, records);
     EXPECT_FALSE(rnb.uses808);
     EXPECT_EQ(rnb.eight08PatchId, "808-short");
     EXPECT_EQ(rnb.bassPatchId, "bass-finger");
     EXPECT_EQ(rnb.bassPatchName, "Finger Bass");
     EXPECT_FALSE(rnb.melodicParts.empty());
 
-    EXPECT_FALSE(planned("pop", 1).uses808);
-    EXPECT_TRUE(planned("phonk", 1).uses808);
+    EXPECT_FALSE(planned("pop", 1, records).uses808);
+    EXPECT_TRUE(planned("phonk", 1, records).uses808);
 }
 
 TEST_F(SongSoundPlan, streetTagGivesATrapHookOverAWarmPad)
 {
-    const ParsedStyle style = planned("trap", 1, "street");
+    const ParsedStyle style = planned("trap", 1, "street", records);
     ASSERT_EQ(style.melodicParts.size(), 2u);
     const PatternPart& lead = style.melodicParts[0];
     const PatternPart& companion = style.melodicParts[1];
@@ -138,7 +142,7 @@ TEST_F(SongSoundPlan, tagsPickTheirLeadAndCompanion)
     };
     for (const auto& c : cases)
     {
-        const ParsedStyle style = planned(c.family, c.seed, c.tag);
+        const ParsedStyle style = planned(c.family, c.seed, c.tag, records);
         ASSERT_EQ(style.melodicParts.size(), 2u) << c.tag;
         EXPECT_EQ(style.melodicParts[0].instId, c.lead) << c.tag << " " << c.seed;
         EXPECT_FLOAT_EQ(style.melodicParts[0].gain, c.leadGain) << c.tag;
@@ -153,7 +157,7 @@ TEST_F(SongSoundPlan, trapTagLeadsAreHashedFromTheSeed)
     juce::StringArray leads;
     for (uint32_t seed = 0; seed < 400; ++seed)
     {
-        const ParsedStyle style = planned("trap", seed, "trap-shadow");
+        const ParsedStyle style = planned("trap", seed, "trap-shadow", records);
         const juce::String lead = style.melodicParts[0].instId;
         leads.addIfNotAlreadyThere(lead);
         const float expectedGain = lead == "ref-trap-strings" ? 0.48f : lead.startsWith("ref-") ? 0.58f : 0.68f;
@@ -168,7 +172,7 @@ TEST_F(SongSoundPlan, nightTagOnTrapKeepsTheSeeded808)
 {
     for (uint32_t seed = 0; seed < 30; ++seed)
     {
-        const ParsedStyle style = planned("trap", seed, "night");
+        const ParsedStyle style = planned("trap", seed, "night", records);
         EXPECT_TRUE(style.eight08PatchId == "808-dirty" || style.eight08PatchId == "808-long"
                     || style.eight08PatchId == "bass-808-growl")
             << style.eight08PatchId;
@@ -178,7 +182,7 @@ TEST_F(SongSoundPlan, nightTagOnTrapKeepsTheSeeded808)
 
 TEST_F(SongSoundPlan, countryIgnoresTheTag)
 {
-    const ParsedStyle style = planned("country", 1, "street");
+    const ParsedStyle style = planned("country", 1, "street", records);
     ASSERT_EQ(style.melodicParts.size(), 3u);
     EXPECT_EQ(style.melodicParts[0].instId, "gtr-nylon");
     EXPECT_EQ(style.melodicParts[0].family, "Guitar");
@@ -191,9 +195,9 @@ TEST_F(SongSoundPlan, planningTwiceGivesTheSamePlan)
             for (uint32_t seed : { 0u, 1u, 2u, 12345u })
             {
                 ParsedStyle style = styleOf(family, seed, tag);
-                planSongPresets(style);
+                planSongPresets(style, records);
                 const ParsedStyle first = style;
-                planSongPresets(style);
+                planSongPresets(style, records);
                 EXPECT_EQ(style.kitId, first.kitId);
                 EXPECT_EQ(style.eight08PatchId, first.eight08PatchId);
                 EXPECT_EQ(style.bassPatchId, first.bassPatchId);

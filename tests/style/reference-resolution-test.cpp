@@ -3,6 +3,7 @@
 #include "genres/genre-folders.h"
 #include "online/chart-store.h"
 #include "support/loopback-http-server.h"
+#include "support/sandbox.h"
 #include "support/web-sources-at.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,19 @@ ChartHit chartHit(const char* title, const char* artist, const char* region, con
     return hit;
 }
 
-// The process-wide store is shared by every test of this program, so each test uses titles and
-// artists of its own.
-void addChartHits(const std::vector<ChartHit>& extra)
+void addChartHits(ChartStore& charts, const std::vector<ChartHit>& extra)
 {
-    auto hits = ChartStore::instance().copyHits();
+    auto hits = charts.copyHits();
     hits.insert(hits.end(), extra.begin(), extra.end());
-    ChartStore::instance().storeRefresh(hits, ChartNumberOne {}, 1);
+    charts.storeRefresh(hits, ChartNumberOne {}, 1);
 }
+
+// Each test resolves against a chart store of its own, on a charts file of its own.
+class ReferenceResolution : public ::testing::Test
+{
+protected:
+    ChartStore charts { sandbox::freshFolder("reference-charts").getChildFile("charts.json") };
+};
 
 void forgetArtistCache()
 {
@@ -40,9 +46,9 @@ void forgetArtistCache()
 }
 } // namespace
 
-TEST(ReferenceResolution, titleAndArtistTypedTogetherPassThroughUnverified)
+TEST_F(ReferenceResolution, titleAndArtistTypedTogetherPassThroughUnverified)
 {
-    const auto resolved = resolveReference("  Midnight Drive - Some Artist ", false);
+    const auto resolved = resolveReference("  Midnight Drive - Some Artist ", false, charts);
     EXPECT_EQ(resolved.query, "Midnight Drive - Some Artist");
     EXPECT_EQ(resolved.title, "Midnight Drive");
     EXPECT_EQ(resolved.artist, "Some Artist");
@@ -52,7 +58,7 @@ TEST(ReferenceResolution, titleAndArtistTypedTogetherPassThroughUnverified)
     EXPECT_TRUE(resolved.hasDisplay);
 }
 
-TEST(ReferenceResolution, separatorsSplitAsTyped)
+TEST_F(ReferenceResolution, separatorsSplitAsTyped)
 {
     const struct
     {
@@ -78,7 +84,7 @@ TEST(ReferenceResolution, separatorsSplitAsTyped)
         bool split = false;
         for (const char* separator : { " - ", " \xe2\x80\x93 ", " \xe2\x80\x94 ", " by ", " BY " })
             split = split || splitReferenceAt(c.text, juce::String(juce::CharPointer_UTF8(separator)), left, right);
-        const auto resolved = resolveReference(c.text, false);
+        const auto resolved = resolveReference(c.text, false, charts);
         if (juce::String(c.title).isNotEmpty())
         {
             EXPECT_EQ(resolved.title, c.title);
@@ -94,18 +100,18 @@ TEST(ReferenceResolution, separatorsSplitAsTyped)
     }
 }
 
-TEST(ReferenceResolution, aOneCharacterTextPassesThrough)
+TEST_F(ReferenceResolution, aOneCharacterTextPassesThrough)
 {
-    const auto resolved = resolveReference(" x ", false);
+    const auto resolved = resolveReference(" x ", false, charts);
     EXPECT_EQ(resolved.source, "passthrough");
     EXPECT_EQ(resolved.display, "x");
     EXPECT_TRUE(resolved.title.isEmpty());
 
-    const auto empty = resolveReference("", false);
+    const auto empty = resolveReference("", false, charts);
     EXPECT_FALSE(empty.hasDisplay);
 }
 
-TEST(ReferenceResolution, songLikeTitlesNeedTwoWordsAndSixCharacters)
+TEST_F(ReferenceResolution, songLikeTitlesNeedTwoWordsAndSixCharacters)
 {
     EXPECT_TRUE(isSongLikeTitle("midnight drive"));
     EXPECT_TRUE(isSongLikeTitle("ab cde"));
@@ -113,12 +119,12 @@ TEST(ReferenceResolution, songLikeTitlesNeedTwoWordsAndSixCharacters)
     EXPECT_FALSE(isSongLikeTitle("midnight"));
 }
 
-TEST(ReferenceResolution, aChartTitleGivesItsHitAndTheEarlierOfEqualHitsWins)
+TEST_F(ReferenceResolution, aChartTitleGivesItsHitAndTheEarlierOfEqualHitsWins)
 {
-    addChartHits({ chartHit("Glass Harbour", "First Singer", "UK"), chartHit("Glass Harbour!", "Second Singer", "DE"),
+    addChartHits(charts, { chartHit("Glass Harbour", "First Singer", "UK"), chartHit("Glass Harbour!", "Second Singer", "DE"),
                    chartHit("Glass Harbour Lights Forever", "Third Singer", "global") });
 
-    const auto resolved = resolveReference("glass   HARBOUR", false);
+    const auto resolved = resolveReference("glass   HARBOUR", false, charts);
     EXPECT_EQ(resolved.source, "us_charts");
     EXPECT_FALSE(resolved.verified);
     EXPECT_EQ(resolved.title, "Glass Harbour");
@@ -126,13 +132,13 @@ TEST(ReferenceResolution, aChartTitleGivesItsHitAndTheEarlierOfEqualHitsWins)
     EXPECT_EQ(resolved.display, "Glass Harbour - First Singer");
 }
 
-TEST(ReferenceResolution, anArtistFoundInTheChartsIsCachedAndThenAnsweredFromTheCache)
+TEST_F(ReferenceResolution, anArtistFoundInTheChartsIsCachedAndThenAnsweredFromTheCache)
 {
     forgetArtistCache();
-    addChartHits({ chartHit("Paper Lanterns", "Quillon Vance featuring Other", "UK"),
+    addChartHits(charts, { chartHit("Paper Lanterns", "Quillon Vance featuring Other", "UK"),
                    chartHit("Copper Sky", "Quillon Vance", "global") });
 
-    const auto first = resolveReference("Quillon Vance", false);
+    const auto first = resolveReference("Quillon Vance", false, charts);
     EXPECT_EQ(first.title, "Copper Sky");
     EXPECT_EQ(first.artist, "Quillon Vance");
     EXPECT_EQ(first.source, "deezer");
@@ -144,20 +150,20 @@ TEST(ReferenceResolution, anArtistFoundInTheChartsIsCachedAndThenAnsweredFromThe
                                  "\"source\": \"deezer\", \"updatedMs\": "));
     EXPECT_FALSE(cache.containsChar('\n'));
 
-    const auto second = resolveReference("  QUILLON   vance ", false);
+    const auto second = resolveReference("  QUILLON   vance ", false, charts);
     EXPECT_EQ(second.source, "cache");
     EXPECT_EQ(second.title, "Copper Sky");
     EXPECT_TRUE(second.verified);
 }
 
-TEST(ReferenceResolution, aCacheHitReportsCacheWhateverItStored)
+TEST_F(ReferenceResolution, aCacheHitReportsCacheWhateverItStored)
 {
     forgetArtistCache();
     storeArtistTopSong("zorvath", "Iron Meadow", "", "billboard");
     storeArtistTopSong("other key", "Other Song", "Other", "deezer");
     storeArtistTopSong("zorvath", "Iron Meadow", "", "fingerprint");
 
-    const auto resolved = resolveReference("Zorvath", false);
+    const auto resolved = resolveReference("Zorvath", false, charts);
     EXPECT_EQ(resolved.source, "cache");
     EXPECT_TRUE(resolved.verified);
     EXPECT_EQ(resolved.title, "Iron Meadow");
@@ -170,21 +176,21 @@ TEST(ReferenceResolution, aCacheHitReportsCacheWhateverItStored)
     EXPECT_EQ(parsed["zorvath"]["source"].toString(), "fingerprint");
 }
 
-TEST(ReferenceResolution, aBrokenCacheIsReplacedWholeAndLeavesNoTemporaryFile)
+TEST_F(ReferenceResolution, aBrokenCacheIsReplacedWholeAndLeavesNoTemporaryFile)
 {
     forgetArtistCache();
     const auto file = artistTopSongsFile();
     ASSERT_TRUE(file.getParentDirectory().createDirectory());
     ASSERT_TRUE(file.replaceWithText("[1, 2, 3"));
-    EXPECT_NE(resolveReference("Brakmor", false).source, "cache");
+    EXPECT_NE(resolveReference("Brakmor", false, charts).source, "cache");
 
     storeArtistTopSong("brakmor", "Stone Choir", "Brakmor", "cache");
-    EXPECT_EQ(resolveReference("Brakmor", false).title, "Stone Choir");
+    EXPECT_EQ(resolveReference("Brakmor", false, charts).title, "Stone Choir");
     const auto siblings = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*temp*");
     EXPECT_TRUE(siblings.isEmpty());
 }
 
-TEST(ReferenceResolution, aGenreTopSongFileAnswersAnArtist)
+TEST_F(ReferenceResolution, aGenreTopSongFileAnswersAnArtist)
 {
     forgetArtistCache();
     const auto topSongs = genreFolder("house").getChildFile(kTopSongsFileName);
@@ -192,7 +198,7 @@ TEST(ReferenceResolution, aGenreTopSongFileAnswersAnArtist)
     ASSERT_TRUE(topSongs.replaceWithText(R"({"songs": [{"title": "", "artist": "Velmora Quint"},
         {"title": "Night Bloom", "artist": "Velmora Quint & Friends"}]})"));
 
-    const auto resolved = resolveArtistReference("velmora quint", false);
+    const auto resolved = resolveArtistReference("velmora quint", false, charts);
     EXPECT_EQ(resolved.source, "cache");
     EXPECT_TRUE(resolved.verified);
     EXPECT_EQ(resolved.title, "Night Bloom");
@@ -200,59 +206,59 @@ TEST(ReferenceResolution, aGenreTopSongFileAnswersAnArtist)
     EXPECT_TRUE(artistTopSongsFile().loadFileAsString().contains("\"velmora quint\": {\"title\": \"Night Bloom\""));
 }
 
-TEST(ReferenceResolution, aSongLikeTextWithoutATempoIsLookedUpButKeptAsATitle)
+TEST_F(ReferenceResolution, aSongLikeTextWithoutATempoIsLookedUpButKeptAsATitle)
 {
     forgetArtistCache();
     const auto topSongs = genreFolder("rnb").getChildFile(kTopSongsFileName);
     ASSERT_TRUE(topSongs.getParentDirectory().createDirectory());
     ASSERT_TRUE(topSongs.replaceWithText(R"({"songs": [{"title": "Soft Rain", "artist": "Talora Wynn"}]})"));
 
-    const auto resolved = resolveReference("Talora Wynn", false);
+    const auto resolved = resolveReference("Talora Wynn", false, charts);
     EXPECT_EQ(resolved.source, "passthrough");
     EXPECT_EQ(resolved.title, "Talora Wynn");
     EXPECT_FALSE(resolved.verified);
     // The lookup still filled the cache, so the artist alone is answered from it next time.
-    EXPECT_EQ(resolveArtistReference("talora wynn", false).source, "cache");
+    EXPECT_EQ(resolveArtistReference("talora wynn", false, charts).source, "cache");
 }
 
-TEST(ReferenceResolution, aSongLikeTitleWithAKnownTempoIsAFingerprint)
+TEST_F(ReferenceResolution, aSongLikeTitleWithAKnownTempoIsAFingerprint)
 {
-    const auto resolved = resolveReference("night ride 140", false);
+    const auto resolved = resolveReference("night ride 140", false, charts);
     EXPECT_EQ(resolved.source, "fingerprint");
     EXPECT_EQ(resolved.title, "night ride 140");
     EXPECT_EQ(resolved.display, "night ride 140");
     EXPECT_FALSE(resolved.verified);
 }
 
-TEST(ReferenceResolution, anUnknownSongTitlePassesThroughAsATitle)
+TEST_F(ReferenceResolution, anUnknownSongTitlePassesThroughAsATitle)
 {
-    const auto resolved = resolveReference("Lanterns Over Tide", true);
+    const auto resolved = resolveReference("Lanterns Over Tide", true, charts);
     EXPECT_EQ(resolved.source, "passthrough");
     EXPECT_EQ(resolved.title, "Lanterns Over Tide");
     EXPECT_TRUE(resolved.artist.isEmpty());
     EXPECT_FALSE(resolved.verified);
 }
 
-TEST(ReferenceResolution, anUnknownArtistPassesThroughAsAnArtist)
+TEST_F(ReferenceResolution, anUnknownArtistPassesThroughAsAnArtist)
 {
-    const auto resolved = resolveReference("Xyzzq", true);
+    const auto resolved = resolveReference("Xyzzq", true, charts);
     EXPECT_EQ(resolved.source, "passthrough");
     EXPECT_EQ(resolved.artist, "Xyzzq");
     EXPECT_EQ(resolved.display, "Xyzzq");
     EXPECT_FALSE(resolved.verified);
 }
 
-TEST(ReferenceResolution, chartArtistsMatchWholeWordsOrLongerFragments)
+TEST_F(ReferenceResolution, chartArtistsMatchWholeWordsOrLongerFragments)
 {
-    addChartHits({ chartHit("Some Tune", "Dax Orrin and the Band", "US") });
-    EXPECT_TRUE(isChartArtist("dax orrin"));
-    EXPECT_TRUE(isKnownArtist("the band"));
-    EXPECT_TRUE(isChartArtist("orri"));
-    EXPECT_FALSE(isChartArtist("orr"));
-    EXPECT_FALSE(isChartArtist("d"));
+    addChartHits(charts, { chartHit("Some Tune", "Dax Orrin and the Band", "US") });
+    EXPECT_TRUE(isChartArtist("dax orrin", charts));
+    EXPECT_TRUE(isKnownArtist("the band", charts));
+    EXPECT_TRUE(isChartArtist("orri", charts));
+    EXPECT_FALSE(isChartArtist("orr", charts));
+    EXPECT_FALSE(isChartArtist("d", charts));
 }
 
-TEST(ReferenceResolution, displayFollowsTheFieldsThatAreThere)
+TEST_F(ReferenceResolution, displayFollowsTheFieldsThatAreThere)
 {
     EXPECT_EQ(makeResolvedReference(" q ", " T ", " A ", "x", true).display, "T - A");
     EXPECT_EQ(makeResolvedReference("q", "T", "", "x", true).display, "T");
@@ -260,29 +266,29 @@ TEST(ReferenceResolution, displayFollowsTheFieldsThatAreThere)
     EXPECT_FALSE(makeResolvedReference("", "", "", "x", false).hasDisplay);
 }
 
-TEST(ReferenceResolution, anArtistIsLookedUpInTheChartMirrorWhenOnline)
+TEST_F(ReferenceResolution, anArtistIsLookedUpInTheChartMirrorWhenOnline)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
     server.route("GET", "/billboard-hot-100/main/recent.json",
                  loopback::ok(R"({"data": [{"song": "Glass Roads", "artist": "Qyxnova", "this_week": 4}]})"));
 
-    EXPECT_EQ(resolveReference("Qyxnova", false).source, "passthrough");
+    EXPECT_EQ(resolveReference("Qyxnova", false, charts).source, "passthrough");
     EXPECT_EQ(server.requestCount(), 0u);
-    const auto resolved = resolveReference("Qyxnova", true);
+    const auto resolved = resolveReference("Qyxnova", true, charts);
     EXPECT_EQ(resolved.source, "billboard");
     EXPECT_EQ(resolved.display, "Glass Roads - Qyxnova");
     EXPECT_TRUE(resolved.verified);
 }
 
-TEST(ReferenceResolution, anArtistIsLookedUpInTheStreamingServiceAfterTheMirrors)
+TEST_F(ReferenceResolution, anArtistIsLookedUpInTheStreamingServiceAfterTheMirrors)
 {
     loopback::HttpServer server;
     const WebSourcesAt sources(server.baseUrl());
     server.route("GET", "/search/artist", loopback::ok(R"({"data": [{"id": 5, "name": "Zorvexa", "nb_fan": 2}]})"));
     server.route("GET", "/artist/5/top",
                  loopback::ok(R"({"data": [{"title": "Low Tide", "artist": {"name": "Zorvexa"}}]})"));
-    const auto resolved = resolveReference("Zorvexa", true);
+    const auto resolved = resolveReference("Zorvexa", true, charts);
     EXPECT_EQ(resolved.source, "deezer");
     EXPECT_EQ(resolved.display, "Low Tide - Zorvexa");
     EXPECT_EQ(server.requestsTo("/billboard-hot-100/main/recent.json").size(), 1u);

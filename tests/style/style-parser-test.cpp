@@ -1,5 +1,6 @@
 #include "style/style-parser.h"
 
+#include "genres/composition-records.h"
 #include "song/chart-climate.h"
 #include "song/parsed-style.h"
 #include "style/reference-songs.h"
@@ -45,7 +46,8 @@ void expectSameStyle(const ParsedStyle& a, const ParsedStyle& b)
 
 TEST(StyleParser, emptyTextsWithoutClimateGiveTheTrapPedal)
 {
-    const auto style = parseStyle({}, {}, {}, 0, noClimate());
+    CompositionRecords records;
+    const auto style = parseStyle({}, {}, {}, 0, noClimate(), records);
 
     EXPECT_EQ(style.family, "trap");
     EXPECT_EQ(style.scaleName, "Natural Minor");
@@ -62,10 +64,11 @@ TEST(StyleParser, emptyTextsWithoutClimateGiveTheTrapPedal)
 
 TEST(StyleParser, takeSeedsZeroAndOneAreTheFirstTakeAndTwoDiffers)
 {
-    const auto first = parseStyle("rnb", "smooth", {}, 0, noClimate());
-    expectSameStyle(first, parseStyle("rnb", "smooth", {}, 1, noClimate()));
+    CompositionRecords records;
+    const auto first = parseStyle("rnb", "smooth", {}, 0, noClimate(), records);
+    expectSameStyle(first, parseStyle("rnb", "smooth", {}, 1, noClimate(), records));
 
-    const auto second = parseStyle("rnb", "smooth", {}, 2, noClimate());
+    const auto second = parseStyle("rnb", "smooth", {}, 2, noClimate(), records);
     EXPECT_NE(first.seed, second.seed);
     EXPECT_NE(first.styleSummary + juce::String(first.bpm) + juce::String(first.density),
               second.styleSummary + juce::String(second.bpm) + juce::String(second.density));
@@ -73,23 +76,26 @@ TEST(StyleParser, takeSeedsZeroAndOneAreTheFirstTakeAndTwoDiffers)
 
 TEST(StyleParser, theSameInputsAlwaysGiveTheSameStyle)
 {
-    expectSameStyle(parseStyle("drill", "cold", "night drive", 7, noClimate()),
-                    parseStyle("drill", "cold", "night drive", 7, noClimate()));
+    CompositionRecords records;
+    expectSameStyle(parseStyle("drill", "cold", "night drive", 7, noClimate(), records),
+                    parseStyle("drill", "cold", "night drive", 7, noClimate(), records));
 }
 
 TEST(StyleParser, hipHopLabelsParseLikeTrap)
 {
+    CompositionRecords records;
     for (const char* label : { "Hip Hop/Trap/Rap", "hip hop/trap/rap", " Hip-Hop ", "Hip Hop", "HIPHOP" })
         for (uint32_t seed : { 0u, 5u })
         {
             SCOPED_TRACE(label);
-            expectSameStyle(parseStyle(label, "dark", "", seed, noClimate()),
-                            parseStyle("Trap", "dark", "", seed, noClimate()));
+            expectSameStyle(parseStyle(label, "dark", "", seed, noClimate(), records),
+                            parseStyle("Trap", "dark", "", seed, noClimate(), records));
         }
 }
 
 TEST(StyleParser, tempoAndSwingAlwaysEndInRange)
 {
+    CompositionRecords records;
     const char* genres[] = { "", "trap", "rap", "boombap", "lofi", "house", "drill", "pop", "rnb", "gospel", "rock",
                              "country", "funk", "afrobeats", "amapiano", "reggaeton", "dnb", "ukg", "jersey club",
                              "phonk", "jazz", "edm", "dancehall" };
@@ -100,7 +106,7 @@ TEST(StyleParser, tempoAndSwingAlwaysEndInRange)
             for (const char* reference : references)
                 for (uint32_t seed : { 0u, 2u, 9u, 0xFFFFFFFFu })
                 {
-                    const auto style = parseStyle(genre, emotion, reference, seed, noClimate());
+                    const auto style = parseStyle(genre, emotion, reference, seed, noClimate(), records);
                     EXPECT_GE(style.bpm, 60.0f) << genre << "/" << emotion << "/" << reference;
                     EXPECT_LE(style.bpm, 200.0f) << genre << "/" << emotion << "/" << reference;
                     EXPECT_GE(style.swing, 0.0f);
@@ -111,9 +117,10 @@ TEST(StyleParser, tempoAndSwingAlwaysEndInRange)
 
 TEST(StyleParser, darkRapFallsIntoThePocketButDarkDrillDoesNot)
 {
+    CompositionRecords records;
     for (uint32_t seed : { 0u, 3u, 11u })
     {
-        const auto pocket = parseStyle("rap", "dark", {}, seed, noClimate());
+        const auto pocket = parseStyle("rap", "dark", {}, seed, noClimate(), records);
         EXPECT_EQ(pocket.family, "hiphop");
         EXPECT_TRUE(pocket.darkPocket);
         EXPECT_TRUE(pocket.isMinor);
@@ -123,12 +130,13 @@ TEST(StyleParser, darkRapFallsIntoThePocketButDarkDrillDoesNot)
         EXPECT_GE(pocket.darkness, 0.72f);
         EXPECT_TRUE(pocket.styleSummary.contains("  |  dark "));
 
-        EXPECT_FALSE(parseStyle("drill", "dark", {}, seed, noClimate()).darkPocket);
+        EXPECT_FALSE(parseStyle("drill", "dark", {}, seed, noClimate(), records).darkPocket);
     }
 }
 
 TEST(StyleParser, aBuiltInReferenceSongKeepsItsExactTempo)
 {
+    CompositionRecords records;
     int checked = 0;
     for (const auto& song : referenceSongs())
     {
@@ -137,7 +145,7 @@ TEST(StyleParser, aBuiltInReferenceSongKeepsItsExactTempo)
             continue;
         for (uint32_t seed : { 0u, 4u })
         {
-            const auto style = parseStyle({}, "happy energetic", title, seed, noClimate());
+            const auto style = parseStyle({}, "happy energetic", title, seed, noClimate(), records);
             if (style.darkPocket)
                 continue;
             EXPECT_EQ(style.bpm, song.bpm) << title;
@@ -150,6 +158,7 @@ TEST(StyleParser, aBuiltInReferenceSongKeepsItsExactTempo)
 
 TEST(StyleParser, aValidClimateShapesEmptyTextsAndAnInvalidOneOnlySeedsThem)
 {
+    CompositionRecords records;
     ChartClimate climate;
     climate.valid = true;
     climate.family = "house";
@@ -162,7 +171,7 @@ TEST(StyleParser, aValidClimateShapesEmptyTextsAndAnInvalidOneOnlySeedsThem)
     climate.isMinor = false;
     climate.fingerprint = 1234;
 
-    const auto style = parseStyle({}, {}, {}, 0, climate);
+    const auto style = parseStyle({}, {}, {}, 0, climate, records);
     EXPECT_EQ(style.family, "house");
     EXPECT_EQ(style.chartSummary, "charts: house rising");
     EXPECT_TRUE(style.styleSummary.endsWith("  |  charts: house rising"));
@@ -170,11 +179,11 @@ TEST(StyleParser, aValidClimateShapesEmptyTextsAndAnInvalidOneOnlySeedsThem)
     EXPECT_EQ(style.contour, 2);
 
     climate.valid = false;
-    const auto unshaped = parseStyle({}, {}, {}, 0, climate);
+    const auto unshaped = parseStyle({}, {}, {}, 0, climate, records);
     EXPECT_EQ(unshaped.family, "trap");
     EXPECT_TRUE(unshaped.chartSummary.isEmpty());
     // The fingerprint still varies the style seed.
-    EXPECT_NE(unshaped.seed, parseStyle({}, {}, {}, 0, noClimate()).seed);
+    EXPECT_NE(unshaped.seed, parseStyle({}, {}, {}, 0, noClimate(), records).seed);
 }
 
 TEST(StyleParser, summaryListsTheStyleInOrder)
@@ -198,12 +207,13 @@ TEST(StyleParser, summaryListsTheStyleInOrder)
 
 TEST(StyleParser, countryDropsAReferenceThatPullsItToAnotherStyle)
 {
+    CompositionRecords records;
     const char* reference = "Blinding Lights";
     ASSERT_NE(matchReferenceStyleTag(reference), nullptr);
     for (uint32_t seed : { 0u, 6u })
     {
-        const auto country = parseStyle("country", "warm", reference, seed, noClimate());
-        expectSameStyle(country, parseStyle("country", "warm", "", seed, noClimate()));
+        const auto country = parseStyle("country", "warm", reference, seed, noClimate(), records);
+        expectSameStyle(country, parseStyle("country", "warm", "", seed, noClimate(), records));
         EXPECT_EQ(country.family, "country");
         EXPECT_TRUE(country.styleTag.isEmpty());
     }
@@ -211,9 +221,10 @@ TEST(StyleParser, countryDropsAReferenceThatPullsItToAnotherStyle)
 
 TEST(StyleParser, aTaggedReferenceWithoutGenreChoosesTheTagsSound)
 {
+    CompositionRecords records;
     const auto* tag = matchReferenceStyleTag("Blinding Lights");
     ASSERT_NE(tag, nullptr);
-    const auto style = parseStyle("", "", "Blinding Lights", 3, noClimate());
+    const auto style = parseStyle("", "", "Blinding Lights", 3, noClimate(), records);
     EXPECT_EQ(style.styleTag, tag->id);
     EXPECT_EQ(style.family, tag->genre);
     EXPECT_GE(style.bpm, tag->bpmMin);

@@ -94,9 +94,9 @@ TEST(TrendBias, withoutAProviderTheOutputsAreTheClampedBaseValues)
     EXPECT_FLOAT_EQ(bias.leap, 0.3f);
 }
 
-TEST(TrendBias, theProcessWideSettingsUseTheManualDataset)
+TEST(TrendBias, aStudiosSettingsStartWithTheManualDataset)
 {
-    auto& settings = trendSettings();
+    const TrendSettings settings;
     ASSERT_NE(settings.provider, nullptr);
     EXPECT_EQ(settings.provider->name(), "manual_dataset");
     EXPECT_FALSE(settings.provider->isOnline());

@@ -1,4 +1,4 @@
-#include "engine/melodic-part-fx-bank.h"
+#include "composer/melodic-part-fx-bank.h"
 #include "sounds/melodic-part-fx.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,7 @@
+#include "composer/studio-context.h"
+
+StudioContext& StudioContext::processWide()
+{
+    static StudioContext studio;
+    return studio;
+}
