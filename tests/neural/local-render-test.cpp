@@ -128,67 +128,69 @@ struct StandInMode
     ~StandInMode() { ::unsetenv(variable); }
     const char* variable;
 };
+
+/** One engine on a renderer folder of its own, its runs recorded. */
+struct EngineRun
+{
+    explicit EngineRun(const juce::String& name, bool withTranscription = true)
+        : renderer(makeRenderer(name, withTranscription)), engine(renderer)
+    {
+        attach(engine, recorder);
+    }
+
+    /** Starts a fresh local generation of a new take and waits for its end; the take folder. */
+    juce::File generate(const juce::String& python = kPython, const juce::String& bearerHeader = {})
+    {
+        const auto take = makeFreshTake(renderer);
+        EXPECT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), python, {}, bearerHeader));
+        EXPECT_TRUE(waitForEnd(engine));
+        return take;
+    }
+
+    juce::File renderer;
+    Recorder recorder; // outlives the engine, whose thread reports to it
+    NeuralBeatEngine engine;
+};
 } // namespace
 
 TEST(LocalRender, aFreshTakeLoadsTwiceAroundTheTranscription)
 {
-    const auto renderer = makeRenderer("fresh");
-    const auto take = makeFreshTake(renderer);
-    NeuralBeatEngine engine(renderer);
-    Recorder recorder;
-    attach(engine, recorder);
+    EngineRun run("fresh");
+    const auto take = run.generate(kPython, "Authorization: Bearer t\r\n");
 
-    ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, "Authorization: Bearer t\r\n"));
-    ASSERT_TRUE(waitForEnd(engine));
-
-    const auto loads = recorder.loadsSeen();
+    const auto loads = run.recorder.loadsSeen();
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_FALSE(loads[0].secondPass);
     EXPECT_FALSE(loads[0].hasTranscription);
     EXPECT_TRUE(loads[1].secondPass);
     EXPECT_TRUE(loads[1].hasTranscription);
 
-    const auto statuses = recorder.statusesSeen();
+    const auto statuses = run.recorder.statusesSeen();
     EXPECT_TRUE(contains(statuses, "Audio ready - press Play | Preparing editable tracks..."));
     EXPECT_TRUE(contains(statuses, "Audio ready - press Play | Separating tracks..."));
-    EXPECT_EQ(engine.getStatus(), "Take loaded");
-    EXPECT_EQ(engine.resultSerial.load(), 2);
-    EXPECT_EQ(engine.getAudioFile(), take.getChildFile("mix.wav"));
-    EXPECT_TRUE(engine.getAuthHeader().isEmpty());
+    EXPECT_EQ(run.engine.getStatus(), "Take loaded");
+    EXPECT_EQ(run.engine.resultSerial.load(), 2);
+    EXPECT_EQ(run.engine.getAudioFile(), take.getChildFile("mix.wav"));
+    // A local job never holds the account's token.
+    EXPECT_TRUE(run.engine.getAuthHeader().isEmpty());
 }
 
-TEST(LocalRender, aMissingTranscriptionScriptStillLoadsTwice)
+TEST(LocalRender, aTranscriptionThatIsMissingFailsOrIsKilledCountsAsAbsent)
 {
-    const auto renderer = makeRenderer("no-transcribe", false);
-    const auto take = makeFreshTake(renderer);
-    NeuralBeatEngine engine(renderer);
-    Recorder recorder;
-    attach(engine, recorder);
-
-    ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
-    ASSERT_TRUE(waitForEnd(engine));
-    const auto loads = recorder.loadsSeen();
-    ASSERT_EQ(loads.size(), 2u);
-    EXPECT_TRUE(loads[1].secondPass);
-    EXPECT_FALSE(loads[1].hasTranscription);
-}
-
-TEST(LocalRender, aTranscriptionThatFailsOrIsKilledCountsAsAbsent)
-{
-    for (const char* behaviour : { "fail", "signal" })
+    struct Case
     {
-        const StandInMode mode("STAND_IN_TRANSCRIBE", behaviour);
-        const auto renderer = makeRenderer(juce::String("transcribe-") + behaviour);
-        const auto take = makeFreshTake(renderer);
-        NeuralBeatEngine engine(renderer);
-        Recorder recorder;
-        attach(engine, recorder);
-
-        ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
-        ASSERT_TRUE(waitForEnd(engine));
-        const auto loads = recorder.loadsSeen();
-        ASSERT_EQ(loads.size(), 2u) << behaviour;
-        EXPECT_FALSE(loads[1].hasTranscription) << behaviour;
+        const char* behaviour;
+        bool withScript;
+    };
+    for (const auto& c : { Case { "ok", false }, Case { "fail", true }, Case { "signal", true } })
+    {
+        const StandInMode mode("STAND_IN_TRANSCRIBE", c.behaviour);
+        EngineRun run(juce::String("transcribe-") + c.behaviour, c.withScript);
+        run.generate();
+        const auto loads = run.recorder.loadsSeen();
+        ASSERT_EQ(loads.size(), 2u) << c.behaviour;
+        EXPECT_TRUE(loads[1].secondPass) << c.behaviour;
+        EXPECT_FALSE(loads[1].hasTranscription) << c.behaviour;
     }
 }
 
@@ -202,118 +204,98 @@ TEST(LocalRender, aFailedRenderSaysWhyAndLoadsNothing)
     for (const auto& c : { Case { "no-success", true }, Case { "error", false }, Case { "signal", true } })
     {
         const StandInMode mode("STAND_IN_RENDER", c.behaviour);
-        const auto renderer = makeRenderer(juce::String("failed-") + c.behaviour);
-        const auto take = makeFreshTake(renderer);
-        NeuralBeatEngine engine(renderer);
-        Recorder recorder;
-        attach(engine, recorder);
-
-        ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
-        ASSERT_TRUE(waitForEnd(engine));
-        EXPECT_EQ(engine.getStatus(), c.showsLogFolder ? "Render failed: See render.log in " + take.getFullPathName()
-                                                       : juce::String("Render failed: boom"))
+        EngineRun run(juce::String("failed-") + c.behaviour);
+        const auto take = run.generate();
+        EXPECT_EQ(run.engine.getStatus(), c.showsLogFolder ? "Render failed: See render.log in " + take.getFullPathName()
+                                                           : juce::String("Render failed: boom"))
             << c.behaviour;
-        EXPECT_TRUE(recorder.loadsSeen().empty()) << c.behaviour;
+        EXPECT_TRUE(run.recorder.loadsSeen().empty()) << c.behaviour;
     }
 }
 
 TEST(LocalRender, generateDuringAHangingRenderKillsTheChild)
 {
     const StandInMode mode("STAND_IN_RENDER", "hang");
-    const auto renderer = makeRenderer("hanging");
-    const auto take = makeFreshTake(renderer);
-    NeuralBeatEngine engine(renderer);
-    Recorder recorder;
-    attach(engine, recorder);
+    EngineRun run("hanging");
+    const auto take = makeFreshTake(run.renderer);
 
-    ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
+    ASSERT_TRUE(run.engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
     const auto pidFile = take.getChildFile("stand-in.pid");
     ASSERT_TRUE(waitUntil([&] { return pidFile.loadFileAsString().getIntValue() > 0; }));
     const pid_t child = pidFile.loadFileAsString().getIntValue();
 
-    engine.cancel();
-    ASSERT_TRUE(waitForEnd(engine));
-    EXPECT_EQ(engine.getStatus(), "Cancelled");
-    EXPECT_TRUE(recorder.loadsSeen().empty());
+    run.engine.cancel();
+    ASSERT_TRUE(waitForEnd(run.engine));
+    EXPECT_EQ(run.engine.getStatus(), "Cancelled");
+    EXPECT_TRUE(run.recorder.loadsSeen().empty());
     EXPECT_EQ(::kill(child, 0), -1);
     EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(LocalRender, aLockHeldByAnotherProcessRefusesAtOnce)
 {
-    const auto renderer = makeRenderer("locked");
-    const auto take = makeFreshTake(renderer);
-    const auto ready = take.getSiblingFile("lock-held");
+    EngineRun run("locked");
+    const auto ready = run.renderer.getChildFile("lock-held");
     ScriptProcess holder;
     ASSERT_TRUE(holder.start({ kPython, standIns().getChildFile("hold_lock.py").getFullPathName(),
                                UserProcessLock::fileFor(NeuralBeatEngine::kRenderLockName).getFullPathName(),
                                ready.getFullPathName() }));
     ASSERT_TRUE(waitUntil([&] { return ready.existsAsFile(); }));
 
-    NeuralBeatEngine engine(renderer);
-    Recorder recorder;
-    attach(engine, recorder);
-    ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
-    ASSERT_TRUE(waitForEnd(engine));
-    EXPECT_EQ(engine.getStatus(), "Another VELTOR instance is rendering. Try again when it finishes.");
+    const auto take = run.generate();
+    EXPECT_EQ(run.engine.getStatus(), "Another VELTOR instance is rendering. Try again when it finishes.");
     EXPECT_FALSE(take.getChildFile("status.json").exists());
     holder.kill(5000);
 }
 
-TEST(LocalRender, aFailedAdjustmentKeepsTheTakeAndSaysWhy)
+TEST(LocalRender, anAdjustmentReloadsItsNewTakeOrKeepsTheOldOneAndSaysWhy)
 {
     struct Case
     {
         const char* behaviour;
         const char* status;
+        size_t loads;
     };
-    for (const auto& c : { Case { "fail-silent", "Adjustment failed; original retained. See adjustment log" },
-                           Case { "fail", "Adjustment failed; original retained. key unknown" },
-                           Case { "ok", "Audio ready" } })
+    for (const auto& c : { Case { "fail-silent", "Adjustment failed; original retained. See adjustment log", 0 },
+                           Case { "fail", "Adjustment failed; original retained. key unknown", 0 },
+                           Case { "ok", "Audio ready", 1 } })
     {
         const StandInMode mode("STAND_IN_ADJUST", c.behaviour);
-        const auto renderer = makeRenderer(juce::String("adjust-") + c.behaviour);
-        NeuralBeatEngine engine(renderer);
-        Recorder recorder;
-        attach(engine, recorder);
-        engine.takeReady = true;
+        EngineRun run(juce::String("adjust-") + c.behaviour);
+        run.engine.takeReady = true;
 
-        const auto editTake = takefiles::createTakeFolder(renderer);
-        ASSERT_TRUE(takefiles::writeObject(editTake.getChildFile("edit-job.json"), juce::var(new juce::DynamicObject())));
-        ASSERT_TRUE(engine.startAdjustment(editTake.getChildFile("edit-job.json"), kPython, {}));
-        ASSERT_TRUE(waitForEnd(engine));
-        EXPECT_EQ(engine.getStatus(), c.status) << c.behaviour;
-        EXPECT_EQ(recorder.loadsSeen().size(), juce::String(c.behaviour) == "ok" ? 1u : 0u) << c.behaviour;
+        const auto editTake = takefiles::createTakeFolder(run.renderer);
+        ASSERT_TRUE(run.engine.startAdjustment(editTake.getChildFile("edit-job.json"), kPython, {}));
+        ASSERT_TRUE(waitForEnd(run.engine));
+        EXPECT_EQ(run.engine.getStatus(), c.status) << c.behaviour;
+        EXPECT_EQ(run.recorder.loadsSeen().size(), c.loads) << c.behaviour;
     }
 }
 
 TEST(LocalRender, recoveryWinsOverReloadAndAdjustAndClearsTheBearerHeader)
 {
-    const auto renderer = makeRenderer("recover");
-    NeuralBeatEngine engine(renderer);
-    Recorder recorder;
-    attach(engine, recorder);
-    engine.takeReady = true;
+    EngineRun run("recover");
+    run.engine.takeReady = true;
 
     // An earlier adjustment leaves both job flags set.
-    const auto editTake = takefiles::createTakeFolder(renderer);
+    const auto editTake = takefiles::createTakeFolder(run.renderer);
     const StandInMode mode("STAND_IN_ADJUST", "fail-silent");
-    ASSERT_TRUE(engine.startAdjustment(editTake.getChildFile("edit-job.json"), kPython, {}));
-    ASSERT_TRUE(waitForEnd(engine));
+    ASSERT_TRUE(run.engine.startAdjustment(editTake.getChildFile("edit-job.json"), kPython, {}));
+    ASSERT_TRUE(waitForEnd(run.engine));
 
     int recoveries = 0;
     juce::String headerDuringRecovery;
-    engine.setRecoveryJob([&](NeuralBeatEngine& owner)
-                          {
-                              ++recoveries;
-                              headerDuringRecovery = owner.getAuthHeader();
-                          });
-    ASSERT_TRUE(engine.startRecovery(editTake.getChildFile("request.json"), "Authorization: Bearer t\r\n"));
-    ASSERT_TRUE(waitForEnd(engine));
+    run.engine.setRecoveryJob([&](NeuralBeatEngine& owner)
+                              {
+                                  ++recoveries;
+                                  headerDuringRecovery = owner.getAuthHeader();
+                              });
+    ASSERT_TRUE(run.engine.startRecovery(editTake.getChildFile("request.json"), "Authorization: Bearer t\r\n"));
+    ASSERT_TRUE(waitForEnd(run.engine));
     EXPECT_EQ(recoveries, 1);
     EXPECT_EQ(headerDuringRecovery, "Authorization: Bearer t\r\n");
-    EXPECT_TRUE(engine.getAuthHeader().isEmpty());
-    EXPECT_TRUE(recorder.loadsSeen().empty());
+    EXPECT_TRUE(run.engine.getAuthHeader().isEmpty());
+    EXPECT_TRUE(run.recorder.loadsSeen().empty());
 }
 
 TEST(LocalRender, onlyAbsolutePathsToRegularFilesRun)
@@ -322,39 +304,28 @@ TEST(LocalRender, onlyAbsolutePathsToRegularFilesRun)
     const auto link = folder.getChildFile("python-link");
     ASSERT_TRUE(juce::File(kPython).createSymbolicLink(link, true));
 
-    EXPECT_NE(takefiles::resolveRunnableFile(link.getFullPathName()), juce::File());
     EXPECT_TRUE(takefiles::resolveRunnableFile(link.getFullPathName()).existsAsFile());
     for (const juce::String& refused : { juce::String("python3"), juce::String("usr/bin/python3"), folder.getFullPathName(),
                                          folder.getChildFile("missing").getFullPathName(), juce::String("/dev/null"),
                                          juce::String() })
         EXPECT_EQ(takefiles::resolveRunnableFile(refused), juce::File()) << refused;
 
-    const auto renderer = makeRenderer("relative-python");
-    const auto take = makeFreshTake(renderer);
-    NeuralBeatEngine engine(renderer);
-    Recorder recorder;
-    attach(engine, recorder);
-    ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), "python3", {}, {}));
-    ASSERT_TRUE(waitForEnd(engine));
-    EXPECT_EQ(engine.getStatus(), "Could not start local renderer.");
+    EngineRun run("relative-python");
+    run.generate("python3");
+    EXPECT_EQ(run.engine.getStatus(), "Could not start local renderer.");
 }
 
 TEST(LocalRender, commitPartEditsRefusesAnotherTakeOrMix)
 {
-    const auto renderer = makeRenderer("commit");
-    const auto take = makeFreshTake(renderer);
-    NeuralBeatEngine engine(renderer);
-    Recorder recorder;
-    attach(engine, recorder);
-    ASSERT_TRUE(engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
-    ASSERT_TRUE(waitForEnd(engine));
+    EngineRun run("commit");
+    run.generate();
 
-    const auto audioPath = engine.getAudioFile().getFullPathName();
-    auto edited = engine.copyResult();
-    EXPECT_TRUE(engine.commitPartEdits(edited, audioPath));
-    EXPECT_FALSE(engine.commitPartEdits(edited, audioPath + ".other"));
+    const auto audioPath = run.engine.getAudioFile().getFullPathName();
+    const auto edited = run.engine.copyResult();
+    EXPECT_TRUE(run.engine.commitPartEdits(edited, audioPath));
+    EXPECT_FALSE(run.engine.commitPartEdits(edited, audioPath + ".other"));
 
     NeuralResult otherMix = edited;
     otherMix.mix = std::make_shared<juce::AudioBuffer<float>>(2, 16);
-    EXPECT_FALSE(engine.commitPartEdits(otherMix, audioPath));
+    EXPECT_FALSE(run.engine.commitPartEdits(otherMix, audioPath));
 }
