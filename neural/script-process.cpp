@@ -1,0 +1,112 @@
+#include "neural/script-process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr int kReapPollMs = 10;
+}
+
+ScriptProcess::~ScriptProcess()
+{
+    // A child still running when its owner goes is never left behind as a zombie.
+    if (pid > 0 && state == Ending::running)
+        kill(5000);
+}
+
+bool ScriptProcess::start(const juce::StringArray& arguments)
+{
+    if (pid > 0 || arguments.isEmpty() || ! juce::File::isAbsolutePath(arguments[0]))
+        return false;
+
+    std::vector<std::string> storage;
+    for (const auto& argument : arguments)
+        storage.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    // The child starts with default signal handling, whatever the studio has installed.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigfillset(&defaults);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t child = 0;
+    const int error = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return false;
+
+    pid = child;
+    state = Ending::running;
+    return true;
+}
+
+bool ScriptProcess::isRunning()
+{
+    if (pid <= 0 || state != Ending::running)
+        return false;
+
+    int status = 0;
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped == 0)
+        return true;
+    if (reaped == pid && WIFEXITED(status))
+    {
+        state = Ending::exited;
+        exitCode = WEXITSTATUS(status);
+    }
+    else
+    {
+        // Ended by a signal, or its status is lost: never read as a clean exit.
+        state = Ending::signalled;
+    }
+    return false;
+}
+
+bool ScriptProcess::waitForEnd(int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (isRunning())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep(kReapPollMs);
+    }
+    return true;
+}
+
+void ScriptProcess::kill(int timeoutMs)
+{
+    if (pid > 0 && isRunning())
+    {
+        ::kill(pid, SIGKILL);
+        waitForEnd(timeoutMs);
+    }
+}
+
+juce::StringArray scriptCommand(const juce::File& interpreter, const juce::File& script, const juce::File& jobFile)
+{
+    return { interpreter.getFullPathName(), script.getFullPathName(), jobFile.getFullPathName() };
+}

@@ -1,0 +1,64 @@
+"""Shared by the stand-in renderer scripts: the take folder, status and JSON files."""
+import json
+import os
+import signal
+import sys
+import time
+
+
+def job_file():
+    return sys.argv[1]
+
+
+def take_folder():
+    return os.path.dirname(os.path.abspath(job_file()))
+
+
+def mode(name, default="ok"):
+    return os.environ.get(name, default)
+
+
+def write_json(name, value):
+    path = os.path.join(take_folder(), name)
+    temporary = path + ".part"
+    with open(temporary, "w", encoding="utf-8") as handle:
+        json.dump(value, handle)
+    os.replace(temporary, path)
+
+
+def status(message):
+    write_json("status.json", {"message": message})
+
+
+def write_silence(name, frames=4410, rate=44100):
+    import wave
+    path = os.path.join(take_folder(), name)
+    with wave.open(path, "wb") as handle:
+        handle.setnchannels(2)
+        handle.setsampwidth(2)
+        handle.setframerate(rate)
+        handle.writeframes(b"\0\0\0\0" * frames)
+    return path
+
+
+def hang_until_killed():
+    """Marks that it started, then waits for its end (bounded so nothing is left behind)."""
+    with open(os.path.join(take_folder(), "stand-in.pid"), "w", encoding="utf-8") as handle:
+        handle.write(str(os.getpid()))
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+    sys.exit(9)
+
+
+def chatter():
+    """Far more output than a pipe holds, as a talkative script gives."""
+    line = "x" * 1023 + "\n"
+    for _ in range(256):
+        sys.stdout.write(line)
+        sys.stderr.write(line)
+    sys.stdout.flush()
+
+
+def kill_self():
+    os.kill(os.getpid(), signal.SIGKILL)
