@@ -61,9 +61,9 @@ double noteFrequency(double midiNote)
     return 440.0 * std::exp2((midiNote - 69.0) / 12.0);
 }
 
-double noteSeconds(int durationTicks, int bpm, double minimum)
+double noteSeconds(int durationTicks, Tempo tempo, double minimum)
 {
-    return std::max(durationTicks / kTicksPerQuarterNote * 60.0 / std::max((double) bpm, kLowestCountedBpm), minimum);
+    return std::max(durationTicks / kTicksPerQuarterNote * 60.0 / std::max(tempo.bpm(), kLowestCountedBpm), minimum);
 }
 
 double voiceGain(double velocity, float noteGain, double level)
