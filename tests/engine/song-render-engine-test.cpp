@@ -349,14 +349,13 @@ TEST(SongRenderEngine, ATempoSyncedStemDelayEchoesAtTheSongsTempo)
     params.delayFeedback = 0.0f;
     params.limitBypass = true;
     stems.prepare(kBlock, kRate);
-    stems.publishParams();
     auto engine = preparedEngine();
     engine->stemFx = &stems;
 
     constexpr int kBlocks = (kEchoSample + 4 * kBlock) / kBlock;
     juce::AudioBuffer<float> stem(1, kBlocks * kBlock);
     juce::AudioBuffer<float> out(2, kBlock);
-    const double blockBeats = kBlock * kSongBpm / 60.0 / kRate;
+    const double blockBeats = song.tempo().beatsPerSample(kRate) * kBlock;
     for (int block = 0; block < kBlocks; ++block)
     {
         render(*engine, out, song, block * blockBeats);
