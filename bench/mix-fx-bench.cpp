@@ -41,7 +41,7 @@ void switchEverythingOn(MixFx& fx)
     fx.setDelay(delayPresetFromName("ping pong"));
     fx.setReverb(reverbPresetFromName("large hall"));
     fx.setLimiter(limiterPresetFromName("master loud"));
-    fx.setTempo(140.0f);
+    fx.setTempo(Tempo(140.0));
 }
 
 struct ReferenceChain

@@ -87,19 +87,19 @@ double renderSong(SongRenderEngine& engine, const Arrangement& song, const Chain
     if (chains.master != nullptr)
     {
         chains.master->reset();
-        chains.master->setTempo((float) song.bpm);
+        chains.master->setTempo(song.tempo());
     }
     const bool none[8] {};
     const bool noParts[8][8] {};
     juce::AudioBuffer<float> out(2, kBlock);
     const long total = songSamples(song);
-    const double beatsPerSample = song.bpm / 60.0 / kRate;
+    const double beatsPerSample = song.tempo().beatsPerSample(kRate);
     return seconds([&] {
         for (long done = 0; done < total; done += kBlock)
         {
             const int n = (int) std::min<long>(kBlock, total - done);
             out.setSize(2, n, false, false, true);
-            engine.renderBlock(out, song, none, none, noParts, done * beatsPerSample, song.bpm);
+            engine.renderBlock(out, song, none, none, noParts, done * beatsPerSample, song.tempo());
             if (chains.master != nullptr)
                 chains.master->process(out);
         }

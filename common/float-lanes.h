@@ -4,6 +4,8 @@
 // for the block-wise voices and the mix's soft clip. Each lane's result depends on its own
 // input alone, so a block gives the same samples however it is cut into lanes.
 
+#include "common/math-constants.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +21,11 @@ inline constexpr int kWidth = 4;
 
 using Floats = float __attribute__((vector_size(16)));
 using Ints = int32_t __attribute__((vector_size(16)));
+using Words = uint32_t __attribute__((vector_size(16)));
+using Shorts = int16_t __attribute__((vector_size(8)));
 using Doubles = double __attribute__((vector_size(32)));
+/** Two doubles in one SSE register: a stereo pair or half of four lanes. */
+using DoublePair = double __attribute__((vector_size(16)));
 
 /** Lanes of values from memory that need not be aligned. */
 template <typename Lanes, typename Value>
@@ -99,7 +105,7 @@ inline Floats centredTurn(Doubles turns)
     and the Taylor series to the 13th power, whose error there stays below 1e-9. */
 inline Floats sineOfTurn(Floats r)
 {
-    constexpr float twoPi = 6.28318530717958648f;
+    constexpr float twoPi = static_cast<float>(maths::kTwoPi);
     const Floats half = signOf(r) * 0.5f;
     const Floats folded = absolute(r) > 0.25f ? half - r : r;
     const Floats x = folded * twoPi;

@@ -1,5 +1,7 @@
 #include "composer/arrangement-builder.h"
 
+#include "common/gm-drum-notes.h"
+#include "common/integer-division.h"
 #include "common/rounding.h"
 #include "genres/genre-folders.h"
 #include "composer/drum-pattern-generator.h"
@@ -19,11 +21,6 @@ constexpr int kLowest808Pitch = 29;
 constexpr int kFoldedRegisterBase = 32;
 constexpr int kHighest808Pitch = 43;
 constexpr int kEight08TwoOctaves = 24;
-
-constexpr int kKickPitch = 36;
-constexpr int kClapPitch = 39;
-constexpr int kClosedHatPitch = 42;
-constexpr int kOpenHatPitch = 46;
 
 constexpr int kStreetAccentVelocity = 113;
 constexpr int kStreetKickBaseVelocity = 99;
@@ -113,18 +110,18 @@ struct StreetWriter
     int barOf(int tick) const { return floorDivide(tick, kBeatsPerBar * quarter); }
     int pitchAt(int tick) const { return eight08Pitch(style, barOf(tick)); }
 
-    void kick(int tick, int velocity) { addNote(song, TrackId::Kick, 0, tick, quarter / 8, kKickPitch, velocity, kNoGlide); }
+    void kick(int tick, int velocity) { addNote(song, TrackId::Kick, 0, tick, quarter / 8, gmdrum::kKick, velocity, kNoGlide); }
     int drawnKickVelocity() { return kStreetKickBaseVelocity + rng::topBits3(z); }
 
     void clap(int barStart)
     {
-        addNote(song, TrackId::Snare, 0, barStart + 8 * sixteenth, sixteenth, kClapPitch,
+        addNote(song, TrackId::Snare, 0, barStart + 8 * sixteenth, sixteenth, gmdrum::kClap,
                 kStreetClapBaseVelocity + rng::below(z, 5), kNoGlide);
     }
 
     void closedHat(int tick, int length, int velocity)
     {
-        addNote(song, TrackId::Hats, 0, tick, length, kClosedHatPitch, velocity, kNoGlide);
+        addNote(song, TrackId::Hats, 0, tick, length, gmdrum::kClosedHat, velocity, kNoGlide);
     }
     void loudHat(int tick) { closedHat(tick, quarter / 8, kStreetLoudHatVelocity + rng::below(z, 7)); }
     void softHat(int tick) { closedHat(tick, quarter / 8, kStreetSoftHatVelocity + rng::below(z, 7)); }
@@ -163,7 +160,7 @@ struct StreetWriter
             else
                 softHat(barStart + m * 2 * sixteenth);
         }
-        addNote(song, TrackId::Hats, 1, barStart + 7 * sixteenth, sixteenth, kOpenHatPitch, kStreetOpenHatVelocity, kNoGlide);
+        addNote(song, TrackId::Hats, 1, barStart + 7 * sixteenth, sixteenth, gmdrum::kOpenHat, kStreetOpenHatVelocity, kNoGlide);
     }
 
     void writeSecondBar(int barStart, bool evenPair)
@@ -204,7 +201,7 @@ void overlayKickGroove(Arrangement& song, const ParsedStyle& style, const MidiGr
     {
         const int tick = hits[i].tick;
         const int next = i + 1 < hits.size() ? hits[i + 1].tick : song.endTick();
-        addGrooveNote(song, TrackId::Kick, tick, quarter / 8, kKickPitch, std::clamp(hits[i].velocity, 80, 118), 0);
+        addGrooveNote(song, TrackId::Kick, tick, quarter / 8, gmdrum::kKick, std::clamp(hits[i].velocity, 80, 118), 0);
         addGrooveNote(song, TrackId::Eight08s, tick, std::max(std::min(2 * quarter, next - tick - quarter / 32), 1),
                       eight08Pitch(style, tick / barTicks), std::clamp(hits[i].velocity, 78, 111), 0);
     }
@@ -215,12 +212,12 @@ void overlayHatGroove(Arrangement& song, const MidiGroove& groove)
     const int quarter = song.ppq;
     clearNotes(song, TrackId::Hats);
     for (const auto& hit : grooveToHits(song, groove))
-        addGrooveNote(song, TrackId::Hats, hit.tick, quarter / 12, kClosedHatPitch,
+        addGrooveNote(song, TrackId::Hats, hit.tick, quarter / 12, gmdrum::kClosedHat,
                       std::clamp(rounding::toIntHalfEven(hit.velocity * kGrooveHatVelocityScale), 35, 88), 0);
     if (song.parts(TrackId::Hats).size() < 2)
         return;
     for (int bar = 0; bar < song.bars; bar += 2)
-        addGrooveNote(song, TrackId::Hats, bar * kBeatsPerBar * quarter + 7 * quarter / 4, quarter / 4, kOpenHatPitch,
+        addGrooveNote(song, TrackId::Hats, bar * kBeatsPerBar * quarter + 7 * quarter / 4, quarter / 4, gmdrum::kOpenHat,
                       kGrooveOpenHatVelocity, 1);
 }
 
@@ -228,7 +225,7 @@ void overlaySnareGroove(Arrangement& song, const MidiGroove& groove)
 {
     clearNotes(song, TrackId::Snare);
     for (const auto& hit : grooveToHits(song, groove))
-        addGrooveNote(song, TrackId::Snare, hit.tick, song.ppq / 4, kClapPitch, std::clamp(hit.velocity, 65, 115), 0);
+        addGrooveNote(song, TrackId::Snare, hit.tick, song.ppq / 4, gmdrum::kClap, std::clamp(hit.velocity, 65, 115), 0);
 }
 } // namespace
 

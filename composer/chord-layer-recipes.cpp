@@ -2,6 +2,7 @@
 
 #include "common/rounding.h"
 #include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "composer/family-words.h"
 #include "song/seeded-random.h"
 

@@ -1,5 +1,6 @@
 #include "composer/composition-driver.h"
 
+#include "common/integer-division.h"
 #include "genres/genre-profile-files.h"
 #include "genres/genre-router.h"
 #include "genres/genre-vocabulary.h"
@@ -13,7 +14,6 @@
 #include "song/parsed-style.h"
 #include "song/seeded-random.h"
 #include "sounds/eight08-calibration.h"
-#include "sounds/scale-tables.h"
 #include "sounds/song-sound-plan.h"
 #include "style/style-parser.h"
 

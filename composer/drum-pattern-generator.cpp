@@ -1,5 +1,6 @@
 #include "composer/drum-pattern-generator.h"
 
+#include "common/gm-drum-notes.h"
 #include "common/rounding.h"
 #include "composer/family-words.h"
 #include "song/seeded-random.h"
@@ -16,15 +17,6 @@ constexpr double kSwingStepShare = 0.46;
 constexpr int kStepsPerBar = 16;
 constexpr int kVariantCount = 12;
 constexpr int kMaxDrumVariant = 11;
-
-constexpr int kKickPitch = 36;
-constexpr int kSnarePitch = 38;
-constexpr int kClapPitch = 39;
-constexpr int kRimPitch = 37;
-constexpr int kClosedHatPitch = 42;
-constexpr int kOpenHatPitch = 46;
-constexpr int kTickPitch = 44;
-constexpr int kRidePitch = 51;
 
 constexpr float kKickSwing = 0.28f;
 constexpr int kKickLengthSteps = 3;
@@ -189,7 +181,7 @@ struct DrumWriter
         : song(songToFill), style(styleToUse), state(randomState), step(songToFill.ppq / 4), variant(0),
           danceFamily(isOneOf(styleToUse.family, { "house", "edm", "pop", "ukg", "jersey" })),
           kicks(songToFill, TrackId::Kick), snares(songToFill, TrackId::Snare),
-          snarePitch(danceFamily ? kClapPitch : kSnarePitch), snarePatch(danceFamily ? "clap" : "snare")
+          snarePitch(danceFamily ? gmdrum::kClap : gmdrum::kSnare), snarePatch(danceFamily ? "clap" : "snare")
     {
     }
 
@@ -222,7 +214,7 @@ struct DrumWriter
 
     void kickHits(const StepList& steps, int patternBars, int velocity)
     {
-        addStepHits(kicks, kickPart(), steps, velocity, kKickLengthSteps, song.bars, song.ppq, kKickPitch,
+        addStepHits(kicks, kickPart(), steps, velocity, kKickLengthSteps, song.bars, song.ppq, gmdrum::kKick,
                     style.swing * kKickSwing, "kick", patternBars);
     }
 
@@ -237,14 +229,14 @@ struct DrumWriter
     void clapLayer(const StepList& steps, int patternBars, int velocity, float swingFactor)
     {
         auto& part = clapPart();
-        addStepHits(snares, part, steps, velocity, 1, song.bars, song.ppq, kClapPitch, style.swing * swingFactor,
+        addStepHits(snares, part, steps, velocity, 1, song.bars, song.ppq, gmdrum::kClap, style.swing * swingFactor,
                     "clap", patternBars);
     }
 
     void rimLayer(const StepList& steps, int patternBars, int velocity, float swingFactor)
     {
         auto& part = rimPart();
-        addStepHits(snares, part, steps, velocity, 1, song.bars, song.ppq, kRimPitch, style.swing * swingFactor, "rim",
+        addStepHits(snares, part, steps, velocity, 1, song.bars, song.ppq, gmdrum::kSideStick, style.swing * swingFactor, "rim",
                     patternBars);
     }
 
@@ -433,7 +425,7 @@ void writeRock(DrumWriter& d)
     d.kickRow(kRockKicks, d.variant % 5, 1);
     d.snareHits({ 4, 12 }, 1, 108);
     if (d.style.energy > 0.65f)
-        addStepHits(d.kicks, d.kickPart(), { 6, 14 }, 78, 2, d.song.bars, d.song.ppq, kKickPitch, 0.0f, "kick", 1);
+        addStepHits(d.kicks, d.kickPart(), { 6, 14 }, 78, 2, d.song.bars, d.song.ppq, gmdrum::kKick, 0.0f, "kick", 1);
 }
 
 constexpr std::array<FamilyGrid, 19> kFamilyGrids { {
@@ -613,7 +605,7 @@ private:
         if (listed(openPositions, i) || listed(rollPositions, i))
             return;
         const int jitter = rng::below(d.state, 37) - 18;
-        addHatNote(i, jitter + offset, std::max(closedLength, 12), kClosedHatPitch, velocity, "hat_closed");
+        addHatNote(i, jitter + offset, std::max(closedLength, 12), gmdrum::kClosedHat, velocity, "hat_closed");
     }
 
     void writeClosedStep(int i, bool sixteenths, bool doubled)
@@ -661,7 +653,7 @@ private:
         for (int position : openPositions)
         {
             const int velocity = 48 + rng::below(d.state, 12);
-            addHatNote(position, 0, length, kOpenHatPitch, velocity, "hat_open");
+            addHatNote(position, 0, length, gmdrum::kOpenHat, velocity, "hat_open");
         }
     }
 
@@ -674,7 +666,7 @@ private:
             for (int k = 0; k < count; ++k)
             {
                 const int velocity = 54 - 8 * k + rng::below(d.state, 5);
-                addHatNote(position, k * spacing, spacing - 3, kClosedHatPitch, velocity, "hat_roll");
+                addHatNote(position, k * spacing, spacing - 3, gmdrum::kClosedHat, velocity, "hat_roll");
             }
     }
 
@@ -689,7 +681,7 @@ private:
             if (rng::unitFloat(d.state) > chance)
                 continue;
             const int velocity = 26 + rng::below(d.state, 10);
-            addHatNote(i, 0, d.step / 2, kTickPitch, velocity, "hat_tick");
+            addHatNote(i, 0, d.step / 2, gmdrum::kPedalHat, velocity, "hat_tick");
         }
     }
 
@@ -697,7 +689,7 @@ private:
     {
         addHatPart("ride", kRideFactor);
         for (int i = 0; i < totalSteps; i += 2)
-            addHatNote(i, 0, 2 * d.step - 6, kRidePitch, i % 4 == 0 ? 44 : 38, "hat_ride");
+            addHatNote(i, 0, 2 * d.step - 6, gmdrum::kRide, i % 4 == 0 ? 44 : 38, "hat_ride");
     }
 };
 

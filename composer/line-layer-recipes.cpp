@@ -1,7 +1,7 @@
 #include "composer/line-layer-recipes.h"
 
 #include "common/rounding.h"
-#include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "composer/family-words.h"
 #include "song/seeded-random.h"
 

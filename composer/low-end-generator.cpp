@@ -1,5 +1,6 @@
 #include "composer/low-end-generator.h"
 
+#include "common/integer-division.h"
 #include "common/rounding.h"
 #include "common/trace-sink.h"
 #include "genres/genre-router.h"
@@ -73,12 +74,6 @@ LowGroup lowGroupFor(const ParsedStyle& style)
     if (style.family == "drill")
         return LowGroup::drill808;
     return LowGroup::other808;
-}
-
-int floorDiv(int value, int divisor)
-{
-    const int quotient = value / divisor;
-    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
 }
 
 struct PitchRange
@@ -179,7 +174,7 @@ private:
     int degreePitch(int degree) const
     {
         const int count = mode.count;
-        const int octave = floorDiv(degree, count);
+        const int octave = floorDivide(degree, count);
         const int index = degree - octave * count;
         return (octaveBase + octave) * 12 + mode.steps[static_cast<size_t>(index)] + song.rootNote;
     }

@@ -6,7 +6,6 @@
 #include "genres/genre-vocabulary.h"
 #include "genres/layer-plan.h"
 #include "genres/style-profile-id.h"
-#include "performers/chord-voicing.h"
 #include "performers/performance-engine.h"
 #include "performers/performance-events.h"
 #include "composer/chord-layer-recipes.h"

@@ -1,7 +1,7 @@
 #include "composer/style-tag-melodies.h"
 
 #include "common/rounding.h"
-#include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "composer/melodic-notes.h"
 #include "composer/track-builder.h"
 #include "song/seeded-random.h"

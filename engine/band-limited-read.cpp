@@ -1,5 +1,7 @@
 #include "engine/band-limited-read.h"
 
+#include "common/math-constants.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,7 +18,6 @@ constexpr int kTableStepsPerFrame = 128;
 constexpr int kTableSize = kHalfWidth * kTableStepsPerFrame + 2;
 constexpr double kCutoff = 0.9;
 constexpr double kKaiserBeta = 8.0;
-constexpr double kPi = 3.141592653589793;
 
 using KernelTable = std::array<float, kTableSize>;
 
@@ -42,7 +43,7 @@ KernelTable buildKernel()
         if (x >= kHalfWidth)
             continue;
         const double t = kCutoff * x;
-        const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+        const double sinc = t == 0.0 ? 1.0 : std::sin(maths::kPi * t) / (maths::kPi * t);
         const double edge = x / kHalfWidth;
         const double window = besselI0(kKaiserBeta * std::sqrt(1.0 - edge * edge)) / windowNorm;
         table[(size_t) i] = (float) (kCutoff * sinc * window);

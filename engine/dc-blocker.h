@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/math-constants.h"
+
 #include <cmath>
 
 /** A one-pole high-pass a few hertz low: it takes a standing offset out of a signal and
@@ -12,7 +14,7 @@ struct DcBlocker
 
     void prepare(double sampleRate, double cutoffHz)
     {
-        pole = (float) (1.0 - 6.283185307179586 * cutoffHz / sampleRate);
+        pole = (float) (1.0 - maths::kTwoPi * cutoffHz / sampleRate);
         reset();
     }
 

@@ -48,7 +48,7 @@ bool isGuitarSlot(int slot)
 
 void setLowSampleTimes(EngineVoice& voice, const NoteEvent& note, const Arrangement& song, double length)
 {
-    voice.gateTime = noteSeconds(note.dur, song.bpm, kLowGateSeconds);
+    voice.gateTime = noteSeconds(note.dur, song.tempo(), kLowGateSeconds);
     voice.releaseTime = kLowSampleReleaseSeconds;
     voice.endTime = std::min(voice.gateTime + kLowSampleReleaseSeconds, length);
 }
@@ -265,7 +265,7 @@ void SongRenderEngine::startSynth(EngineVoice& voice, const InstSpec& preset, in
         // Each voice gets its own slight drift, so stacked notes never phase-lock.
         voice.lfoPhase = (note.pitch % 12) * 0.37 + nextVoice * 0.13;
         voice.detune = ((note.pitch * 17 + nextVoice * 11) % 21 - 10) * 0.00014;
-        voice.gateTime = noteSeconds(note.dur, song.bpm, kMelodicGateSeconds);
+        voice.gateTime = noteSeconds(note.dur, song.tempo(), kMelodicGateSeconds);
         voice.endTime = toneEndTime(voice.tone, voice.gateTime, 3.5);
         const int model = modalModelForPreset(voice.preset.id);
         if (model >= 0)
@@ -277,7 +277,7 @@ void SongRenderEngine::startSynth(EngineVoice& voice, const InstSpec& preset, in
     }
     else
     {
-        voice.gateTime = noteSeconds(note.dur, song.bpm, kLowGateSeconds);
+        voice.gateTime = noteSeconds(note.dur, song.tempo(), kLowGateSeconds);
         voice.endTime = toneEndTime(voice.tone, voice.gateTime, 3.2);
     }
     startInstrument(voice, preset, bus, note, velocityNorm, level);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/math-constants.h"
+
 #include <cstdint>
 
 // Sine for the oscillator voices, which call it several times per voice and sample. Range
@@ -10,19 +12,18 @@ namespace fastsine
 inline double sine(double x)
 {
     constexpr double inverseTwoPi = 0.15915494309189535;
-    constexpr double twoPiHigh = 6.28318530717958623;
+    // 2 pi as the nearest double and the part of it that the double leaves out.
+    constexpr double twoPiHigh = maths::kTwoPi;
     constexpr double twoPiLow = 2.4492935982947064e-16;
-    constexpr double pi = 3.14159265358979312;
-    constexpr double halfPi = 1.57079632679489656;
 
     // Whole turns by truncation, which stays inline; the voices' phases are far below 2^53.
     double scaled = x * inverseTwoPi;
     double turns = (double) (int64_t) (scaled + (scaled >= 0.0 ? 0.5 : -0.5));
     double r = (x - turns * twoPiHigh) - turns * twoPiLow; // -pi..pi
-    if (r > halfPi)
-        r = pi - r;
-    else if (r < -halfPi)
-        r = -pi - r;
+    if (r > maths::kHalfPi)
+        r = maths::kPi - r;
+    else if (r < -maths::kHalfPi)
+        r = -maths::kPi - r;
     double r2 = r * r;
     // Taylor series to the 15th power; its error on [-pi/2, pi/2] is below 1e-11.
     double p = -7.6471637318198164e-13;

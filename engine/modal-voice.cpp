@@ -1,11 +1,12 @@
 #include "engine/modal-voice.h"
 
+#include "common/math-constants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSixtyDecibelsLog = 6.907755278982137;
 // Modes above this fraction of the rate would alias or ring as a whistle; they are left out.
 constexpr double kHighestModeFraction = 0.45;
@@ -122,7 +123,7 @@ void ModalVoice::updateModes()
         double f = f0 * modeRatio(i, structure);
         if (f >= kHighestModeFraction * sampleRate)
             break;
-        double w = kTwoPi * f / sampleRate;
+        double w = maths::kTwoPi * f / sampleRate;
         // Higher modes lose energy faster, more so in a damped body.
         double ring = fundamentalRing / (1.0 + i * (0.25 + 1.5 * damping));
         double r = std::exp(-kSixtyDecibelsLog / (std::max(ring, 0.005) * sampleRate));
@@ -168,7 +169,7 @@ float ModalVoice::Process(bool trigger)
         // Raised-cosine contact pulse of unit area, so the strike's strength does not depend
         // on its length; a little noise gives the attack its grain.
         int n = malletLength - malletSamplesLeft;
-        double shape = 1.0 - std::cos(kTwoPi * (n + 0.5) / malletLength);
+        double shape = 1.0 - std::cos(maths::kTwoPi * (n + 0.5) / malletLength);
         noiseState = noiseState * 1664525u + 1013904223u;
         double noise = (double) (noiseState >> 8) / 8388608.0 - 1.0;
         excitation = malletLevel * (shape / malletLength + 0.02 * brightness * noise);

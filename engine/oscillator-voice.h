@@ -4,6 +4,7 @@
 // SoundFont instrument or plucked string: a waveform or additive recipe by the preset's
 // voice kind, shaped by the voice's envelopes, drive, brightness and one-pole filters.
 
+#include "common/math-constants.h"
 #include "engine/engine-voice.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 namespace oscillator
 {
-inline constexpr double kTwoPi = 6.283185307179586;
+using maths::kTwoPi;
 /** Phases are wrapped by whole turns once they pass this, to keep their precision over very
     long notes. Partials at non-integer multiples of a phase jump at a wrap, so the limit sits
     where a double still resolves the phase to about a nanoradian: about 40 minutes of 440 Hz. */

@@ -5,9 +5,11 @@
 // sample instead of a sine, and eight lanes keep the chain of products from setting the pace.
 // Plain SSE2 pairs, the same on every x86-64 machine.
 
+#include "common/float-lanes.h"
+
 #include <cmath>
 
-typedef double DoublePair __attribute__((vector_size(16)));
+using floatlanes::DoublePair;
 
 inline constexpr int kSineLanes = 8;
 inline constexpr int kSineLanePairs = kSineLanes / 2;

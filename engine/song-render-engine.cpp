@@ -111,11 +111,11 @@ bool SongRenderEngine::anySoundFontActive(int bus) const
 
 void SongRenderEngine::renderBlock(juce::AudioBuffer<float>& out, const Arrangement& song,
                                    const bool trackMute[kTrackCount], const bool trackSolo[kTrackCount],
-                                   const bool partMute[kTrackCount][kPartsPerTrack], double startBeat, double bpm)
+                                   const bool partMute[kTrackCount][kPartsPerTrack], double startBeat, Tempo tempo)
 {
     const int n = out.getNumSamples();
     out.clear();
-    if (n < 1 || !(bpm > 1.0) || (double) song.bars * song.ppq * 4.0 < 1.0)
+    if (n < 1 || !(tempo.bpm() > 1.0) || (double) song.bars * song.ppq * 4.0 < 1.0)
         return;
 
     ensureScratchBuffers(n);
@@ -157,14 +157,14 @@ void SongRenderEngine::renderBlock(juce::AudioBuffer<float>& out, const Arrangem
             partMutes[(size_t) t][(size_t) p] = partMute[t][p];
     }
     const TrackFlags audible = audibleTracks(mutes, solos);
-    const double beatsPerSample = bpm / 60.0 / sampleRate;
+    const double beatsPerSample = tempo.beatsPerSample(sampleRate);
 
     gatherBlockEvents(events, song, audible, partMutes, { startBeat, beatsPerSample, n }, gathered, gatherIndex);
     sortBlockEvents(events);
 
     renderVoices(song, n);
-    processBuses(song, audible, partMutes, startBeat, beatsPerSample, bpm, n);
-    processStems(audible, n);
+    processBuses(song, audible, partMutes, startBeat, beatsPerSample, tempo, n);
+    processStems(audible, tempo, n);
 
     duckUnderKicks(stems[4], stems[5], events.kickOffsets.data(), events.kickCount, n, sampleRate, duckLevel);
     for (int t = 0; t < kTrackCount; ++t)
@@ -219,7 +219,7 @@ void SongRenderEngine::noteChainOutput(TailState& tail, const juce::AudioBuffer<
 }
 
 void SongRenderEngine::processBuses(const Arrangement& song, const TrackFlags& audible, const PartFlags& partMutes,
-                                    double startBeat, double beatsPerSample, double bpm, int numSamples)
+                                    double startBeat, double beatsPerSample, Tempo tempo, int numSamples)
 {
     // Another thread holds the part bank only while it resets or reloads the part chains;
     // then this block's buses pass without their chains, at the gains last read.
@@ -229,7 +229,7 @@ void SongRenderEngine::processBuses(const Arrangement& song, const TrackFlags& a
         for (auto& bank : layerFx->banks)
         {
             for (auto& chain : bank.chains)
-                chain.setTempo((float) bpm);
+                chain.setTempo(tempo);
             bank.applyPendingParams();
         }
         for (int p = 0; p < kPartsPerTrack; ++p)
@@ -296,10 +296,15 @@ void SongRenderEngine::processBuses(const Arrangement& song, const TrackFlags& a
         layerFx->lock.exit();
 }
 
-void SongRenderEngine::processStems(const TrackFlags& audible, int numSamples)
+void SongRenderEngine::processStems(const TrackFlags& audible, Tempo tempo, int numSamples)
 {
+    // The tempo goes first, so that newly applied synced settings start at the song's tempo.
     if (stemFx != nullptr)
+    {
+        for (auto& chain : stemFx->chains)
+            chain.setTempo(tempo);
         stemFx->applyPendingParams();
+    }
     for (int t = 0; t < kTrackCount; ++t)
     {
         auto& stem = stems[(size_t) t];

@@ -56,10 +56,11 @@ public:
     void ensureScratchBuffers(int numSamples);
 
     /** Renders out.getNumSamples() samples of the song from startBeat (quarter notes, wrapped
-        at the loop) at bpm into out, overwriting it. partMute is [track][part]. */
+        at the loop) at the tempo into out, overwriting it; every part and stem chain runs at
+        that tempo. partMute is [track][part]. */
     void renderBlock(juce::AudioBuffer<float>& out, const Arrangement& song, const bool trackMute[kTrackCount],
                      const bool trackSolo[kTrackCount], const bool partMute[kTrackCount][kPartsPerTrack],
-                     double startBeat, double bpm);
+                     double startBeat, Tempo tempo);
 
     /** Starts the sound of one note on a voice (kind from the track, velocity 1..127). */
     void triggerEvent(int kind, int track, const NoteEvent& note, const Arrangement& song, double velocity);
@@ -103,8 +104,8 @@ private:
     void startInstrument(EngineVoice& voice, const InstSpec& preset, int bus, const NoteEvent& note,
                          double velocityNorm, double level);
     void processBuses(const Arrangement& song, const TrackFlags& audible, const PartFlags& partMute, double startBeat,
-                      double beatsPerSample, double bpm, int numSamples);
-    void processStems(const TrackFlags& audible, int numSamples);
+                      double beatsPerSample, Tempo tempo, int numSamples);
+    void processStems(const TrackFlags& audible, Tempo tempo, int numSamples);
     void noteChainOutput(TailState& tail, const juce::AudioBuffer<float>& buffer, int numSamples) const;
     void cutTrackVoices(int track, const NoteEvent& note);
     bool anySoundFontActive(int bus) const;

@@ -1,5 +1,7 @@
 #include "engine/trigger-rules.h"
 
+#include "common/gm-drum-notes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -34,7 +36,9 @@ struct PitchRole
     const char* role;
 };
 
-constexpr std::array<PitchRole, 3> kHatPitchRoles { { { 51, "hat_ride" }, { 46, "hat_open" }, { 44, "hat_tick" } } };
+constexpr std::array<PitchRole, 3> kHatPitchRoles { { { gmdrum::kRide, "hat_ride" },
+                                                     { gmdrum::kOpenHat, "hat_open" },
+                                                     { gmdrum::kPedalHat, "hat_tick" } } };
 constexpr std::array<PitchRole, 3> kPercPitchRoles { { { 56, "cowbell" }, { 75, "clave" }, { 63, "rim" } } };
 
 template <size_t N>
@@ -61,9 +65,9 @@ double noteFrequency(double midiNote)
     return 440.0 * std::exp2((midiNote - 69.0) / 12.0);
 }
 
-double noteSeconds(int durationTicks, int bpm, double minimum)
+double noteSeconds(int durationTicks, Tempo tempo, double minimum)
 {
-    return std::max(durationTicks / kTicksPerQuarterNote * 60.0 / std::max((double) bpm, kLowestCountedBpm), minimum);
+    return std::max(durationTicks / kTicksPerQuarterNote * 60.0 / std::max(tempo.bpm(), kLowestCountedBpm), minimum);
 }
 
 double voiceGain(double velocity, float noteGain, double level)
@@ -157,11 +161,11 @@ bool isKitFolderSample(const juce::String& path)
 
 double synthHatSeconds(const juce::String& patchId, int pitch, float hatTone)
 {
-    if (patchId == "hat_open" || pitch == 46)
+    if (patchId == "hat_open" || pitch == gmdrum::kOpenHat)
         return 0.28;
-    if (patchId == "hat_ride" || pitch == 51)
+    if (patchId == "hat_ride" || pitch == gmdrum::kRide)
         return 0.52;
-    if (patchId == "hat_tick" || pitch == 44)
+    if (patchId == "hat_tick" || pitch == gmdrum::kPedalHat)
         return 0.028;
     if (patchId == "hat_roll")
         return 0.036;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "song/tempo.h"
 #include "sounds/loaded-sample.h"
 
 #include <juce_core/juce_core.h>
@@ -12,7 +13,7 @@ namespace trigger_rules
 double noteFrequency(double midiNote);
 
 /** A note's length in seconds, never shorter than minimum; tempos below 60 count as 60. */
-double noteSeconds(int durationTicks, int bpm, double minimum);
+double noteSeconds(int durationTicks, Tempo tempo, double minimum);
 
 /** velocity / 127 × note gain (0.12..1) × level, kept within 0..0.92. */
 double voiceGain(double velocity, float noteGain, double level);

@@ -1,19 +1,16 @@
 #include "fx/cut-filter.h"
 
+#include "common/math-constants.h"
+
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr double twoPi = 6.28318530717958648;
-} // namespace
 
 CutFilterCoefficients cutFilterCoefficients(double sampleRate, float lowCutHz, float highCutHz)
 {
     CutFilterCoefficients k;
     k.lowOn = lowCutHz >= 20.0f;
-    k.lowK = k.lowOn ? static_cast<float>(1.0 - std::exp(-twoPi * std::min(lowCutHz, 2000.0f) / sampleRate)) : 0.0f;
+    k.lowK = k.lowOn ? static_cast<float>(1.0 - std::exp(-maths::kTwoPi * std::min(lowCutHz, 2000.0f) / sampleRate)) : 0.0f;
     k.highOn = highCutHz > 0.0f && highCutHz < 19999.0f;
-    k.highK = k.highOn ? static_cast<float>(1.0 - std::exp(-twoPi * std::clamp(highCutHz, 1000.0f, 20000.0f) / sampleRate)) : 1.0f;
+    k.highK = k.highOn ? static_cast<float>(1.0 - std::exp(-maths::kTwoPi * std::clamp(highCutHz, 1000.0f, 20000.0f) / sampleRate)) : 1.0f;
     return k;
 }

@@ -1,12 +1,13 @@
 #include "fx/eq-design.h"
 
+#include "common/math-constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double maxShelfQ = 4.0;
 constexpr double maxPassQ = 8.0;
 
@@ -35,7 +36,7 @@ int eqStageCount(const EqBand& band)
 BiquadCoefficients spareEqStage(double sampleRate)
 {
     double sr = usableRate(sampleRate);
-    double k = 1.0 / std::tan(pi * 1000.0 / sr);
+    double k = 1.0 / std::tan(maths::kPi * 1000.0 / sr);
     double n = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
     double a1 = 2.0 * n * (1.0 - k * k);
     double a2 = n * (1.0 - std::sqrt(2.0) * k + k * k);
@@ -56,8 +57,8 @@ BiquadCoefficients designEqStage(const EqBand& band, double sampleRate)
         q = 0.7;
     double a = std::pow(10.0, g / 20.0);
     double v = std::sqrt(std::max(a, 1e-15));
-    double w = 2.0 * pi * f / sr;
-    double t = pi * f / sr;
+    double w = 2.0 * maths::kPi * f / sr;
+    double t = maths::kPi * f / sr;
     double cosW = std::cos(w);
     double sinW = std::sin(w);
 
@@ -119,7 +120,7 @@ float eqMagnitudeResponse(const EqBand* bands, int count, float freqHz, double s
     if (bands == nullptr || count < 1 || !(sampleRate > 0.0))
         return 1.0f;
     double f = std::clamp(static_cast<double>(freqHz), 20.0, 0.49 * sampleRate);
-    std::complex<double> z = std::polar(1.0, -2.0 * pi * f / sampleRate);
+    std::complex<double> z = std::polar(1.0, -2.0 * maths::kPi * f / sampleRate);
     std::complex<double> z2 = z * z;
     double product = 1.0;
     for (int i = 0; i < std::min(count, maxEqBands); ++i)

@@ -181,7 +181,7 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
 
     // Both channels share every coefficient, so each section runs as one two-lane vector, and
     // all sections advance sample by sample so that their recursions overlap in the pipeline.
-    using Stereo = double __attribute__((vector_size(16)));
+    using Stereo = floatlanes::DoublePair;
     constexpr int maxSections = maxEqBands * maxStagesPerBand;
     Stereo b0[maxSections], b1[maxSections], b2[maxSections], a1[maxSections], a2[maxSections];
     Stereo z1[maxSections], z2[maxSections];

@@ -3,6 +3,7 @@
 // Small sample-level rules shared by the insert chain's stages.
 
 #include "common/float-lanes.h"
+#include "common/math-constants.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,7 +22,7 @@ constexpr uint32_t infinityBits = 0x7f800000u;
     are snapped to it so that a block at rest can skip the per-sample smoothing. */
 constexpr float settledGap = 1e-4f;
 constexpr float settledPreDelayGap = 0.05f;
-constexpr float halfPi = 1.57079632679489662f;
+constexpr float halfPi = static_cast<float>(maths::kHalfPi);
 constexpr float log2Of10 = 3.32192809488736235f;
 
 /** One-pole coefficient that covers about t seconds: 1 - exp(-1 / max(rate x t, 1)). */
@@ -64,10 +65,10 @@ inline float flush(float value)
 
 /** Four lanes of floats, for loops that run side by side: the comb bank, the two allpass chains
     and the compressor's gain computer. */
-using Lanes = float __attribute__((vector_size(16)));
-using LaneBits = uint32_t __attribute__((vector_size(16)));
+using Lanes = floatlanes::Floats;
+using LaneBits = floatlanes::Words;
 
-using LaneInts = int32_t __attribute__((vector_size(16)));
+using LaneInts = floatlanes::Ints;
 
 inline Lanes flush(Lanes value)
 {

@@ -29,7 +29,7 @@ DelayMeterSnapshot delayMeterSnapshot(const MixFx& fx)
     s.delayMs = fx.delayEffectiveMs.load(relaxed);
     s.sync = settings.sync;
     s.division = settings.division;
-    s.bpm = fx.getTempo();
+    s.bpm = static_cast<float>(fx.getTempo().bpm());
     s.feedback = settings.feedback;
     s.pingPong = settings.pingPong;
     s.levelLeft = fx.delayLevelLeft.load(relaxed);

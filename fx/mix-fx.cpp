@@ -56,9 +56,9 @@ void MixFx::setCompressor(bool bypass, float thresholdDb, float ratio, float att
     compressor.set({ bypass, thresholdDb, ratio, attackMs, releaseMs, makeupDb, kneeDb, mix });
 }
 
-void MixFx::setTempo(float newBpm)
+void MixFx::setTempo(Tempo tempo)
 {
-    float clamped = clampSetting(newBpm, 20.0f, 400.0f);
+    float clamped = static_cast<float>(tempo.clampedTo(20.0, 400.0).bpm());
     if (std::abs(clamped - bpm) <= 0.001f)
         return;
     bpm = clamped;

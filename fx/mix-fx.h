@@ -10,6 +10,7 @@
 #include "fx/fx-settings.h"
 #include "fx/limiter-stage.h"
 #include "fx/reverb-stage.h"
+#include "song/tempo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,7 +42,8 @@ public:
     void resetReverb() { reverb.reset(); }
     void resetLimiter() { limiter.reset(); }
 
-    void setTempo(float newBpm);
+    /** Derives the synced delay and pre-delay times again at the tempo, held to 20..400 BPM. */
+    void setTempo(Tempo tempo);
     void process(juce::AudioBuffer<float>& buffer);
 
     /** Callable from any thread: the bands take effect at the start of the next block. */
@@ -57,7 +59,7 @@ public:
     double getSampleRate() const { return sampleRate; }
     int getBlockSize() const { return blockSize; }
     int getBypassMask() const { return bypassMask; }
-    float getTempo() const { return bpm; }
+    Tempo getTempo() const { return Tempo(bpm); }
     ParametricEqState activeEq() const { return equaliser.active(); }
     DelaySettings delaySettings() const { return delay.settings(); }
     const ReverbSettings& reverbSettings() const { return reverb.settings(); }

@@ -1,5 +1,8 @@
 #include "instruments/sf2-synth.h"
 
+#include "common/float-lanes.h"
+#include "common/math-constants.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -17,7 +20,6 @@ constexpr double kExclusiveCutSeconds = 0.005;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr size_t kFramesPerCacheLine = 32;
 constexpr float kSmallestVelocity = 0.001f;
-constexpr double kHalfPi = 1.57079632679489661923;
 // A voice whose loudest possible output stays below this (dB of full scale) can no longer
 // be heard, so it ends instead of running its tail down to the envelope's -100 dB.
 constexpr double kNoiseFloorDb = -90.0;
@@ -30,11 +32,11 @@ constexpr uint64_t kPhaseOneFixed = uint64_t { 1 } << kPhaseBits;
 
 constexpr float kHalfPhaseScale = 1.0f / 2147483648.0f;
 
-using FloatLanes = float __attribute__((vector_size(16)));
-using IntLanes = int32_t __attribute__((vector_size(16)));
-using WordLanes = uint32_t __attribute__((vector_size(16)));
-using ShortLanes = int16_t __attribute__((vector_size(8)));
-constexpr int kLanes = 4;
+using FloatLanes = floatlanes::Floats;
+using IntLanes = floatlanes::Ints;
+using WordLanes = floatlanes::Words;
+using ShortLanes = floatlanes::Shorts;
+constexpr int kLanes = floatlanes::kWidth;
 
 // The two neighbouring sample frames at a position, as one word: the first in the low half.
 int32_t framePair(const int16_t* samples, uint64_t position)
@@ -257,7 +259,7 @@ void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, con
     // Velocity follows the usual squared (40 dB per decade) curve of General MIDI players.
     voice.noteGainDb = globalGainDb - region.attenuationDb
                        + 40.0f * std::log10(std::max(regionVelocity, kSmallestVelocity));
-    const auto angle = (region.pan + 0.5) * kHalfPi;
+    const auto angle = (region.pan + 0.5) * maths::kHalfPi;
     voice.panLeft = (float) std::cos(angle);
     voice.panRight = (float) std::sin(angle);
 

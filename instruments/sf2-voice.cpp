@@ -1,5 +1,7 @@
 #include "instruments/sf2-voice.h"
 
+#include "common/math-constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,7 +10,6 @@ namespace sf2
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHighestCutoff = 0.49; // of the output rate; above it the filter's poles are unstable
 } // namespace
 
@@ -171,7 +172,7 @@ void LowPass::processBlock(const float* input, float* output, int count)
 void LowPass::setup(double cutoffOverRate)
 {
     cutoff = std::clamp(cutoffOverRate, 1e-5, kHighestCutoff);
-    const auto omega = 2.0 * kPi * cutoff;
+    const auto omega = 2.0 * maths::kPi * cutoff;
     const auto cosine = std::cos(omega);
     const auto alpha = std::sin(omega) * inverseQ * 0.5;
     const auto a0 = 1.0 + alpha;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/float-lanes.h"
 #include "instruments/sf2-font.h"
 
 #include <cmath>
@@ -113,7 +114,7 @@ struct TremoloGain
 
 struct LowPass
 {
-    using Lanes = float __attribute__((vector_size(16)));
+    using Lanes = floatlanes::Floats;
     static constexpr int kLanes = 4;
     static constexpr int kVectors = 2;
     static constexpr int kStep = kLanes * kVectors; // frames worked out from the same two earlier outputs

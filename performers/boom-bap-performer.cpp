@@ -1,6 +1,7 @@
 #include "performers/boom-bap-performer.h"
 
 #include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "performers/genre-performer.h"
 #include "performers/performer-steps.h"
 

@@ -2,6 +2,7 @@
 
 #include "song/arrangement.h"
 #include "song/parsed-style.h"
+#include "song/scale-steps.h"
 #include "song/seeded-random.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@ namespace
 constexpr std::array<const char*, 7> kKindNames { "shell", "triad", "seventh", "open", "spread", "broken", "stab" };
 constexpr std::array<int, 5> kOctaveShifts { -24, -12, 0, 12, 24 };
 constexpr int kChordBase = 48;
-
-int floorDiv(int a, int b)
-{
-    const int q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 int clampMidi(int pitch) { return std::clamp(pitch, 0, 127); }
 
@@ -56,15 +51,6 @@ void fitRegister(std::vector<int>& pitches, int targetTop)
         return;
     for (int& pitch : pitches)
         pitch = clampMidi(pitch + kept);
-}
-
-int scaleStepPitch(int base, int scaleIndex, int step)
-{
-    const ModeInfo& mode = modeInfo(scaleIndex);
-    const int n = mode.count;
-    const int octave = floorDiv(step, n);
-    const int index = step - octave * n;
-    return base + 12 * octave + mode.steps[static_cast<size_t>(index)];
 }
 
 void chordTones(const ParsedStyle& style, int bar, int offset, int& root, int& third, int& fifth, int& seventh)

@@ -41,10 +41,6 @@ void fitRegister(std::vector<int>& pitches, int targetTop);
 /** Root, third, fifth and seventh of the bar's progression degree, from 48 + root + offset. */
 void chordTones(const ParsedStyle& style, int bar, int offset, int& root, int& third, int& fifth, int& seventh);
 
-/** The pitch of a scale step counted from a base pitch, in the mode of the scale index
-    (Natural Minor above 7). */
-int scaleStepPitch(int base, int scaleIndex, int step);
-
 /** A voicing of the four chord tones for the complexity and density (both clamped to 0..1);
     one or two generator steps. */
 ChordVoicing chooseChordVoicing(int root, int third, int fifth, int seventh, bool allowExtensions, int targetTop,

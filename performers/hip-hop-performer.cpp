@@ -1,4 +1,5 @@
 #include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "performers/genre-performer.h"
 #include "performers/performer-steps.h"
 

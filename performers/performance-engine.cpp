@@ -5,6 +5,7 @@
 #include "genres/style-profile-id.h"
 #include "genres/layer-plan.h"
 #include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "performers/genre-performer.h"
 #include "performers/phrase-plan.h"
 #include "song/arrangement.h"

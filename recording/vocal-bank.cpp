@@ -230,11 +230,11 @@ void VocalBank::finishFullCapture(int slot)
 }
 
 void VocalBank::mixInto(juce::AudioBuffer<float>& out, const SoloState& solo, FxProcessor* rack, double startBeat,
-                        double bpm, double sampleRate)
+                        Tempo tempo, double sampleRate)
 {
     const int count = std::min(slotCount.load(), maxSlots);
 
-    if (! (bpm > 0.0) || ! (sampleRate > 0.0) || count <= 0)
+    if (! (tempo.bpm() > 0.0) || ! (sampleRate > 0.0) || count <= 0)
         return;
 
     const juce::ScopedTryLock tryLock(lock);
@@ -248,7 +248,7 @@ void VocalBank::mixInto(juce::AudioBuffer<float>& out, const SoloState& solo, Fx
         return;
 
     const bool soloActive = anySoloActive(solo);
-    const double blockStartSeconds = startBeat * 60.0 / bpm;
+    const double blockStartSeconds = tempo.secondsAtBeat(startBeat);
 
     for (int slotIndex = 0; slotIndex < count; ++slotIndex)
     {

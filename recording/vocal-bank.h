@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/vocal-bank-mix-inputs.h"
+#include "song/tempo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -61,7 +62,7 @@ public:
     /** Adds every audible take to `out` for the block that starts at song beat `startBeat`.
         Audio thread: never allocates, and mixes nothing when the bank's lock is busy. */
     void mixInto(juce::AudioBuffer<float>& out, const SoloState& solo, FxProcessor* rack, double startBeat,
-                 double bpm, double sampleRate);
+                 Tempo tempo, double sampleRate);
 
     /** Writes a slot's take as a mono 24-bit WAV file and returns its full path, or an empty
         string when the slot has no take or the write failed (any earlier file is kept). */

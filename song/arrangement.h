@@ -1,6 +1,7 @@
 #pragma once
 
 #include "song/rendered-instrument.h"
+#include "song/tempo.h"
 
 #include <juce_core/juce_core.h>
 
@@ -130,6 +131,9 @@ struct Arrangement
 
     /** The tick at which the song ends: bars * ppq * 4. */
     int endTick() const { return bars * ppq * kBeatsPerBar; }
+
+    /** The song's stored whole tempo as the tempo that playback and the chains run at. */
+    Tempo tempo() const { return Tempo(bpm); }
 
     std::vector<PatternPart>& parts(TrackId track) { return trackParts[static_cast<size_t>(trackIndex(track))]; }
     const std::vector<PatternPart>& parts(TrackId track) const { return trackParts[static_cast<size_t>(trackIndex(track))]; }

@@ -1,5 +1,6 @@
 #include "sounds/drum-groove-pass.h"
 
+#include "common/gm-drum-notes.h"
 #include "common/rounding.h"
 #include "genres/genre-folders.h"
 #include "sounds/melodic-fill-pass.h"
@@ -30,16 +31,16 @@ struct GrooveNoteRow
 };
 
 constexpr std::array<GrooveNoteRow, 10> kGrooveNotes { {
-    { 35, DrumClass::Kick, nullptr },
-    { 36, DrumClass::Kick, nullptr },
-    { 37, DrumClass::Snare, "rim" },
-    { 38, DrumClass::Snare, nullptr },
-    { 39, DrumClass::Snare, nullptr },
-    { 40, DrumClass::Snare, nullptr },
-    { 42, DrumClass::Hat, "hat_closed" },
-    { 44, DrumClass::Hat, "hat_tick" },
-    { 46, DrumClass::Hat, "hat_open" },
-    { 51, DrumClass::Hat, "hat_ride" },
+    { gmdrum::kAcousticKick, DrumClass::Kick, nullptr },
+    { gmdrum::kKick, DrumClass::Kick, nullptr },
+    { gmdrum::kSideStick, DrumClass::Snare, "rim" },
+    { gmdrum::kSnare, DrumClass::Snare, nullptr },
+    { gmdrum::kClap, DrumClass::Snare, nullptr },
+    { gmdrum::kElectricSnare, DrumClass::Snare, nullptr },
+    { gmdrum::kClosedHat, DrumClass::Hat, "hat_closed" },
+    { gmdrum::kPedalHat, DrumClass::Hat, "hat_tick" },
+    { gmdrum::kOpenHat, DrumClass::Hat, "hat_open" },
+    { gmdrum::kRide, DrumClass::Hat, "hat_ride" },
 } };
 
 struct ClassTarget

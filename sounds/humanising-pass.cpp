@@ -1,5 +1,6 @@
 #include "sounds/humanising-pass.h"
 
+#include "common/integer-division.h"
 #include "common/rounding.h"
 #include "song/seeded-random.h"
 #include "sounds/melody-track.h"

@@ -1,5 +1,6 @@
 #include "sounds/melodic-fill-pass.h"
 
+#include "common/gm-drum-notes.h"
 #include "common/rounding.h"
 #include "sounds/melody-track.h"
 #include "sounds/preset-catalogue.h"
@@ -13,7 +14,6 @@
 namespace
 {
 
-constexpr int kOpenHatPitch = 46;
 constexpr int kMaxMelodicParts = 4;
 constexpr float kAnswerGain = 0.16f;
 constexpr int kAnswerVelocity = 58;
@@ -120,11 +120,11 @@ void hatGrid(Arrangement& song, int barTicks)
     TrackPattern* hats = findTrackById(song, TrackId::Hats);
     if (hats == nullptr)
         return;
-    const auto closedIt = std::find_if(hats->notes.begin(), hats->notes.end(), [](const NoteEvent& n) { return n.pitch != kOpenHatPitch; });
+    const auto closedIt = std::find_if(hats->notes.begin(), hats->notes.end(), [](const NoteEvent& n) { return n.pitch != gmdrum::kOpenHat; });
     if (closedIt == hats->notes.end())
         return;
     const NoteEvent closed = *closedIt;
-    const auto openIt = std::find_if(hats->notes.begin(), hats->notes.end(), [](const NoteEvent& n) { return n.pitch == kOpenHatPitch; });
+    const auto openIt = std::find_if(hats->notes.begin(), hats->notes.end(), [](const NoteEvent& n) { return n.pitch == gmdrum::kOpenHat; });
     const bool hasOpen = openIt != hats->notes.end();
     const NoteEvent open = hasOpen ? *openIt : closed;
     const int ppq = song.ppq;
@@ -137,7 +137,7 @@ void hatGrid(Arrangement& song, int barTicks)
             note.start = bar * barTicks + (j * ppq) / 2;
             note.dur = ppq / 12;
             note.vel = j % 2 == 0 ? 66 : 48;
-            if (note.pitch == kOpenHatPitch)
+            if (note.pitch == gmdrum::kOpenHat)
             {
                 note.vel = 55;
                 note.dur = ppq / 4;

@@ -1,6 +1,7 @@
 #include "sounds/phrase-midi-pass.h"
 
 #include "common/folder-listing.h"
+#include "common/integer-division.h"
 #include "common/rounding.h"
 #include "genres/genre-folders.h"
 #include "song/seeded-random.h"

@@ -1,5 +1,6 @@
 #include "sounds/scale-tables.h"
 
+#include "common/integer-division.h"
 #include "common/rounding.h"
 
 #include <algorithm>
@@ -23,16 +24,6 @@ int songScaleIndex(const Arrangement& song)
         if (song.scaleName == juce::String(modeInfo(index).name))
             return index;
     return song.isMinor ? 1 : 0;
-}
-
-int positiveModulo(int value, int divisor)
-{
-    return ((value % divisor) + divisor) % divisor;
-}
-
-int floorDivide(int value, int divisor)
-{
-    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
 }
 
 int nearestChordTone(const Arrangement& song, const ScaleIntervals& scale, int degree, int pitch, const ChordToneSearch& search)

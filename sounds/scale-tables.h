@@ -26,12 +26,6 @@ ScaleIntervals scaleIntervals(int scaleIndex);
 /** The index whose name equals the song's scale name exactly; else 1 for minor songs, 0 for major. */
 int songScaleIndex(const Arrangement& song);
 
-/** value mod divisor in 0..divisor-1 (divisor > 0). */
-int positiveModulo(int value, int divisor);
-
-/** value / divisor rounded towards minus infinity (divisor > 0). */
-int floorDivide(int value, int divisor);
-
 struct ChordToneSearch
 {
     int lowestOctave = 24; // base + lowestOctave .. base + 84 in octaves

@@ -1,5 +1,5 @@
 #include "melodic-test-support.h"
-#include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "composer/line-layer-recipes.h"
 #include "support/note-fields.h"
 

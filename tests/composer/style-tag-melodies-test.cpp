@@ -1,6 +1,6 @@
 #include "composer-test-songs.h"
 #include "melodic-test-support.h"
-#include "performers/chord-voicing.h"
+#include "song/scale-steps.h"
 #include "composer/melodic-notes.h"
 #include "composer/style-tag-melodies.h"
 #include "song/seeded-random.h"

@@ -45,19 +45,19 @@ SongRender renderThroughMaster(const Arrangement& song, LayerFxBank& partFx, Ste
     engine->reset();
     auto master = std::make_unique<MixFx>();
     master->prepare(kBlock, kRate);
-    master->setTempo((float) song.bpm);
+    master->setTempo(song.tempo());
 
     const bool none[8] {};
     const bool noParts[8][8] {};
     SongRender result;
     juce::AudioBuffer<float> out(2, kBlock);
-    const double beatsPerSample = song.bpm / 60.0 / kRate;
+    const double beatsPerSample = song.tempo().beatsPerSample(kRate);
     const long total = (long) std::ceil(song.bars * 4.0 / beatsPerSample);
     for (long done = 0; done < total; done += kBlock)
     {
         const int n = (int) std::min<long>(kBlock, total - done);
         out.setSize(2, n, false, false, true);
-        engine->renderBlock(out, song, none, none, noParts, done * beatsPerSample, song.bpm);
+        engine->renderBlock(out, song, none, none, noParts, done * beatsPerSample, song.tempo());
         for (int t = 0; t < 8; ++t)
         {
             double squares = 0.0;

@@ -58,13 +58,13 @@ GenreRender renderOpening(const Arrangement& song, LayerFxBank& partFx, DrumKitL
     const bool noParts[kTrackCount][8] {};
     GenreRender result;
     juce::AudioBuffer<float> out(2, kBlock);
-    const double beatsPerSample = song.bpm / 60.0 / kRate;
+    const double beatsPerSample = song.tempo().beatsPerSample(kRate);
     const long total = (long) std::ceil(kRenderedBars * 4.0 / beatsPerSample);
     for (long done = 0; done < total; done += kBlock)
     {
         const int n = (int) std::min<long>(kBlock, total - done);
         out.setSize(2, n, false, false, true);
-        engine->renderBlock(out, song, none, none, noParts, done * beatsPerSample, song.bpm);
+        engine->renderBlock(out, song, none, none, noParts, done * beatsPerSample, song.tempo());
         for (int t = 0; t < kTrackCount; ++t)
         {
             auto& levels = result.stems[(size_t) t];

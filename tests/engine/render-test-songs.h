@@ -60,7 +60,8 @@ struct Flags
 inline void render(SongRenderEngine& engine, juce::AudioBuffer<float>& out, const Arrangement& song, double startBeat,
                    const Flags& flags = {}, double bpm = -1.0)
 {
-    engine.renderBlock(out, song, flags.mute, flags.solo, flags.partMute, startBeat, bpm < 0.0 ? song.bpm : bpm);
+    engine.renderBlock(out, song, flags.mute, flags.solo, flags.partMute, startBeat,
+                       bpm < 0.0 ? song.tempo() : Tempo(bpm));
 }
 
 /** The index of the first sample of either channel above the threshold, or -1. */

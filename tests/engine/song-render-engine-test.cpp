@@ -329,3 +329,47 @@ TEST(SongRenderEngine, SoundFontReleaseTailsOutliveTheLastEngineVoiceOnTheirBus)
     }
     EXPECT_GT(tailBlocks, 5);
 }
+
+TEST(SongRenderEngine, ATempoSyncedStemDelayEchoesAtTheSongsTempo)
+{
+    // A quarter-note echo of a click on the MELODY stem: 600 ms at 100 BPM, where the chain's
+    // own default tempo (140 BPM) would put it at about 429 ms.
+    constexpr int kSongBpm = 100;
+    constexpr int kClickFrames = 32;
+    constexpr int kQuarterNoteDelayDivision = 2;
+    constexpr int kEchoSample = 26460;      // 0.6 s at 44.1 kHz
+    constexpr int kDefaultTempoEcho = 18900; // 60 / 140 s at 44.1 kHz
+    Arrangement song = emptySong(kSongBpm);
+    song.parts(TrackId::Melody)[0].instrument = constantAudio(0.5f, kClickFrames, kSongBpm);
+    StemFxBank stems;
+    auto& params = stems.params[6];
+    params.delaySync = true;
+    params.delayDivision = kQuarterNoteDelayDivision;
+    params.delayMix = 1.0f;
+    params.delayFeedback = 0.0f;
+    params.limitBypass = true;
+    stems.prepare(kBlock, kRate);
+    auto engine = preparedEngine();
+    engine->stemFx = &stems;
+
+    constexpr int kBlocks = (kEchoSample + 4 * kBlock) / kBlock;
+    juce::AudioBuffer<float> stem(1, kBlocks * kBlock);
+    juce::AudioBuffer<float> out(2, kBlock);
+    const double blockBeats = song.tempo().beatsPerSample(kRate) * kBlock;
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        render(*engine, out, song, block * blockBeats);
+        stem.copyFrom(0, block * kBlock, engine->stems[6], 0, 0, kBlock);
+    }
+    const float* samples = stem.getReadPointer(0);
+    auto loudestIn = [&](int from, int to)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax(samples + from, to - from);
+        return std::max(-range.getStart(), range.getEnd());
+    };
+    // The chain's stages delay the click by a lookahead's worth at most, the echo alike.
+    constexpr int kChainLatency = 128;
+    EXPECT_LT(loudestIn(kDefaultTempoEcho - kChainLatency, kDefaultTempoEcho + kChainLatency), 0.01f);
+    EXPECT_LT(loudestIn(kChainLatency + kClickFrames, kEchoSample), 0.01f);
+    EXPECT_GT(loudestIn(kEchoSample, kEchoSample + kChainLatency), 0.1f);
+}

@@ -57,9 +57,9 @@ TEST(TriggerRules, Eight08RatioStaysWithinTwoOctaves)
 
 TEST(TriggerRules, NoteTimesAndSampleLengths)
 {
-    EXPECT_NEAR(noteSeconds(480, 140, 0.012), 0.2142857, 1e-6);
-    EXPECT_NEAR(noteSeconds(1, 120, 0.045), 0.045, 1e-12);
-    EXPECT_NEAR(noteSeconds(960, 30, 0.0), 1.0, 1e-12); // below 60 BPM counts as 60
+    EXPECT_NEAR(noteSeconds(480, Tempo(140), 0.012), 0.2142857, 1e-6);
+    EXPECT_NEAR(noteSeconds(1, Tempo(120), 0.045), 0.045, 1e-12);
+    EXPECT_NEAR(noteSeconds(960, Tempo(30), 0.0), 1.0, 1e-12); // below 60 BPM counts as 60
     EXPECT_NEAR(sampleSeconds(sampleAt(36, 0, false, 44100), 0.1), 4.0, 1e-12);
     EXPECT_NEAR(noteFrequency(69), 440.0, 1e-9);
     EXPECT_NEAR(noteFrequency(72), 523.2511, 1e-4);

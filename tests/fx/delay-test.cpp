@@ -52,7 +52,7 @@ TEST(MixFxDelay, SyncedDelayTakesItsTimeFromTheTempo)
     settings.sync = true;
     settings.division = 3;
     fx.setDelay(settings);
-    fx.setTempo(120.0f);
+    fx.setTempo(Tempo(120.0));
     EXPECT_FLOAT_EQ(fx.delayEffectiveMs.load(), 250.0f);
 
     std::vector<float> out;
@@ -61,7 +61,7 @@ TEST(MixFxDelay, SyncedDelayTakesItsTimeFromTheTempo)
 
     settings.division = 6;
     fx.setDelay(settings);
-    fx.setTempo(60.0f);
+    fx.setTempo(Tempo(60.0));
     EXPECT_FLOAT_EQ(fx.delayEffectiveMs.load(), 2000.0f);
 }
 
@@ -69,12 +69,12 @@ TEST(MixFxDelay, TempoIsClampedAndTinyChangesAreIgnored)
 {
     MixFx fx;
     prepareQuiet(fx);
-    fx.setTempo(10.0f);
-    EXPECT_FLOAT_EQ(fx.getTempo(), 20.0f);
-    fx.setTempo(20.0005f);
-    EXPECT_FLOAT_EQ(fx.getTempo(), 20.0f);
-    fx.setTempo(500.0f);
-    EXPECT_FLOAT_EQ(fx.getTempo(), 400.0f);
+    fx.setTempo(Tempo(10.0));
+    EXPECT_EQ(fx.getTempo(), Tempo(20));
+    fx.setTempo(Tempo(20.0005));
+    EXPECT_EQ(fx.getTempo(), Tempo(20));
+    fx.setTempo(Tempo(500.0));
+    EXPECT_EQ(fx.getTempo(), Tempo(400));
 }
 
 TEST(MixFxDelay, EchoesRepeatAtTheDelayAndHalveWithFeedbackOneHalf)
@@ -180,7 +180,7 @@ TEST(MixFxDelay, MeterSnapshotCarriesTheSettingsAndLevels)
     settings.sync = true;
     settings.division = 2;
     fx.setDelay(settings);
-    fx.setTempo(100.0f);
+    fx.setTempo(Tempo(100.0));
     run(fx, 8000, impulse(), [](int, float, float) {});
     DelayMeterSnapshot snapshot = delayMeterSnapshot(fx);
     EXPECT_FLOAT_EQ(snapshot.delayMs, 600.0f);

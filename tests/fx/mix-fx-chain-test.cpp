@@ -27,7 +27,7 @@ void switchEverythingOn(MixFx& fx)
     fx.setDelay(delayPresetFromName("ping pong"));
     fx.setReverb(reverbPresetFromName("large hall"));
     fx.setLimiter(limiterPresetFromName("master loud"));
-    fx.setTempo(128.0f);
+    fx.setTempo(Tempo(128.0));
 }
 
 float hostileSample(int n, int ch)
@@ -189,7 +189,7 @@ TEST(MixFxChain, ProcessingAllocatesNothingAfterPrepare)
         {
             bell.gain = static_cast<float>(b % 7);
             fx.setEqBands(&bell, 1);
-            fx.setTempo(static_cast<float>(90 + b % 60));
+            fx.setTempo(Tempo(90 + b % 60));
             fx.setDelay(delays[b % 200 == 0 ? 0 : 1]);
             fx.setReverb(reverbs[b % 200 == 0 ? 0 : 1]);
         }

@@ -112,7 +112,7 @@ TEST(MixFxReverb, SyncedPreDelayFollowsTheTempo)
     settings.sync = true;
     settings.division = 2;
     fx.setReverb(settings);
-    fx.setTempo(120.0f);
+    fx.setTempo(Tempo(120.0));
     EXPECT_FLOAT_EQ(fx.reverbEffectivePreDelayMs.load(), 125.0f);
 }
 

@@ -88,7 +88,7 @@ juce::AudioBuffer<float> mixBlock(VocalBank& bank, int length, double startBeat,
 {
     juce::AudioBuffer<float> out(2, length);
     out.clear();
-    bank.mixInto(out, solo, rack, startBeat, bpm, rate);
+    bank.mixInto(out, solo, rack, startBeat, Tempo(bpm), rate);
     return out;
 }
 
@@ -637,9 +637,9 @@ TEST(VocalBank, MixingAndCapturingAllocateNothing)
             for (int block = 0; block < 4; ++block)
             {
                 shortBlock.clear();
-                bank.mixInto(shortBlock, {}, &rack, block * 0.01, 120.0, hostRate);
+                bank.mixInto(shortBlock, {}, &rack, block * 0.01, Tempo(120.0), hostRate);
                 longBlock.clear();
-                bank.mixInto(longBlock, solo, nullptr, block * 0.01, 120.0, hostRate);
+                bank.mixInto(longBlock, solo, nullptr, block * 0.01, Tempo(120.0), hostRate);
             }
             for (int offset = 0; offset < 1200; offset += 300)
             {
