@@ -47,6 +47,13 @@ StartTag readStartTag(Cursor cursor)
     while (!cursor.isEmpty())
     {
         const auto c = cursor.getAndAdvance();
+        // A '<' is never part of a tag, not even of a quoted value (writers escape it): a stray
+        // quote must not hide markup from this walk that the framework's parser then meets.
+        if (c == '<')
+        {
+            holdsAngleBracket = true;
+            break;
+        }
         if (quote != 0)
         {
             if (c == quote)
@@ -55,11 +62,6 @@ StartTag readStartTag(Cursor cursor)
         }
         if (c == '>')
             break;
-        if (c == '<')
-        {
-            holdsAngleBracket = true;
-            break;
-        }
         if (c == '"' || c == '\'')
             quote = c;
         last = c;

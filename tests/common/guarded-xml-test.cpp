@@ -37,6 +37,12 @@ TEST(GuardedXml, textsTheParserCannotSurviveAreRefusedBeforeParsing)
         { "self-closing elements do not nest", "<r>" + juce::String::repeatedString("<a/>", 500) + "</r>", true },
         { "markup inside comments, CDATA and values is text", "<r v=\"&lt;?\?&gt;\"><!-- <?x?> <a><a> --><![CDATA[<?\?>]]></r>", true },
         { "quoted '>' inside a value", "<r v=\"a>b\"><c/></r>", true },
+        { "a stray quote that would hide a processing instruction",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project><Ar\"kick\" instId=\"kick-a\" gUTF-8\"?>\n"
+          "<Project><Arrangement bpm=\"97\" bars=\"4\" ,fullSong=\"0\" songFormVersion=\"0\" ppq=\"960\" "
+          "rootNote=\"7\" isMinor=\"1\" scaleName=<?xml version=\"1.0\" encoding=\"UTF-8\"?>)\n<Project><\"ArDorangement ri",
+          false },
+        { "an unescaped '<' inside a quoted value", "<r v=\"a<b\"/>", false },
     };
     for (const auto& c : cases)
     {
