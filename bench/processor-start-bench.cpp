@@ -50,13 +50,22 @@ int main()
         (void) song;
     });
 
-    std::unique_ptr<VeltorTromzProcessor> processor;
-    const double startSeconds = medianSeconds([&processor] {
-        processor.reset();
-        processor = std::make_unique<VeltorTromzProcessor>();
-    });
-    // Destruction waits for the start-up's background jobs; it is not part of the start.
-    processor.reset();
+    // Each processor is destroyed outside the timed stretch: destruction waits for the
+    // start-up's background jobs, which are not part of the start.
+    std::vector<double> startTimes;
+    {
+        benchhome::QuietStdout quiet;
+        for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            auto processor = std::make_unique<VeltorTromzProcessor>();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (run >= kWarmUpRuns)
+                startTimes.push_back(seconds);
+        }
+    }
+    std::sort(startTimes.begin(), startTimes.end());
+    const double startSeconds = startTimes[startTimes.size() / 2];
 
     const double ratio = startSeconds / composeSeconds;
     std::printf("processor start to first song %8.3f ms, composition alone %8.3f ms, ratio %.2f  target < %.1f: %s\n",

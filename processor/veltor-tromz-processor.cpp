@@ -16,19 +16,6 @@ constexpr int kStartBlockSize = 512;
 constexpr double kStartSampleRate = 44100.0;
 } // namespace
 
-ParametricEqState initialMasterEq()
-{
-    ParametricEqState eq;
-    eq.bypass = false;
-    eq.numBands = 3;
-    eq.bands[0] = { eqtype::lowShelf, 180.0f, 0.8f, 0.7f, 0, false };
-    eq.bands[1] = { eqtype::bell, 1200.0f, -0.24f, 0.8f, 0, false };
-    eq.bands[2] = { eqtype::highShelf, 3200.0f, 1.12f, 0.7f, 0, false };
-    for (int band = 3; band < maxEqBands; ++band)
-        eq.bands[band] = { eqtype::bell, 1000.0f, 0.0f, 0.7f, 0, false };
-    return eq;
-}
-
 VeltorTromzProcessor::VeltorTromzProcessor()
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), false)
@@ -36,9 +23,10 @@ VeltorTromzProcessor::VeltorTromzProcessor()
       neuralEngine(takefiles::rendererFolder()),
       parameters(*this, nullptr, processorparameters::kStateType, processorparameters::createParameterLayout()),
       parameterCoupling(parameters, [this](int bpm) { setSongBpm(bpm); }),
+      masterChain(parameters),
       userPrefs(loadUserPrefs()),
       layerFx(std::make_unique<LayerFxBank>()),
-      masterEq(initialMasterEq()),
+      masterEq(masterChain.masterEq()),
       jobPool(1),
       lookupState(std::make_shared<LookupState>()),
       studio(StudioContext::processWide())
@@ -127,22 +115,6 @@ void VeltorTromzProcessor::setBpm(int bpm)
 void VeltorTromzProcessor::parameterChanged(const juce::String& parameterId, float newValue)
 {
     parameterCoupling.parameterChanged(parameterId, newValue);
-}
-
-void VeltorTromzProcessor::prepareToPlay(double, int) {}
-
-void VeltorTromzProcessor::releaseResources() {}
-
-bool VeltorTromzProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
-{
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-}
-
-void VeltorTromzProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    midi.clear();
-    buffer.clear();
 }
 
 void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock&) {}

@@ -10,6 +10,8 @@
 #include "neural/neural-beat-engine.h"
 #include "processor/background-jobs.h"
 #include "processor/lookup-state.h"
+#include "processor/master-chain-parameters.h"
+#include "processor/solo-mutes.h"
 #include "processor/parameter-coupling.h"
 #include "recording/vocal-bank.h"
 #include "song/arrangement.h"
@@ -76,6 +78,9 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    /** Builds the master equaliser from the three fxEq parameter groups, once per processor. */
+    void updateMasterEq();
+
     /** The summary of the song (and the project's name); callers hold stateLock. */
     juce::String songSummaryLine() const;
 
@@ -118,6 +123,7 @@ public:
     std::atomic<float> stemGainDb[SongRenderEngine::kTrackCount] {};
     juce::AudioProcessorValueTreeState parameters;
     processorparameters::ParameterCoupling parameterCoupling;
+    MasterChainParameters masterChain;
     UserPrefs userPrefs;
     SongRenderEngine liveEngine;
     MixFx masterFx;
@@ -150,6 +156,13 @@ private:
     void parameterChanged(const juce::String& parameterId, float newValue) override;
 
     void composeFirstSong();
+    void processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, float gain);
+    void processComposedSong(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, float gain);
+    void applyMasterChainSettings(double bpm);
+
+    // The audio thread's copy of the song, assigned over the previous one every block so that a
+    // steady song reuses its storage and the block allocates nothing.
+    Arrangement renderSong;
 
     /** The one studio this program composes for. */
     StudioContext& studio;
@@ -157,6 +170,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltorTromzProcessor)
 };
-
-/** The master equaliser a new processor starts with: the default macro positions' three bands. */
-ParametricEqState initialMasterEq();
