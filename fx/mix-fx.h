@@ -59,6 +59,8 @@ public:
     double getSampleRate() const { return sampleRate; }
     int getBlockSize() const { return blockSize; }
     int getBypassMask() const { return bypassMask; }
+    /** Stages whose bits are set are passed over (fxstage bits). */
+    void setBypassMask(int mask) { bypassMask = mask & fxstage::all; }
     Tempo getTempo() const { return Tempo(bpm); }
     ParametricEqState activeEq() const { return equaliser.active(); }
     DelaySettings delaySettings() const { return delay.settings(); }

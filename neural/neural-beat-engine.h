@@ -66,6 +66,10 @@ public:
 
     NeuralResult copyResult() const;
 
+    /** The current take itself, for the audio thread and the stem mixer, which smooth its
+        part gains in place. Only while holding resultLock. */
+    NeuralResult& lockedResult() { return result; }
+
     /** Writes the replacement state of an edited copy back; false (nothing written) while a
         job runs, when another take has loaded, or when the copy is of another mix. */
     bool commitPartEdits(const NeuralResult& edited, const juce::String& audioPath);

@@ -1,35 +1,120 @@
 #include "processor/veltor-tromz-processor.h"
 
 #include "common/paths.h"
+#include "composer/song-production.h"
 #include "composer/studio-context.h"
+#include "genres/genre-folders.h"
+#include "neural/take-files.h"
+#include "online/offline-planner.h"
+#include "processor/parameter-layout.h"
+#include "processor/song-summary.h"
+
+namespace
+{
+constexpr int kFirstSongSeed = 1;
+constexpr int kStartBlockSize = 512;
+constexpr double kStartSampleRate = 44100.0;
+} // namespace
 
 VeltorTromzProcessor::VeltorTromzProcessor()
     : juce::AudioProcessor(BusesProperties()
-                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withInput("Input", juce::AudioChannelSet::stereo(), false)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      neuralEngine(takefiles::rendererFolder()),
+      parameters(*this, nullptr, processorparameters::kStateType, processorparameters::createParameterLayout()),
+      parameterCoupling(parameters, [this](int bpm) { setSongBpm(bpm); }),
+      masterChain(parameters),
+      userPrefs(loadUserPrefs()),
+      layerFx(std::make_unique<LayerFxBank>()),
+      masterEq(masterChain.masterEq()),
+      jobPool(1),
+      lookupState(std::make_shared<LookupState>()),
       studio(StudioContext::processWide())
 {
+    composeFirstSong();
+
+    liveEngine.drumKits = &studio.drumKits;
+    liveEngine.stemFx = &stemFx;
+    liveEngine.layerFx = layerFx.get();
+    liveEngine.sampleBank = &sampleBank;
+    // Loads the built-in SoundFonts here, never on the audio thread.
+    liveEngine.prepare(kStartBlockSize, kStartSampleRate);
+
+    // Before anyone listens, so showing the song's tempo couples nothing.
+    parameterCoupling.showSongTempo(song.bpm);
+    statusText = songSummaryLine();
+    for (const auto* id : processorparameters::kListenedParameterIds)
+        parameters.addParameterListener(id, this);
+
+    startTimer(kTimerPeriodMs);
+    timerCallback();
+    ensureAdsSync(true);
 }
 
-void VeltorTromzProcessor::prepareToPlay(double, int) {}
-
-void VeltorTromzProcessor::releaseResources() {}
-
-bool VeltorTromzProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+void VeltorTromzProcessor::composeFirstSong()
 {
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    const auto taste = deriveUserTaste(userPrefs);
+    if (taste.samples >= 1)
+    {
+        if (const auto favourite = mostCountedWord(userPrefs.genres); favourite.isNotEmpty())
+            genre = favourite;
+        if (const auto favourite = mostCountedWord(userPrefs.emotions); favourite.isNotEmpty())
+            emotion = favourite;
+    }
+
+    ensureGenreFolders();
+    studio.drumKits.ensureKitsLoaded();
+
+    // Charts are not consulted for the first song: the default climate stands.
+    SongRequest request;
+    request.genre = genre;
+    request.emotion = emotion;
+    request.reference = reference;
+    request.seed = kFirstSongSeed;
+    request.taste = taste;
+    request.plan = planOffline(genre, emotion, reference, request.climate, kFirstSongSeed, taste);
+    song = producePlayableSong(request, studio, *layerFx).song;
+    songReady = true;
 }
 
-void VeltorTromzProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+VeltorTromzProcessor::~VeltorTromzProcessor()
 {
-    juce::ScopedNoDenormals noDenormals;
-    midi.clear();
-    buffer.clear();
+    stopTimer();
+    lookupState->alive.store(false, std::memory_order_release);
+    lookupState->requestCounter.fetch_add(1);
+    jobPool.removeAllJobs(true, kShutdownWaitMs);
+    for (const auto* id : processorparameters::kListenedParameterIds)
+        parameters.removeParameterListener(id, this);
 }
 
 const juce::String VeltorTromzProcessor::getName() const
 {
     return paths::kProductName;
+}
+
+juce::String VeltorTromzProcessor::songSummaryLine() const
+{
+    return ::songSummaryLine(song, projectName);
+}
+
+void VeltorTromzProcessor::setSongBpm(int bpm)
+{
+    if (neuralEngine.takeReady.load())
+        return;
+    bpm = juce::jlimit(processorparameters::kLowestBpm, processorparameters::kHighestBpm, bpm);
+    const juce::ScopedLock hold(stateLock);
+    song.bpm = bpm;
+    statusText = songSummaryLine();
+}
+
+void VeltorTromzProcessor::setBpm(int bpm)
+{
+    parameterCoupling.setBpm(bpm);
+}
+
+void VeltorTromzProcessor::parameterChanged(const juce::String& parameterId, float newValue)
+{
+    parameterCoupling.parameterChanged(parameterId, newValue);
 }
 
 void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock&) {}

@@ -1,41 +1,172 @@
 #pragma once
 
+#include "engine/sample-bank.h"
+#include "engine/song-render-engine.h"
+#include "engine/vocal-bank-mix-inputs.h"
+#include "fx/eq-settings.h"
+#include "fx/layer-fx-bank.h"
+#include "fx/mix-fx.h"
+#include "fx/stem-fx-bank.h"
+#include "neural/neural-beat-engine.h"
+#include "processor/background-jobs.h"
+#include "processor/lookup-state.h"
+#include "processor/master-chain-parameters.h"
+#include "processor/solo-mutes.h"
+#include "processor/parameter-coupling.h"
+#include "recording/vocal-bank.h"
+#include "song/arrangement.h"
+#include "style/user-prefs.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class StudioContext;
 
-// The studio's audio processor. It owns no song yet: until the engine is wired in it
-// plays silence, and its editor shows only the product name.
-class VeltorTromzProcessor : public juce::AudioProcessor
+/** One entry of the take history: the song as an "Arrangement" tree with the texts that made it. */
+struct TakeSnapshot
+{
+    juce::ValueTree arrangement;
+    juce::String genre, emotion, reference;
+    juce::String lyrics;
+    juce::String label;
+    int bpm = 140;
+};
+
+/**
+    The studio's centre: it owns every engine by value, holds the one live song with its
+    transport, the parameters, the take history and the one background worker, and composes
+    a first song while it is constructed, so the window opens on a playable beat.
+
+    Threads: constructed and destroyed on the message thread; the audio device thread runs
+    processBlock; the "Pool" worker runs background jobs, which never touch the processor and
+    hand results back to the message thread only while the shared LookupState is alive.
+*/
+class VeltorTromzProcessor : public juce::AudioProcessor,
+                             private juce::AudioProcessorValueTreeState::Listener,
+                             private juce::Timer
 {
 public:
+    using LookupState = ::LookupState;
+
+    static constexpr int kTimerPeriodMs = 60000;
+    static constexpr int kShutdownWaitMs = 8000;
+    static constexpr const char* kWelcomeStatus = "Type a genre, an emotion, or a song - then Generate.";
+
     VeltorTromzProcessor();
-
-    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override;
-    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    ~VeltorTromzProcessor() override;
 
     const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.4; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
-
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    /** Builds the master equaliser from the three fxEq parameter groups, once per processor. */
+    void updateMasterEq();
+
+    /** The summary of the song (and the project's name); callers hold stateLock. */
+    juce::String songSummaryLine() const;
+
+    /** The user's tempo: clamped to 60..200, given to the song and shown by the "bpm" parameter. */
+    void setBpm(int bpm);
+    /** The song's tempo (nothing while a neural take is live), and the status line. */
+    void setSongBpm(int bpm);
+
+    /** Starts an ad sync on the pool unless one started within the hour (force skips the hour)
+        or one runs. Message thread. */
+    void ensureAdsSync(bool force);
+
+    /** Looks up a song's tempo: offline at once, else on the pool. The callback runs on the
+        message thread, and only for the newest lookup while the processor lives. */
+    void lookupSongBpmOnline(const juce::String& query, std::function<void(int bpm, juce::String source)> callback);
+
+    /** Posts the reference-learning job unless chart study is off or one is queued or running.
+        Runs every minute and once at construction. */
+    void timerCallback() override;
+
+    /** The learning pass the pool's learning job runs per genre (empty: import only). */
+    void setReferenceLearner(ReferenceLearner learner) { referenceLearner = std::move(learner); }
+
+    // Members, in the order construction needs: the pool goes before the song, the banks and
+    // the engines its jobs could reach, and the neural engine is destroyed last.
+    NeuralBeatEngine neuralEngine;
+    int appliedTakeSerial = 0;
+    std::atomic<bool> exportRunning { false };
+    std::function<void(bool)> onAdsUpdated;
+    std::function<void()> onAccountChanged;
+    std::atomic<int> armedVocalSlot { -1 };
+    juce::String genre { "trap" };
+    juce::String emotion { "dark, confident" };
+    juce::String reference;
+    bool studyCharts = true;
+    std::function<void()> onSongChanged;
+    bool trackMuted[SongRenderEngine::kTrackCount] {};
+    SoloState solo;
+    bool partMuted[SongRenderEngine::kTrackCount][SongRenderEngine::kPartsPerTrack] {};
+    std::atomic<float> stemGainDb[SongRenderEngine::kTrackCount] {};
+    juce::AudioProcessorValueTreeState parameters;
+    processorparameters::ParameterCoupling parameterCoupling;
+    MasterChainParameters masterChain;
+    UserPrefs userPrefs;
+    SongRenderEngine liveEngine;
+    MixFx masterFx;
+    StemFxBank stemFx;
+    std::unique_ptr<LayerFxBank> layerFx;
+    ParametricEqState masterEq;
+    bool masterEqParametric = false;
+    SampleBank sampleBank;
+    VocalBank vocals;
+    Arrangement song;
+    juce::CriticalSection stateLock;
+    std::atomic<bool> playing { false };
+    std::atomic<int> variation { 1 };
+    juce::ThreadPool jobPool;
+    std::shared_ptr<LookupState> lookupState;
+    std::atomic<double> positionBeats { 0.0 };
+    std::atomic<double> playheadBeats { 0.0 };
+    std::atomic<double> pendingSeekBeats { -1.0 };
+    double currentSampleRate = 44100.0;
+    juce::String statusText { kWelcomeStatus };
+    juce::String projectName;
+    juce::String lyrics;
+    juce::int64 lastAdSyncMs = 0;
+    std::atomic<bool> adSyncRunning { false };
+    bool songReady = false;
+    std::vector<TakeSnapshot> takes;
+    int currentTake = -1;
 
 private:
-    // The program's one studio: every store it composes, plays and looks things up with.
+    void parameterChanged(const juce::String& parameterId, float newValue) override;
+
+    void composeFirstSong();
+    void processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, float gain);
+    void processComposedSong(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, float gain);
+    void applyMasterChainSettings(double bpm);
+
+    // The audio thread's copy of the song, assigned over the previous one every block so that a
+    // steady song reuses its storage and the block allocates nothing.
+    Arrangement renderSong;
+
+    /** The one studio this program composes for. */
     StudioContext& studio;
+    ReferenceLearner referenceLearner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltorTromzProcessor)
 };

@@ -12,6 +12,8 @@ namespace allocation_counter
 {
 /** Allocations made by this program so far. */
 long count();
+/** Allocations made by the calling thread so far: unaffected by the program's other threads. */
+long countOnThisThread();
 } // namespace allocation_counter
 
 #ifdef VELTOR_DEFINE_ALLOCATION_COUNTER
@@ -27,17 +29,24 @@ namespace allocation_counter
 namespace
 {
 std::atomic<long> allocations { 0 };
+thread_local long threadAllocations = 0;
 }
 
 long count()
 {
     return allocations.load(std::memory_order_relaxed);
 }
+
+long countOnThisThread()
+{
+    return threadAllocations;
+}
 } // namespace allocation_counter
 
 void* operator new(std::size_t size)
 {
     allocation_counter::allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocation_counter::threadAllocations;
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
     throw std::bad_alloc();
@@ -51,6 +60,7 @@ void* operator new[](std::size_t size)
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     allocation_counter::allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocation_counter::threadAllocations;
     return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -1,0 +1,75 @@
+#include "composer/composition-driver.h"
+#include "composer/studio-context.h"
+#include "processor/veltor-tromz-processor.h"
+#include "temporary-home.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// The time from constructing the processor to its first playable song, as a multiple of the
+// time the composer alone takes for that song (seed 1, "trap", "dark, confident"). The rest is
+// what the start-up adds: the content passes, the full-song layout, the kit choice, the
+// engine's SoundFont loading and the parameters. Goal: under 2x.
+namespace
+{
+constexpr int kWarmUpRuns = 2;
+constexpr int kTimedRuns = 12;
+constexpr double kTargetRatio = 2.0;
+
+double medianSeconds(const std::function<void()>& work)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    benchhome::QuietStdout quiet;
+    for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
+    {
+        const auto start = Clock::now();
+        work();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (run >= kWarmUpRuns)
+            times.push_back(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+} // namespace
+
+int main()
+{
+    const benchhome::TemporaryHome home;
+    const juce::ScopedJuceInitialiser_GUI messageThread;
+
+    StudioContext studio;
+    const double composeSeconds = medianSeconds([&studio] {
+        const auto song = composeArrangement("trap", "dark, confident", {}, 1, {}, {}, {}, studio);
+        (void) song;
+    });
+
+    // Each processor is destroyed outside the timed stretch: destruction waits for the
+    // start-up's background jobs, which are not part of the start.
+    std::vector<double> startTimes;
+    {
+        benchhome::QuietStdout quiet;
+        for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            auto processor = std::make_unique<VeltorTromzProcessor>();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (run >= kWarmUpRuns)
+                startTimes.push_back(seconds);
+        }
+    }
+    std::sort(startTimes.begin(), startTimes.end());
+    const double startSeconds = startTimes[startTimes.size() / 2];
+
+    const double ratio = startSeconds / composeSeconds;
+    std::printf("processor start to first song %8.3f ms, composition alone %8.3f ms, ratio %.2f  target < %.1f: %s\n",
+                startSeconds * 1000.0, composeSeconds * 1000.0, ratio, kTargetRatio,
+                ratio < kTargetRatio ? "met" : "MISSED");
+    return 0;
+}

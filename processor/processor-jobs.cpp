@@ -1,0 +1,79 @@
+#include "processor/veltor-tromz-processor.h"
+
+#include "common/paths.h"
+#include "composer/studio-context.h"
+#include "style/reference-resolution.h"
+#include "style/song-tempo-lookup.h"
+
+// The processor's background work: the learning run its timer posts, the ad sync and the
+// online tempo lookup. Jobs capture copies and the shared LookupState, never the processor.
+
+namespace
+{
+constexpr int kShortestTempoQuery = 3;
+
+/** Ad syncing arrives with the account services; until then pushing counts as disabled. */
+bool adPushEnabled()
+{
+    return false;
+}
+} // namespace
+
+void VeltorTromzProcessor::timerCallback()
+{
+    if (!studyCharts)
+        return;
+    if (lookupState->learningBusy.exchange(true))
+        return;
+
+    auto state = lookupState;
+    auto* charts = &studio.charts;
+    const ReferenceLearningFolders folders { paths::referencesFolder(), paths::learningFolder() };
+    jobPool.addJob([state, charts, folders, learn = referenceLearner] {
+        runReferenceLearningJob(*state, folders, charts, learn);
+    });
+}
+
+void VeltorTromzProcessor::ensureAdsSync(bool force)
+{
+    if (!adPushEnabled())
+        return;
+    const auto now = juce::Time::currentTimeMillis();
+    if (!adSyncIsDue(now, lastAdSyncMs, force))
+        return;
+    bool idle = false;
+    if (!adSyncRunning.compare_exchange_strong(idle, true))
+        return;
+    lastAdSyncMs = now;
+}
+
+void VeltorTromzProcessor::lookupSongBpmOnline(const juce::String& query,
+                                               std::function<void(int bpm, juce::String source)> callback)
+{
+    const auto text = query.trim();
+    if (text.length() < kShortestTempoQuery || !callback)
+        return;
+
+    const auto offline = resolveReference(text, false, studio.charts);
+    if (const auto cached = cachedSongBpm(offline.display); cached.bpm >= 1)
+    {
+        callback(cached.bpm, cached.source);
+        return;
+    }
+
+    const int requestNumber = lookupState->requestCounter.fetch_add(1) + 1;
+    auto state = lookupState;
+    auto* charts = &studio.charts;
+    jobPool.addJob([state, charts, text, callback = std::move(callback), requestNumber] {
+        if (!state->alive.load(std::memory_order_acquire))
+            return;
+        const auto resolved = resolveReference(text, true, *charts);
+        const auto found = lookupSongBpm(resolved.display.isNotEmpty() ? resolved.display : text);
+        juce::MessageManager::callAsync([state, callback, requestNumber, bpm = found.bpm, source = found.source] {
+            if (!state->alive.load(std::memory_order_acquire)
+                || requestNumber != state->requestCounter.load(std::memory_order_acquire))
+                return;
+            callback(bpm, source);
+        });
+    });
+}
