@@ -1,6 +1,6 @@
 #include "account/ad-files.h"
 
-#include "account/ad-sync.h"
+#include "account/ad-sync-settings.h"
 #include "common/atomic-file.h"
 #include "online/web-fetch.h"
 
@@ -133,14 +133,14 @@ bool download(const juce::String& url, const juce::File& target, juce::int64 lis
         [&](juce::OutputStream& out)
         {
             juce::int64 written = 0;
-            const auto response = fetchIntoSink(url, AdSync::kHeaderBlock,
-                                                { AdSync::kConnectTimeoutMs, AdSync::kFileTimeoutMs, cap },
-                                                AdSync::kRedirects,
-                                                [&](const char* data, size_t size)
-                                                {
-                                                    written += static_cast<juce::int64>(size);
-                                                    return out.write(data, size);
-                                                });
+            const WebTransferLimits limits { adsyncsettings::kConnectTimeoutMs, adsyncsettings::kFileTimeoutMs, cap };
+            const auto intoFile = [&](const char* data, size_t size)
+            {
+                written += static_cast<juce::int64>(size);
+                return out.write(data, size);
+            };
+            const auto response =
+                fetchIntoSink(url, adsyncsettings::kHeaderBlock, limits, adsyncsettings::kRedirects, intoFile);
             const bool arrived = response.complete && response.status >= 200 && response.status <= 299;
             return arrived && written >= 1 && (listedSize < 1 || written == listedSize);
         });

@@ -1,6 +1,7 @@
 #include "account/ad-sync.h"
 
 #include "account/ad-files.h"
+#include "account/ad-sync-settings.h"
 #include "common/atomic-text-file.h"
 #include "common/guarded-json.h"
 #include "common/json-values.h"
@@ -34,13 +35,14 @@ juce::var readPushConfig()
 // The environment wins even when it holds only white space: then nothing is configured.
 juce::String pushUrl()
 {
-    if (const char* configured = std::getenv(AdSync::kPushUrlVariable); configured != nullptr && *configured != 0)
+    const char* configured = std::getenv(adsyncsettings::kPushUrlVariable);
+    if (configured != nullptr && *configured != 0)
         return juce::String::fromUTF8(configured).trim();
     const auto config = readPushConfig();
     if (jsonvalues::isObject(config))
         if (const auto fromConfig = config.getProperty("pushUrl", {}).toString().trim(); fromConfig.isNotEmpty())
             return fromConfig;
-    return AdSync::kDefaultPushUrl;
+    return adsyncsettings::kDefaultPushUrl;
 }
 
 int localAdsVersion()
@@ -115,7 +117,8 @@ AdSync::Result AdSync::sync()
     if (!isPermittedUrl(manifestUrl))
         return failure("The push URL must use https");
 
-    const auto response = fetchText(manifestUrl, kHeaderBlock, kConnectTimeoutMs, kRedirects, kMaximumManifestBytes);
+    const auto response = fetchText(manifestUrl, adsyncsettings::kHeaderBlock, adsyncsettings::kConnectTimeoutMs,
+                                    adsyncsettings::kRedirects, adsyncsettings::kMaximumManifestBytes);
     const bool fetched = response.complete && response.status >= 200 && response.status <= 299;
     if (!fetched || response.body.trim().isEmpty())
         return failure("Could not fetch push manifest");
@@ -152,13 +155,14 @@ AdSync::Result AdSync::sync()
         const auto path = element.getProperty("path", {}).toString();
         const auto size = listedBytes(element.getProperty("size", {}));
         const auto target = adfiles::targetWithin(folder, path);
-        if (!target || size > kMaximumFileBytes)
+        if (!target || size > adsyncsettings::kMaximumFileBytes)
             continue;
         const bool needed = !target->existsAsFile() || local < version || (size >= 1 && target->getSize() != size);
         if (!needed)
             continue;
         const bool ok = target->getParentDirectory().createDirectory()
-                        && adfiles::download(adfiles::fileUrl(base, path), *target, size, kMaximumFileBytes);
+                        && adfiles::download(adfiles::fileUrl(base, path), *target, size,
+                                             adsyncsettings::kMaximumFileBytes);
         ++(ok ? arrived : failed);
     }
 
@@ -191,5 +195,5 @@ bool AdSync::isDue(bool force, juce::int64 lastStartMs, juce::int64 nowMs)
     if (force || lastStartMs <= 0)
         return true;
     const auto elapsed = nowMs - lastStartMs;
-    return elapsed < 0 || elapsed >= kSyncIntervalMs;
+    return elapsed < 0 || elapsed >= adsyncsettings::kSyncIntervalMs;
 }

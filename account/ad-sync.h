@@ -17,20 +17,6 @@ struct AdSync
         juce::String message; // one line for the user
     };
 
-    static constexpr const char* kPushUrlVariable = "VELTOR_ADS_PUSH_URL";
-    /** The built-in manifest address, used when neither the environment nor push_config.json
-        names one. */
-    static constexpr const char* kDefaultPushUrl =
-        "https://raw.githubusercontent.com/veltor-tromz/veltor-tromz/main/Version%202/Resources/Ads/push.json";
-    static constexpr const char* kHeaderBlock = "User-Agent: VELTORTromz/2.0 (ad sync)\r\nAccept: application/json,*/*\r\n";
-    static constexpr int kConnectTimeoutMs = 8000;
-    /** A large video on a slow line may take a while; the pool's other jobs wait no longer. */
-    static constexpr int kFileTimeoutMs = 5 * 60 * 1000;
-    static constexpr int kRedirects = 4;
-    static constexpr int kMaximumManifestBytes = 1024 * 1024;
-    static constexpr juce::int64 kMaximumFileBytes = 512LL * 1024 * 1024;
-    static constexpr juce::int64 kSyncIntervalMs = 60LL * 60 * 1000;
-
     /** Documents/VELTOR Tromz/Ads. */
     static juce::File adsFolder();
     /** Documents/VELTOR Tromz/push_config.json, read but never written. */

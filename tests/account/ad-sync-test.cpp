@@ -1,4 +1,5 @@
 #include "account/ad-sync.h"
+#include "account/ad-sync-settings.h"
 #include "message-loop.h"
 #include "support/loopback-http-server.h"
 #include "support/sandbox.h"
@@ -36,7 +37,7 @@ protected:
     juce::var pushState() const { return juce::JSON::parse(ad("push_state.json").loadFileAsString()); }
 
     loopback::HttpServer server;
-    accounttests::ScopedVariable variable { AdSync::kPushUrlVariable, pushUrl() };
+    accounttests::ScopedVariable variable { adsyncsettings::kPushUrlVariable, pushUrl() };
 };
 } // namespace
 
@@ -74,7 +75,7 @@ TEST_F(AdSyncTest, disabledPushMakesNoRequest)
 TEST_F(AdSyncTest, aPushUrlOfSpacesMeansNoneEvenWhenTheConfigNamesOne)
 {
     ASSERT_TRUE(AdSync::pushConfigFile().replaceWithText(R"({"pushUrl": ")" + pushUrl() + R"("})"));
-    const accounttests::ScopedVariable spaces(AdSync::kPushUrlVariable, "   ");
+    const accounttests::ScopedVariable spaces(adsyncsettings::kPushUrlVariable, "   ");
     const auto result = AdSync::sync();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "No push URL configured");
@@ -85,8 +86,8 @@ TEST_F(AdSyncTest, theConfigNamesThePushUrlWhenTheEnvironmentDoesNot)
 {
     server.route("GET", "/Ads/push.json", manifest(1, "{}"));
     ASSERT_TRUE(AdSync::pushConfigFile().replaceWithText(R"({"pushUrl": " )" + pushUrl() + R"( "})"));
-    const accounttests::ScopedVariable cleared(AdSync::kPushUrlVariable, "");
-    unsetenv(AdSync::kPushUrlVariable);
+    const accounttests::ScopedVariable cleared(adsyncsettings::kPushUrlVariable, "");
+    unsetenv(adsyncsettings::kPushUrlVariable);
     EXPECT_TRUE(AdSync::sync().ok);
     EXPECT_EQ(server.requestsTo("/Ads/push.json").size(), 1u);
 }
@@ -224,7 +225,7 @@ TEST_F(AdSyncTest, manifestFailuresGiveTheirMessages)
         { { 404, {}, "", true }, "Could not fetch push manifest" },
         { { 500, {}, R"({"adsVersion":1,"files":[{"path":"a.png"}]})", true }, "Could not fetch push manifest" },
         { loopback::ok(""), "Could not fetch push manifest" },
-        { loopback::ok(std::string(AdSync::kMaximumManifestBytes + 1, ' ')), "Could not fetch push manifest" },
+        { loopback::ok(std::string(adsyncsettings::kMaximumManifestBytes + 1, ' ')), "Could not fetch push manifest" },
         { loopback::ok("[1]"), "Invalid push manifest" },
         { loopback::ok(R"({"files":[{"path":"a.png"}]})"), "Push manifest missing adsVersion" },
         { loopback::ok(R"({"adsVersion":0,"files":[{"path":"a.png"}]})"), "Push manifest missing adsVersion" },
@@ -244,7 +245,7 @@ TEST_F(AdSyncTest, manifestFailuresGiveTheirMessages)
 
 TEST_F(AdSyncTest, onlyHttpsOrLoopbackPushUrlsAreFetched)
 {
-    const accounttests::ScopedVariable plain(AdSync::kPushUrlVariable, "http://ads.example.test/Ads/push.json");
+    const accounttests::ScopedVariable plain(adsyncsettings::kPushUrlVariable, "http://ads.example.test/Ads/push.json");
     const auto result = AdSync::sync();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "The push URL must use https");
