@@ -30,6 +30,7 @@ protected:
     {
         AdSync::adsFolder().deleteRecursively();
         AdSync::pushConfigFile().deleteFile();
+        AdSync::pushConfigFile().getParentDirectory().createDirectory();
     }
 
     std::string pushUrl() const { return server.baseUrl() + "/Ads/push.json"; }
@@ -142,13 +143,21 @@ TEST_F(AdSyncTest, theSameVersionFetchesOnlyWhatIsMissingOrOfTheWrongSize)
     EXPECT_EQ(server.requestCount(), 1u);
 
     ASSERT_TRUE(ad("Pictures/a.png").deleteFile());
+    server.clearLog();
+    result = AdSync::sync();
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.message, "Pushed 1 ad file(s) v3");
+    EXPECT_EQ(server.requestsTo("/Ads/Pictures/a.png").size(), 1u);
+    EXPECT_EQ(server.requestCount(), 2u);
+
     ASSERT_TRUE(ad("Videos/b.mp4").replaceWithText("short"));
     ASSERT_TRUE(ad("Priority/c.gif").replaceWithText("a listed size of 0 is never checked"));
     server.clearLog();
     result = AdSync::sync();
-    EXPECT_TRUE(result.changed);
-    EXPECT_EQ(result.message, "Pushed 2 ad file(s) v3");
-    EXPECT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(result.message, "Pushed 1 ad file(s) v3");
+    EXPECT_EQ(server.requestsTo("/Ads/Videos/b.mp4").size(), 1u);
+    EXPECT_EQ(server.requestCount(), 2u);
     EXPECT_EQ(ad("Videos/b.mp4").loadFileAsString(), "mp4!");
 }
 
@@ -161,7 +170,6 @@ TEST_F(AdSyncTest, aNewVersionIsRecordedOnlyWhenEveryNeededFileArrived)
 
     server.route("GET", "/Ads/push.json", manifest(4, entry("Pictures/a.png", 3) + "," + entry("Pictures/b.png", 3)));
     server.route("GET", "/Ads/Pictures/a.png", loopback::ok("new"));
-    server.route("GET", "/Ads/Pictures/b.png", loopback::ok("cut"));
     server.route("GET", "/Ads/Pictures/b.png", { 200, {}, "cu", true }); // ends early
     auto result = AdSync::sync();
     EXPECT_FALSE(result.ok);
