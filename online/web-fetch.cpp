@@ -45,7 +45,9 @@ bool isLoopbackHost(const juce::String& host)
     return true;
 }
 
-HttpResponse fetchOnce(const juce::URL& url, bool post, const juce::String& headers, int timeoutMs)
+using SendOnce = std::function<WebReply(const juce::String& address, bool post, const juce::String& form)>;
+
+HttpResponse fetchOnce(const juce::URL& url, bool post, const SendOnce& send)
 {
     HttpResponse response;
     response.url = url.toString(true);
@@ -54,19 +56,19 @@ HttpResponse fetchOnce(const juce::URL& url, bool post, const juce::String& head
     // A POST carries the URL's parameters as its body.
     const auto address = post ? url.toString(false) : response.url;
     const auto form = post ? url.getQueryString().fromFirstOccurrenceOf("?", false, false) : juce::String();
-    const auto reply = sendWebRequest(address, post, form, headers, timeoutMs, kMaximumReplyBytes);
+    const auto reply = send(address, post, form);
     response.status = reply.status;
     response.location = reply.location;
     response.body = reply.body;
+    response.complete = reply.complete;
     return response;
 }
 
-HttpResponse fetchFollowingRedirects(juce::URL url, bool post, const juce::String& headers, int timeoutMs,
-                                     int redirectsLeft)
+HttpResponse followHops(juce::URL url, bool post, int redirectsLeft, const SendOnce& send)
 {
     for (;;)
     {
-        auto response = fetchOnce(url, post, headers, timeoutMs);
+        auto response = fetchOnce(url, post, send);
         const auto location = response.location.trim();
         if (response.status < 300 || response.status > 399 || redirectsLeft <= 0 || location.isEmpty())
             return response;
@@ -78,6 +80,14 @@ HttpResponse fetchFollowingRedirects(juce::URL url, bool post, const juce::Strin
         --redirectsLeft;
     }
 }
+
+HttpResponse fetchFollowingRedirects(const juce::URL& url, bool post, const juce::String& headers, int timeoutMs,
+                                     int redirectsLeft, int maximumBodyBytes = kMaximumReplyBytes)
+{
+    return followHops(url, post, redirectsLeft,
+                      [&](const juce::String& address, bool postHere, const juce::String& form)
+                      { return sendWebRequest(address, postHere, form, headers, timeoutMs, maximumBodyBytes); });
+}
 } // namespace
 
 bool isPermittedUrl(const juce::String& url)
@@ -86,6 +96,24 @@ bool isPermittedUrl(const juce::String& url)
     if (parts.host.isEmpty())
         return false;
     return parts.scheme == "https" || (parts.scheme == "http" && isLoopbackHost(parts.host));
+}
+
+bool isPermittedBaseUrl(const juce::String& url)
+{
+    if (!isPermittedUrl(url) || url.containsAnyOf("?#@"))
+        return false;
+    for (const auto character : url)
+        if (character <= 0x20 || character == 0x7f)
+            return false;
+    return true;
+}
+
+juce::String urlOrigin(const juce::String& url)
+{
+    const auto parts = splitUrl(url);
+    if (parts.host.isEmpty())
+        return {};
+    return parts.scheme + "://" + parts.authority.toLowerCase();
 }
 
 bool isPermittedRedirect(const juce::String& fromUrl, const juce::String& toUrl)
@@ -117,6 +145,21 @@ juce::String httpGetText(const juce::String& url)
     if (response.status < 200 || response.status > 299)
         return {};
     return response.body;
+}
+
+HttpResponse fetchText(const juce::String& url, const juce::String& headers, int timeoutMs, int redirectsLeft,
+                       int maximumBodyBytes)
+{
+    return fetchFollowingRedirects(juce::URL::createWithoutParsing(url), false, headers, timeoutMs, redirectsLeft,
+                                   maximumBodyBytes);
+}
+
+HttpResponse fetchIntoSink(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
+                           int redirectsLeft, const WebBodySink& sink)
+{
+    return followHops(juce::URL::createWithoutParsing(url), false, redirectsLeft,
+                      [&](const juce::String& address, bool, const juce::String&)
+                      { return streamWebRequest(address, headers, limits, sink); });
 }
 
 juce::String escapeUrlText(const juce::String& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/web-request.h"
+
 #include <juce_core/juce_core.h>
 
 // Fetching from the web sources. Plain http is accepted only for loopback hosts; everything
@@ -14,6 +16,7 @@ struct HttpResponse
     juce::String body;
     juce::String location;
     juce::String url;
+    bool complete = false; // the last hop's whole body arrived
 };
 
 /** No reply body is read beyond this; a longer one counts as no body. */
@@ -32,6 +35,14 @@ inline constexpr const char* kChartHeaderBlock = "User-Agent: VELTORTromz/2.0 (c
 /** An https address, or a plain-http address of a loopback host (127.x.x.x, localhost, [::1]). */
 bool isPermittedUrl(const juce::String& url);
 
+/** A permitted address fit to be a service's base: no user information, query, fragment,
+    white space or control character anywhere in it. */
+bool isPermittedBaseUrl(const juce::String& url);
+
+/** The scheme and authority (host and port) in lower case, such as "https://host:8443";
+    empty when the address has no host. */
+juce::String urlOrigin(const juce::String& url);
+
 /** A permitted target that does not step down from https to plain http. */
 bool isPermittedRedirect(const juce::String& fromUrl, const juce::String& toUrl);
 
@@ -45,6 +56,16 @@ HttpResponse followRedirects(const juce::URL& url, bool post, const juce::String
 
 /** A GET with the chart header block; the body of a 2xx reply, or empty. */
 juce::String httpGetText(const juce::String& url);
+
+/** A GET with the given header block, then by hand up to redirectsLeft permitted redirects;
+    each hop's body is capped at maximumBodyBytes. */
+HttpResponse fetchText(const juce::String& url, const juce::String& headers, int timeoutMs, int redirectsLeft,
+                       int maximumBodyBytes);
+
+/** Like fetchText, but the body of the final 2xx reply goes to the sink as it arrives (see
+    streamWebRequest); the response's body stays empty. */
+HttpResponse fetchIntoSink(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
+                           int redirectsLeft, const WebBodySink& sink);
 
 /** Text escaped for a URL: every UTF-8 byte other than a letter, a digit or one of
     , $ _ - . * ! ' ( ) as "%" and two upper-case hex digits. */

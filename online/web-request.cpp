@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,21 +14,37 @@ namespace
 struct Transfer
 {
     size_t maximumBodyBytes = 0;
+    size_t receivedBytes = 0;
     std::string body;
     std::string location;
+    int status = 0;
+    const WebBodySink* sink = nullptr;
     bool tooLarge = false;
+    bool sinkRefused = false;
 };
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
 
 size_t receiveBody(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t length = size * count;
-    if (transfer.body.size() + length > transfer.maximumBodyBytes)
+    if (transfer.receivedBytes + length > transfer.maximumBodyBytes)
     {
         transfer.tooLarge = true;
         return 0; // stops the transfer
     }
-    transfer.body.append(data, length);
+    transfer.receivedBytes += length;
+    if (transfer.sink == nullptr)
+        transfer.body.append(data, length);
+    else if (isSuccessStatus(transfer.status) && !(*transfer.sink)(data, length))
+    {
+        transfer.sinkRefused = true;
+        return 0;
+    }
     return length;
 }
 
@@ -37,7 +55,11 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user)
     const std::string line(data, length);
     // A new status line (after an interim 100 reply) starts a new set of headers.
     if (line.rfind("HTTP/", 0) == 0)
+    {
         transfer.location.clear();
+        const auto space = line.find(' ');
+        transfer.status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
+    }
     constexpr const char* name = "location:";
     if (line.size() > 9 && juce::String(line.substr(0, 9)).equalsIgnoreCase(name))
         transfer.location = line.substr(9);
@@ -60,8 +82,10 @@ struct ListDeleter
 };
 } // namespace
 
-WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& postBody,
-                        const juce::String& headers, int timeoutMs, int maximumBodyBytes)
+namespace
+{
+WebReply performRequest(const juce::String& url, const std::string* postBody, const juce::String& headers,
+                        const WebTransferLimits& limits, const WebBodySink* sink)
 {
     WebReply reply;
     if (!transferLibraryReady())
@@ -83,9 +107,9 @@ WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& 
     }
 
     Transfer transfer;
-    transfer.maximumBodyBytes = static_cast<size_t>(juce::jmax(0, maximumBodyBytes));
+    transfer.maximumBodyBytes = static_cast<size_t>(juce::jmax<juce::int64>(0, limits.maximumBodyBytes));
+    transfer.sink = sink;
     const std::string address = url.toStdString();
-    const std::string form = postBody.toStdString();
     auto* curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -93,8 +117,8 @@ WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& 
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maximumBodyBytes));
     // Loopback addresses are never sent through a proxy.
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
@@ -103,10 +127,10 @@ WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& 
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    if (post)
+    if (postBody != nullptr)
     {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->c_str());
     }
 
     const auto result = curl_easy_perform(curl);
@@ -114,7 +138,26 @@ WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& 
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(juce::jlimit(0L, 999L, status));
     reply.location = juce::String::fromUTF8(transfer.location.data(), static_cast<int>(transfer.location.size())).trim();
-    if (result == CURLE_OK && !transfer.tooLarge)
+    reply.complete = result == CURLE_OK && !transfer.tooLarge && !transfer.sinkRefused;
+    if (reply.complete && sink == nullptr)
         reply.body = textdecoding::decode(transfer.body);
     return reply;
+}
+} // namespace
+
+WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& postBody,
+                        const juce::String& headers, int timeoutMs, int maximumBodyBytes)
+{
+    std::string form = post ? postBody.toStdString() : std::string();
+    const auto reply = performRequest(url, post ? &form : nullptr, headers, { timeoutMs, timeoutMs, maximumBodyBytes },
+                                      nullptr);
+    // A posted form may hold a password: this copy does not outlive the request.
+    explicit_bzero(form.data(), form.size());
+    return reply;
+}
+
+WebReply streamWebRequest(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
+                          const WebBodySink& sink)
+{
+    return performRequest(url, nullptr, headers, limits, &sink);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // One HTTP request, no redirect followed. The framework's web stream on Linux drops the first
 // header line of a reply (so a redirect's location can vanish) and has no overall time-out,
 // so the studio drives the transfer library itself: certificates verified, only http and
@@ -12,9 +14,26 @@ struct WebReply
     int status = 0;        // 0 when no reply arrived
     juce::String body;     // empty unless the whole body arrived within the cap
     juce::String location; // the reply's location header, empty when absent
+    bool complete = false; // the whole body arrived within the cap and the time-out
+};
+
+/** Takes the next piece of a streamed body; false stops the transfer. */
+using WebBodySink = std::function<bool(const char* data, size_t size)>;
+
+/** How long a streamed transfer may take and how much it may bring. */
+struct WebTransferLimits
+{
+    int connectTimeoutMs = 8000;
+    int totalTimeoutMs = 8000;
+    juce::int64 maximumBodyBytes = 0;
 };
 
 /** Sends a GET to url, or a POST of postBody when post is set; headers are CRLF-separated
     lines. The caller checks that the address is permitted. */
 WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& postBody,
                         const juce::String& headers, int timeoutMs, int maximumBodyBytes);
+
+/** Sends a GET to url and hands the body of a 2xx reply to the sink as it arrives, so no body
+    is held whole in memory; bodies of other replies are dropped. The reply's body stays empty. */
+WebReply streamWebRequest(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
+                          const WebBodySink& sink);

@@ -187,3 +187,64 @@ TEST(WebFetch, urlTextIsEscapedByteByByte)
     EXPECT_EQ(escapeUrlText("a,$_-.*!'()b"), "a,$_-.*!'()b");
     EXPECT_EQ(escapeUrlText(juce::String(juce::CharPointer_UTF8("Beyonc\xc3\xa9"))), "Beyonc%C3%A9");
 }
+
+TEST(WebFetch, serviceBaseAddressesCarryNoUserQueryOrFragment)
+{
+    const struct
+    {
+        const char* url;
+        bool permitted;
+    } cases[] = {
+        { "https://api.example.test", true },
+        { "https://api.example.test/v2", true },
+        { "http://127.0.0.1:9000", true },
+        { "http://api.example.test", false },
+        { "https://user:pw@api.example.test", false },
+        { "https://api.example.test/v2?key=1", false },
+        { "https://api.example.test/v2#part", false },
+        { "https://api.example.test/a b", false },
+        { "https://api.example.test/a\r\nX: 1", false },
+        { "https://", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isPermittedBaseUrl(c.url), c.permitted) << c.url;
+}
+
+TEST(WebFetch, anOriginIsTheSchemeHostAndPortInLowerCase)
+{
+    EXPECT_EQ(urlOrigin("HTTPS://CDN.Example.test:8443/Ads/push.json"), "https://cdn.example.test:8443");
+    EXPECT_EQ(urlOrigin("http://127.0.0.1:5000"), "http://127.0.0.1:5000");
+    EXPECT_NE(urlOrigin("https://a.test/x"), urlOrigin("https://a.test:444/x"));
+    EXPECT_EQ(urlOrigin("no address"), "");
+}
+
+TEST(WebFetch, aStreamedBodyReachesTheSinkOnlyFromTheFinalSuccessfulReply)
+{
+    loopback::HttpServer server;
+    server.route("GET", "/first", redirectTo("/data"));
+    server.route("GET", "/data", loopback::ok("payload"));
+    server.route("GET", "/gone", { 404, {}, "error page", true });
+
+    std::string received;
+    const WebBodySink sink = [&](const char* data, size_t size)
+    {
+        received.append(data, size);
+        return true;
+    };
+    const WebTransferLimits limits { 4000, 4000, 1000 };
+    auto response = fetchIntoSink(juce::String(server.baseUrl() + "/first"), {}, limits, 2, sink);
+    EXPECT_TRUE(response.complete);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(received, "payload");
+    EXPECT_TRUE(response.body.isEmpty());
+
+    received.clear();
+    response = fetchIntoSink(juce::String(server.baseUrl() + "/gone"), {}, limits, 2, sink);
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(received, "");
+
+    received.clear();
+    response = fetchIntoSink(juce::String(server.baseUrl() + "/data"), {}, { 4000, 4000, 3 }, 2, sink);
+    EXPECT_FALSE(response.complete);
+    EXPECT_LE(received.size(), 3u);
+}

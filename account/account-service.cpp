@@ -1,0 +1,14 @@
+#include "account/account-service.h"
+
+#include <cstdlib>
+
+juce::String accountApiBaseUrl()
+{
+    const char* configured = std::getenv(accountservice::kApiBaseUrlVariable);
+    if (configured == nullptr || *configured == 0)
+        return accountservice::kDefaultApiBaseUrl;
+    auto base = juce::String::fromUTF8(configured).trim();
+    while (base.endsWithChar('/'))
+        base = base.dropLastCharacters(1);
+    return base;
+}

@@ -1,0 +1,199 @@
+#include "account/ad-sync.h"
+
+#include "account/ad-files.h"
+#include "account/ad-sync-settings.h"
+#include "common/atomic-text-file.h"
+#include "common/guarded-json.h"
+#include "common/json-values.h"
+#include "common/paths.h"
+#include "online/web-fetch.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <juce_events/juce_events.h>
+
+#include <utility>
+
+namespace
+{
+constexpr const char* kAdsFolderName = "Ads";
+constexpr const char* kPushConfigName = "push_config.json";
+constexpr const char* kPushStateName = "push_state.json";
+constexpr const char* kSubfolders[] = { "Pictures", "Videos", "Priority" };
+
+AdSync::Result failure(const juce::String& message, int adsVersion = 0)
+{
+    return { false, false, adsVersion, message };
+}
+
+juce::var readPushConfig()
+{
+    const auto file = AdSync::pushConfigFile();
+    return file.existsAsFile() ? guardedjson::readFile(file) : juce::var();
+}
+
+// The environment wins even when it holds only white space: then nothing is configured.
+juce::String pushUrl()
+{
+    const char* configured = std::getenv(adsyncsettings::kPushUrlVariable);
+    if (configured != nullptr && *configured != 0)
+        return juce::String::fromUTF8(configured).trim();
+    const auto config = readPushConfig();
+    if (jsonvalues::isObject(config))
+        if (const auto fromConfig = config.getProperty("pushUrl", {}).toString().trim(); fromConfig.isNotEmpty())
+            return fromConfig;
+    return adsyncsettings::kDefaultPushUrl;
+}
+
+int localAdsVersion()
+{
+    const auto state = AdSync::adsFolder().getChildFile(kPushStateName);
+    if (!state.existsAsFile())
+        return 0;
+    const auto parsed = guardedjson::readFile(state);
+    return jsonvalues::isObject(parsed) ? jsonvalues::toInt(parsed.getProperty("adsVersion", {}), 0) : 0;
+}
+
+// Byte counts beyond the sane int range are real here (videos), so they are read whole.
+juce::int64 listedBytes(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return static_cast<juce::int64>(value);
+    if (value.isDouble())
+    {
+        const double number = static_cast<double>(value);
+        constexpr double largestExactInteger = 9007199254740992.0;
+        return std::isfinite(number) && std::abs(number) < largestExactInteger ? static_cast<juce::int64>(number) : 0;
+    }
+    return 0;
+}
+
+juce::String folderOf(const juce::String& url)
+{
+    return url.containsChar('/') ? url.upToLastOccurrenceOf("/", false, false) : url;
+}
+} // namespace
+
+juce::File AdSync::adsFolder()
+{
+    return paths::studioDocumentsFolder().getChildFile(kAdsFolderName);
+}
+
+juce::File AdSync::pushConfigFile()
+{
+    return paths::studioDocumentsFolder().getChildFile(kPushConfigName);
+}
+
+bool AdSync::isPushEnabled()
+{
+    const auto config = readPushConfig();
+    if (!jsonvalues::isObject(config))
+        return true;
+    const auto enabled = config.getProperty("enabled", {});
+    if (enabled.isVoid() || enabled.isUndefined())
+        return true;
+    return static_cast<bool>(enabled);
+}
+
+bool AdSync::writePushState(int adsVersion, const juce::String& updated)
+{
+    auto* state = new juce::DynamicObject();
+    state->setProperty("adsVersion", adsVersion);
+    state->setProperty("updated", updated);
+    state->setProperty("lastSyncMs", juce::Time::currentTimeMillis());
+    const auto folder = adsFolder();
+    return folder.createDirectory() && atomicfile::replaceText(folder.getChildFile(kPushStateName),
+                                                               juce::JSON::toString(juce::var(state), true));
+}
+
+AdSync::Result AdSync::sync()
+{
+    if (!isPushEnabled())
+        return { true, false, 0, "Push ads disabled" };
+
+    const auto manifestUrl = pushUrl();
+    if (manifestUrl.isEmpty())
+        return failure("No push URL configured");
+    if (!isPermittedUrl(manifestUrl))
+        return failure("The push URL must use https");
+
+    const auto response = fetchText(manifestUrl, adsyncsettings::kHeaderBlock, adsyncsettings::kConnectTimeoutMs,
+                                    adsyncsettings::kRedirects, adsyncsettings::kMaximumManifestBytes);
+    const bool fetched = response.complete && response.status >= 200 && response.status <= 299;
+    if (!fetched || response.body.trim().isEmpty())
+        return failure("Could not fetch push manifest");
+
+    const auto manifest = guardedjson::parse(response.body);
+    if (!jsonvalues::isObject(manifest))
+        return failure("Invalid push manifest");
+    const int version = jsonvalues::toInt(manifest.getProperty("adsVersion", {}), 0);
+    if (version < 1)
+        return failure("Push manifest missing adsVersion");
+
+    const auto updated = manifest.getProperty("updated", {}).toString();
+    auto base = manifest.getProperty("baseUrl", {}).toString().trim();
+    if (base.isEmpty())
+        base = folderOf(manifestUrl);
+    else if (!isPermittedBaseUrl(base) || urlOrigin(base) != urlOrigin(manifestUrl))
+        return failure("Push manifest baseUrl is not on the manifest's server", version);
+
+    const auto* files = manifest.getProperty("files", {}).getArray();
+    if (files == nullptr || files->isEmpty())
+        return failure("Push manifest has no files", version);
+
+    const auto folder = adsFolder();
+    for (const auto* name : kSubfolders)
+        folder.getChildFile(name).createDirectory();
+    const int local = localAdsVersion();
+
+    int arrived = 0;
+    int failed = 0;
+    for (const auto& element : *files)
+    {
+        if (!jsonvalues::isObject(element))
+            continue;
+        const auto path = element.getProperty("path", {}).toString();
+        const auto size = listedBytes(element.getProperty("size", {}));
+        const auto target = adfiles::targetWithin(folder, path);
+        if (!target || size > adsyncsettings::kMaximumFileBytes)
+            continue;
+        const bool needed = !target->existsAsFile() || local < version || (size >= 1 && target->getSize() != size);
+        if (!needed)
+            continue;
+        const bool ok = target->getParentDirectory().createDirectory()
+                        && adfiles::download(adfiles::fileUrl(base, path), *target, size,
+                                             adsyncsettings::kMaximumFileBytes);
+        ++(ok ? arrived : failed);
+    }
+
+    const auto pushed = "Pushed " + juce::String(arrived) + " ad file(s) v" + juce::String(version);
+    // The catalogue version is recorded only once every file it needs is here, so a later
+    // sync fetches what is still missing.
+    if (failed > 0)
+        return { false, arrived > 0, version, pushed + ", " + juce::String(failed) + " failed" };
+    if (arrived == 0 && local >= version)
+        return { true, false, version, "Ads up to date" };
+    if (!writePushState(version, updated))
+        return { false, arrived > 0, version, "Could not record the ad catalog version v" + juce::String(version) };
+    return { true, true, version,
+             arrived > 0 ? pushed : "Ads catalog v" + juce::String(version) + " (up to date)" };
+}
+
+void AdSync::syncAsync(juce::ThreadPool& pool, std::function<void(const Result&)> done)
+{
+    pool.addJob(
+        [done = std::move(done)]
+        {
+            auto result = sync();
+            if (done)
+                juce::MessageManager::callAsync([done, result] { done(result); });
+        });
+}
+
+bool AdSync::isDue(bool force, juce::int64 lastStartMs, juce::int64 nowMs)
+{
+    if (force || lastStartMs <= 0)
+        return true;
+    const auto elapsed = nowMs - lastStartMs;
+    return elapsed < 0 || elapsed >= adsyncsettings::kSyncIntervalMs;
+}

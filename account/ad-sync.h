@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Keeps the user's Ads folder in step with the remote push manifest: reads the manifest,
+// fetches every listed file that is missing, outdated or of the wrong size, and records the
+// catalogue version once all of them arrived. Ad files the manifest stops listing stay.
+struct AdSync
+{
+    struct Result
+    {
+        bool ok = false;
+        bool changed = false; // files arrived, or a newer catalogue version was reached
+        int adsVersion = 0;
+        juce::String message; // one line for the user
+    };
+
+    /** Documents/VELTOR Tromz/Ads. */
+    static juce::File adsFolder();
+    /** Documents/VELTOR Tromz/push_config.json, read but never written. */
+    static juce::File pushConfigFile();
+
+    /** False only when push_config.json is an object whose "enabled" holds a false value. */
+    static bool isPushEnabled();
+
+    /** Replaces Ads/push_state.json with {"adsVersion", "updated", "lastSyncMs"}. */
+    static bool writePushState(int adsVersion, const juce::String& updated);
+
+    /** One sync; blocking, never on the message thread. */
+    static Result sync();
+
+    /** Adds one sync job to the pool and returns at once; done (when set) gets the result on
+        the message thread, unless the message loop is gone by then. */
+    static void syncAsync(juce::ThreadPool& pool, std::function<void(const Result&)> done);
+
+    /** Whether a sync may start now: always when forced, otherwise when none started yet
+        (lastStartMs 0) or the last one started an hour or more ago (or the clock went back). */
+    static bool isDue(bool force, juce::int64 lastStartMs, juce::int64 nowMs);
+};
