@@ -49,6 +49,10 @@ VeltorTromzProcessor::VeltorTromzProcessor()
     startTimer(kTimerPeriodMs);
     timerCallback();
     ensureAdsSync(true);
+    account.onChange = [this] {
+        if (onAccountChanged)
+            onAccountChanged();
+    };
 }
 
 void VeltorTromzProcessor::composeFirstSong()

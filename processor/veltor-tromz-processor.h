@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/account-manager.h"
 #include "engine/sample-bank.h"
 #include "engine/song-render-engine.h"
 #include "engine/vocal-bank-mix-inputs.h"
@@ -125,6 +126,7 @@ public:
     processorparameters::ParameterCoupling parameterCoupling;
     MasterChainParameters masterChain;
     UserPrefs userPrefs;
+    AccountManager account;
     SongRenderEngine liveEngine;
     MixFx masterFx;
     StemFxBank stemFx;
