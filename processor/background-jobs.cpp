@@ -22,8 +22,3 @@ void runReferenceLearningJob(LookupState& state, const ReferenceLearningFolders&
     }
     state.learningBusy.store(false, std::memory_order_release);
 }
-
-bool adSyncIsDue(juce::int64 nowMs, juce::int64 lastSyncStartMs, bool force)
-{
-    return force || lastSyncStartMs <= 0 || nowMs - lastSyncStartMs >= kAdSyncIntervalMs;
-}

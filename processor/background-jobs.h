@@ -8,8 +8,8 @@
 
 class ChartStore;
 
-// The rules of the processor's background work that need neither the processor nor a pool:
-// what one reference-learning run does, and when an ad sync is due.
+// What one reference-learning run of the processor's background worker does, without the
+// processor or a pool.
 
 /** Learns one genre's folder of reference audio; returns its status line. */
 using ReferenceLearner = std::function<juce::String(const juce::File& familyFolder, const juce::String& family,
@@ -29,9 +29,3 @@ struct ReferenceLearningFolders
 */
 void runReferenceLearningJob(LookupState& state, const ReferenceLearningFolders& folders, ChartStore* charts,
                              const ReferenceLearner& learn);
-
-inline constexpr juce::int64 kAdSyncIntervalMs = 60 * 60 * 1000;
-
-/** Whether an ad sync may start now: always when forced, else when none started within the
-    last hour (0 = never). */
-bool adSyncIsDue(juce::int64 nowMs, juce::int64 lastSyncStartMs, bool force);

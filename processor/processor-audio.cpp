@@ -39,6 +39,7 @@ void VeltorTromzProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     // The song's copies are sized here, off the audio thread, so the first blocks reuse them.
     const juce::ScopedLock hold(stateLock);
     renderSong = song;
+    renderSongEdits = songEdits;
 }
 
 void VeltorTromzProcessor::releaseResources()
@@ -127,7 +128,11 @@ void VeltorTromzProcessor::processComposedSong(juce::AudioBuffer<float>& buffer,
             buffer.clear();
             return;
         }
-        renderSong = song;
+        if (renderSongEdits != songEdits)
+        {
+            renderSong = song;
+            renderSongEdits = songEdits;
+        }
     }
 
     double bpm = renderSong.bpm;

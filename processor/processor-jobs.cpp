@@ -1,5 +1,6 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "account/ad-sync.h"
 #include "common/paths.h"
 #include "composer/studio-context.h"
 #include "style/reference-resolution.h"
@@ -11,12 +12,6 @@
 namespace
 {
 constexpr int kShortestTempoQuery = 3;
-
-/** Ad syncing arrives with the account services; until then pushing counts as disabled. */
-bool adPushEnabled()
-{
-    return false;
-}
 } // namespace
 
 void VeltorTromzProcessor::timerCallback()
@@ -36,15 +31,24 @@ void VeltorTromzProcessor::timerCallback()
 
 void VeltorTromzProcessor::ensureAdsSync(bool force)
 {
-    if (!adPushEnabled())
+    if (!AdSync::isPushEnabled())
         return;
     const auto now = juce::Time::currentTimeMillis();
-    if (!adSyncIsDue(now, lastAdSyncMs, force))
+    if (!AdSync::isDue(force, lastAdSyncMs, now))
         return;
     bool idle = false;
     if (!adSyncRunning.compare_exchange_strong(idle, true))
         return;
     lastAdSyncMs = now;
+
+    AdSync::syncAsync(jobPool, [this, state = lookupState](const AdSync::Result& result) {
+        // The processor is gone once the state is dead: nothing of it may be touched.
+        if (!state->alive.load(std::memory_order_acquire))
+            return;
+        adSyncRunning = false;
+        if (result.changed && onAdsUpdated)
+            onAdsUpdated(true);
+    });
 }
 
 void VeltorTromzProcessor::lookupSongBpmOnline(const juce::String& query,

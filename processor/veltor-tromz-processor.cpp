@@ -49,6 +49,10 @@ VeltorTromzProcessor::VeltorTromzProcessor()
     startTimer(kTimerPeriodMs);
     timerCallback();
     ensureAdsSync(true);
+    account.onChange = [this] {
+        if (onAccountChanged)
+            onAccountChanged();
+    };
 }
 
 void VeltorTromzProcessor::composeFirstSong()
@@ -104,7 +108,15 @@ void VeltorTromzProcessor::setSongBpm(int bpm)
     bpm = juce::jlimit(processorparameters::kLowestBpm, processorparameters::kHighestBpm, bpm);
     const juce::ScopedLock hold(stateLock);
     song.bpm = bpm;
+    ++songEdits;
     statusText = songSummaryLine();
+}
+
+void VeltorTromzProcessor::setSong(Arrangement newSong)
+{
+    const juce::ScopedLock hold(stateLock);
+    song = std::move(newSong);
+    ++songEdits;
 }
 
 void VeltorTromzProcessor::setBpm(int bpm)

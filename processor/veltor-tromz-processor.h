@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/account-manager.h"
 #include "engine/sample-bank.h"
 #include "engine/song-render-engine.h"
 #include "engine/vocal-bank-mix-inputs.h"
@@ -81,6 +82,19 @@ public:
     /** Builds the master equaliser from the three fxEq parameter groups, once per processor. */
     void updateMasterEq();
 
+    /** Replaces the live song. Every writer of `song` goes through this or editSong, so the
+        audio thread copies the song only when it changed. */
+    void setSong(Arrangement newSong);
+
+    /** Changes the live song in place under the state lock. */
+    template <typename Edit>
+    void editSong(Edit&& edit)
+    {
+        const juce::ScopedLock hold(stateLock);
+        edit(song);
+        ++songEdits;
+    }
+
     /** The summary of the song (and the project's name); callers hold stateLock. */
     juce::String songSummaryLine() const;
 
@@ -125,6 +139,7 @@ public:
     processorparameters::ParameterCoupling parameterCoupling;
     MasterChainParameters masterChain;
     UserPrefs userPrefs;
+    AccountManager account;
     SongRenderEngine liveEngine;
     MixFx masterFx;
     StemFxBank stemFx;
@@ -135,6 +150,8 @@ public:
     VocalBank vocals;
     Arrangement song;
     juce::CriticalSection stateLock;
+    /** Counts the changes of `song`; written under stateLock. */
+    juce::uint64 songEdits = 1;
     std::atomic<bool> playing { false };
     std::atomic<int> variation { 1 };
     juce::ThreadPool jobPool;
@@ -160,9 +177,10 @@ private:
     void processComposedSong(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, float gain);
     void applyMasterChainSettings(double bpm);
 
-    // The audio thread's copy of the song, assigned over the previous one every block so that a
-    // steady song reuses its storage and the block allocates nothing.
+    // The audio thread's copy of the song, taken again only after the song changed, and then
+    // assigned over the previous copy so that its storage is reused.
     Arrangement renderSong;
+    juce::uint64 renderSongEdits = 0;
 
     /** The one studio this program composes for. */
     StudioContext& studio;

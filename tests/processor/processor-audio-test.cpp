@@ -49,8 +49,7 @@ struct StartedProcessor
 
     void setSong(Arrangement song)
     {
-        const juce::ScopedLock hold(processor.stateLock);
-        processor.song = std::move(song);
+        processor.setSong(std::move(song));
     }
 
     Arrangement songCopy()

@@ -215,22 +215,6 @@ TEST(ReferenceImport, genreIdsThatAreNotOneFolderNameAreRefused)
         EXPECT_FALSE(isPlainGenreFolderName(id)) << id;
 }
 
-TEST(AdSyncSchedule, aCheckEvery125MillisecondsSyncsOnceAnHour)
-{
-    juce::int64 lastStart = 0;
-    int syncs = 0;
-    constexpr juce::int64 start = 1'700'000'000'000;
-    for (juce::int64 now = start; now < start + 3 * kAdSyncIntervalMs; now += 125)
-        if (adSyncIsDue(now, lastStart, false))
-        {
-            lastStart = now;
-            ++syncs;
-        }
-    EXPECT_EQ(syncs, 3);
-    EXPECT_TRUE(adSyncIsDue(start + 1, start, true));
-    EXPECT_FALSE(adSyncIsDue(start + kAdSyncIntervalMs - 1, start, false));
-}
-
 TEST(SongTempoLookupOnline, shortTextsNeverCallBackAndOnlyTheNewestLookupIsDelivered)
 {
     loopback::HttpServer server;
@@ -270,4 +254,32 @@ TEST(SongTempoLookupOnline, aLookupPendingAtShutdownIsNeverDelivered)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(ProcessorAdSync, startUpSyncsOnceAndLaterChecksWaitForTheHour)
+{
+    loopback::HttpServer server;
+    server.route("GET", "/Ads/push.json",
+                 loopback::ok(R"({"adsVersion":3,"updated":"2026-12-01","files":[{"path":"Pictures/a.png","size":3}]})"));
+    server.route("GET", "/Ads/Pictures/a.png", loopback::ok("png"));
+    const auto pushUrl = server.baseUrl() + "/Ads/push.json";
+    ::setenv("VELTOR_ADS_PUSH_URL", pushUrl.c_str(), 1);
+    {
+        VeltorTromzProcessor processor;
+        int updates = 0;
+        processor.onAdsUpdated = [&updates](bool changed) { updates += changed ? 1 : 100; };
+        drainPool(processor);
+        ASSERT_TRUE(pumpUntil([&] { return !processor.adSyncRunning.load(); }));
+        EXPECT_EQ(updates, 1);
+        EXPECT_EQ(server.requestsTo("/Ads/push.json").size(), 1u);
+        EXPECT_GT(processor.lastAdSyncMs, 0);
+
+        for (int tick = 0; tick < 10; ++tick)
+            processor.ensureAdsSync(false);
+        drainPool(processor);
+        EXPECT_FALSE(processor.adSyncRunning.load());
+        EXPECT_EQ(server.requestsTo("/Ads/push.json").size(), 1u);
+    }
+    ::setenv("VELTOR_ADS_PUSH_URL", sandbox::kClosedLoopbackUrl, 1);
+    juce::File(paths::studioDocumentsFolder().getChildFile("Ads")).deleteRecursively();
 }

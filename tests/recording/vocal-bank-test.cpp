@@ -654,3 +654,31 @@ TEST(VocalBank, MixingAndCapturingAllocateNothing)
     EXPECT_GT(shortBlock.getMagnitude(0, 256), 0.0f);
     EXPECT_NEAR(longBlock.getSample(0, 999), 0.25f, 1.0e-6f);
 }
+
+TEST(VocalBank, AStereoMicrophoneFillsAThousandSampleTakeInTwoBlocksFromItsFirstChannel)
+{
+    VocalBank bank;
+    bank.addSlot();
+    ASSERT_TRUE(bank.startCapture(0, 1000.0, 0.0, 1.0)); // room for 1,000 samples
+    const auto left = rampSamples(1536, 1.0e-4f);
+    const std::vector<float> right(1536, 0.9f);
+    float outputChannel[512] {};
+    float* outputs[] = { outputChannel };
+    const juce::AudioIODeviceCallbackContext context {};
+
+    for (int block = 0; block < 3; ++block)
+    {
+        const float* inputs[] = { left.data() + block * 512, right.data() + block * 512 };
+        bank.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 1, 512, context);
+        EXPECT_EQ(bank.getRecordingSlot(), block == 0 ? 0 : -1) << block;
+        EXPECT_EQ(bank.slotHasTake(0), block > 0) << block;
+    }
+
+    const auto file = sandbox::freshFolder("stereo-microphone").getChildFile("take.wav");
+    ASSERT_EQ(bank.saveTakeWav(0, file), file.getFullPathName());
+    const auto saved = readBack(file);
+    ASSERT_EQ(saved.take.getNumChannels(), 1);
+    ASSERT_EQ(saved.take.getNumSamples(), 1000);
+    EXPECT_NEAR(saved.take.getSample(0, 999), left[999], wavTolerance);
+    EXPECT_NEAR(saved.take.getSample(0, 511), left[511], wavTolerance);
+}
