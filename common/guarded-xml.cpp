@@ -156,6 +156,10 @@ std::unique_ptr<juce::XmlElement> parse(const juce::String& text, juce::String* 
 
     if (const auto reason = findUnsafeText(text); reason.isNotEmpty())
         return refuse(reason);
+    // The framework's parser accepts a document cut off inside its first tag as a whole
+    // element; every complete document ends with the '>' of a tag or a comment.
+    if (!text.trimEnd().endsWithChar('>'))
+        return refuse("the document is cut short");
 
     juce::XmlDocument document(text);
     auto element = document.getDocumentElement();

@@ -55,6 +55,17 @@ TEST(GuardedXml, textsTheParserCannotSurviveAreRefusedBeforeParsing)
     }
 }
 
+TEST(GuardedXml, aDocumentCutShortIsRefused)
+{
+    for (const char* text : { "<VELTORProject", "<r a=\"1\"", "<r><b/></r", "<r/> trailing" })
+    {
+        juce::String error;
+        EXPECT_EQ(guardedxml::parse(text, &error), nullptr) << text;
+        EXPECT_FALSE(error.isEmpty()) << text;
+    }
+    EXPECT_NE(guardedxml::parse("<r/>\r\n  <!-- end -->\n"), nullptr);
+}
+
 TEST(GuardedXml, charactersFromReferencesAreKeptToValidText)
 {
     const auto element = guardedxml::parse("<r a=\"x&#xD800;y\" b=\"&#x1F600;\" c=\"&#x7FFFFFFF;\">t&#xDC00;</r>");

@@ -1,4 +1,5 @@
 #include "common/atomic-file.h"
+#include "project/project-folder.h"
 
 #include "support/sandbox.h"
 
@@ -132,4 +133,80 @@ TEST(KilledWrites, aWriterKilledAtAnyStepLeavesTheOldFileOrTheNewOne)
             }
         }
     }
+}
+
+namespace
+{
+/** The document's lyrics and the bytes of every take the opened folder offers. */
+struct ProjectContent
+{
+    juce::String lyrics;
+    std::vector<juce::MemoryBlock> takes;
+    bool operator==(const ProjectContent&) const = default;
+};
+
+ProjectContent contentOf(const juce::File& folder)
+{
+    const auto opened = projectfolder::open(folder);
+    ProjectContent content;
+    content.lyrics = opened.document.getProperty("lyrics").toString();
+    for (int slot = 0; slot < opened.vocalSlots; ++slot)
+        content.takes.push_back(bytesOf(opened.takeFiles[static_cast<size_t>(slot)]));
+    return content;
+}
+
+ProjectContent savedProject(const juce::File& folder, bool newVersion)
+{
+    EXPECT_EQ(runChild("project", folder, "old", 0).exitCode, 0);
+    if (newVersion)
+    {
+        EXPECT_EQ(runChild("project", folder, "new", 0).exitCode, 0);
+    }
+    return contentOf(folder);
+}
+} // namespace
+
+TEST(KilledWrites, aProjectSaveKilledAtAnyStepOpensAsTheOldProjectOrTheNewOne)
+{
+    const auto root = sandbox::freshFolder("killed-project");
+    const auto oldProject = savedProject(root.getChildFile("old"), false);
+    const auto newProject = savedProject(root.getChildFile("new"), true);
+    ASSERT_EQ(oldProject.takes.size(), 2u);
+    ASSERT_EQ(newProject.takes.size(), 8u);
+    for (const auto& take : newProject.takes)
+        ASSERT_GT(take.getSize(), 0u);
+
+    const auto pristine = root.getChildFile("old");
+    const auto folder = root.getChildFile("project");
+    int kills = 0;
+    int keptOld = 0;
+    int becameNew = 0;
+    bool finished = false;
+    for (int step = 1; step <= 2000 && !finished; ++step)
+    {
+        folder.deleteRecursively();
+        ASSERT_TRUE(pristine.copyDirectoryTo(folder));
+        const auto end = runChild("project", folder, "new", step);
+        const auto opened = contentOf(folder);
+        if (!end.killed)
+        {
+            ASSERT_EQ(end.exitCode, 0) << "step " << step;
+            EXPECT_TRUE(opened == newProject);
+            finished = true;
+            continue;
+        }
+        ++kills;
+        if (opened == oldProject)
+            ++keptOld;
+        else if (opened == newProject)
+            ++becameNew;
+        else
+            ADD_FAILURE() << "killed at step " << step << ": the folder opens as neither project";
+        // A second open of the same folder finds the same project.
+        EXPECT_TRUE(contentOf(folder) == opened) << "step " << step;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(kills, 200);
+    EXPECT_GE(keptOld, 1);
+    EXPECT_GE(becameNew, 1);
 }

@@ -13,6 +13,7 @@
 #include "instrument-service/replacement-wav.h"
 #include "instruments/test-fonts.h"
 #include "online/chart-store.h"
+#include "project/project-folder.h"
 #include "style/user-prefs.h"
 
 #include <cmath>
@@ -160,6 +161,24 @@ const Kind kKinds[] = {
           state[0] = newVersion ? 'n' : 'o';
           return target.getFileName() == "plugin-state.txt"
                  && writePluginStateFile(target.getParentDirectory(), state);
+      } },
+    { "project",
+      // The target names the project folder; the old project has two short takes, the new one
+      // eight long ones, so that its save takes a few hundred write, sync and rename steps.
+      [](const juce::File& target, bool newVersion) {
+          juce::ValueTree document(projectfolder::kRootType);
+          document.setProperty("version", 2, nullptr);
+          document.setProperty("lyrics", numberedLines(sizeFor(newVersion, 200)), nullptr);
+          const int takes = newVersion ? 8 : 2;
+          document.setProperty("numVocals", takes, nullptr);
+          std::vector<projectfolder::TakeToSave> toSave;
+          for (int slot = 0; slot < takes; ++slot)
+              toSave.push_back({ slot, [slot, newVersion](const juce::File& file) {
+                                    return writeTakeWavFile(ramp(1, (newVersion ? 170000 : 9000) + slot,
+                                                                 newVersion ? 0.01f : 0.02f),
+                                                            48000.0, file);
+                                } });
+          return projectfolder::save(target, document, toSave);
       } },
     { "plugin-scan",
       [](const juce::File& target, bool newVersion) {

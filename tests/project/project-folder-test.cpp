@@ -1,0 +1,109 @@
+#include "project/project-folder.h"
+
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+projectfolder::TakeToSave takeOf(int slot, const juce::String& text)
+{
+    return { slot, [text](const juce::File& file) { return file.replaceWithText(text); } };
+}
+
+juce::ValueTree documentWith(int vocalSlots, const juce::String& lyrics = "la la")
+{
+    juce::ValueTree document(projectfolder::kRootType);
+    document.setProperty("version", 2, nullptr);
+    document.setProperty("lyrics", lyrics, nullptr);
+    document.setProperty("numVocals", vocalSlots, nullptr);
+    document.appendChild(juce::ValueTree("PluginFx"), nullptr);
+    document.appendChild(juce::ValueTree("Arrangement"), nullptr);
+    return document;
+}
+
+juce::StringArray visibleFiles(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false))
+        names.add(file.getFileName());
+    names.sort(false);
+    return names;
+}
+} // namespace
+
+TEST(ProjectFolder, aSaveWritesTheDocumentWithCrlfLinesAndItsTakesBesideIt)
+{
+    const auto folder = sandbox::freshFolder("project-save").getChildFile("New Project");
+    ASSERT_TRUE(projectfolder::save(folder, documentWith(2, juce::String::repeatedString("word ", 40)),
+                                    { takeOf(0, "take zero"), takeOf(1, "take one") }));
+    EXPECT_EQ(visibleFiles(folder), juce::StringArray({ "project.xml", "vocal_0.wav", "vocal_1.wav" }));
+
+    const auto text = folder.getChildFile("project.xml").loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE(text.contains("<VELTORProject version=\"2\""));
+    EXPECT_FALSE(text.replace("\r\n", "").contains("\n"));
+    EXPECT_TRUE(text.indexOf("PluginFx") < text.indexOf("Arrangement"));
+
+    const auto opened = projectfolder::open(folder);
+    ASSERT_TRUE(opened.document.isValid());
+    EXPECT_EQ(opened.vocalSlots, 2);
+    EXPECT_EQ(opened.takeFiles[1].loadFileAsString(), "take one");
+}
+
+TEST(ProjectFolder, slotsWithoutATakeLoseTheirOldFilesAndTheSlotCountIsTrusted)
+{
+    const auto folder = sandbox::freshFolder("project-resave");
+    ASSERT_TRUE(projectfolder::save(folder, documentWith(3), { takeOf(0, "a"), takeOf(1, "b"), takeOf(2, "c") }));
+    ASSERT_TRUE(projectfolder::save(folder, documentWith(2), { takeOf(0, "a2") }));
+    EXPECT_EQ(visibleFiles(folder), juce::StringArray({ "project.xml", "vocal_0.wav" }));
+
+    const auto opened = projectfolder::open(folder);
+    EXPECT_EQ(opened.vocalSlots, 2);
+    EXPECT_EQ(opened.takeFiles[0].loadFileAsString(), "a2");
+    EXPECT_EQ(opened.takeFiles[1], juce::File());
+}
+
+TEST(ProjectFolder, aFailedTakeLeavesTheEarlierProjectAsItWas)
+{
+    const auto folder = sandbox::freshFolder("project-failed-take");
+    ASSERT_TRUE(projectfolder::save(folder, documentWith(1, "first"), { takeOf(0, "first take") }));
+    const auto before = folder.getChildFile("project.xml").loadFileAsString();
+
+    const projectfolder::TakeToSave failing { 1, [](const juce::File&) { return false; } };
+    EXPECT_FALSE(projectfolder::save(folder, documentWith(2, "second"), { takeOf(0, "second take"), failing }));
+    EXPECT_EQ(folder.getChildFile("project.xml").loadFileAsString(), before);
+    EXPECT_EQ(folder.getChildFile("vocal_0.wav").loadFileAsString(), "first take");
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.pending").size(), 0);
+}
+
+TEST(ProjectFolder, slotCountsAreHeldToEightAndOlderProjectsFindTheirTakesByName)
+{
+    const auto folder = sandbox::freshFolder("project-counts");
+    auto document = documentWith(12);
+    ASSERT_TRUE(projectfolder::save(folder, document, {}));
+    EXPECT_EQ(projectfolder::open(folder).vocalSlots, 8);
+
+    // A project written before take checksums existed, without a slot count: the files decide.
+    const auto older = sandbox::freshFolder("project-older");
+    juce::ValueTree plain(projectfolder::kRootType);
+    plain.setProperty("version", 2, nullptr);
+    older.getChildFile("project.xml").replaceWithText(plain.toXmlString());
+    for (const int slot : { 0, 2 })
+        older.getChildFile(projectfolder::vocalFileName(slot)).replaceWithText("take");
+    const auto opened = projectfolder::open(older);
+    EXPECT_EQ(opened.vocalSlots, 3);
+    EXPECT_TRUE(opened.takeFiles[2].existsAsFile());
+    EXPECT_EQ(opened.takeFiles[1], juce::File());
+}
+
+TEST(ProjectFolder, anotherRootOrADamagedDocumentOpensNothing)
+{
+    const auto folder = sandbox::freshFolder("project-foreign");
+    for (const char* text : { "<OtherProject version=\"2\"/>", "<VELTORProject", "", "<veltorproject/>" })
+    {
+        folder.getChildFile("project.xml").replaceWithText(text);
+        EXPECT_FALSE(projectfolder::open(folder).document.isValid()) << text;
+    }
+    EXPECT_FALSE(projectfolder::open(sandbox::freshFolder("project-empty")).document.isValid());
+}
