@@ -1,0 +1,251 @@
+#include "neural/reference-learning.h"
+
+#include "common/file-times.h"
+#include "common/folder-listing.h"
+#include "common/guarded-json.h"
+#include "common/json-values.h"
+#include "common/text-hash.h"
+#include "common/user-process-lock.h"
+#include "neural/learned-files.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace referencelearning
+{
+namespace
+{
+constexpr const char* kLockNamePrefix = "veltor-learning-";
+constexpr const char* kReferenceExtensions = "wav;aiff;aif;flac;mp3;ogg;m4a";
+constexpr const char* kAnalyserSignaturePrefix = "local-v";
+
+// One lock for the whole process, so two threads never learn at once.
+juce::CriticalSection& learningMutex()
+{
+    static juce::CriticalSection mutex;
+    return mutex;
+}
+
+bool stopRequested(const ShouldStop& shouldStop)
+{
+    return shouldStop && shouldStop();
+}
+
+struct ListedFile
+{
+    juce::File file;
+    juce::int64 modifiedMs = 0;
+};
+
+// Most recently modified first; equal times by name.
+std::vector<ListedFile> listNewestFirst(const juce::File& folder)
+{
+    std::vector<ListedFile> listed;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        listed.push_back({ file, folderlisting::modificationTimeMilliseconds(file) });
+    std::stable_sort(listed.begin(), listed.end(), [](const ListedFile& a, const ListedFile& b) {
+        if (a.modifiedMs != b.modifiedMs)
+            return a.modifiedMs > b.modifiedMs;
+        return a.file.getFileName().compare(b.file.getFileName()) < 0;
+    });
+    return listed;
+}
+
+bool isReferenceAudio(const juce::File& file)
+{
+    return file.hasFileExtension(kReferenceExtensions) && !file.isSymbolicLink();
+}
+
+bool isValid(const juce::var& features)
+{
+    return features["valid"].isBool() && static_cast<bool>(features["valid"]);
+}
+
+bool hasSignature(const juce::var& entry, const juce::String& signature)
+{
+    return entry["signature"].isString() && entry["signature"].toString() == signature;
+}
+
+juce::var featuresFor(const juce::String& signature, const juce::Array<juce::var>& records, const juce::var& oldProfile)
+{
+    for (const auto& record : records)
+        if (hasSignature(record, signature))
+        {
+            if (jsonvalues::isObject(record["features"]))
+                return record["features"];
+            break;
+        }
+    if (const auto* files = oldProfile["files"].getArray())
+        for (const auto& file : *files)
+            if (hasSignature(file, signature))
+                return jsonvalues::isObject(file["features"]) ? file["features"] : juce::var();
+    return {};
+}
+
+juce::int64 learnedTime(const juce::var& record, juce::int64 nowMs)
+{
+    return jsonvalues::toInt64(record["learnedMs"], nowMs);
+}
+
+// The present file's record goes to the end of the list, replacing the records of the same
+// file under any analyser version and keeping the earliest learning time among them.
+void storeRecord(juce::Array<juce::var>& records, const juce::String& signature, const juce::var& features,
+                 juce::int64 nowMs)
+{
+    const auto sameFile = learnedfiles::signatureWithoutVersion(signature);
+    juce::int64 learnedMs = nowMs;
+    for (int index = records.size() - 1; index >= 0; --index)
+    {
+        const auto& record = records.getReference(index);
+        const auto recordSignature = record["signature"].toString();
+        if (!recordSignature.startsWith(kAnalyserSignaturePrefix)
+            || learnedfiles::signatureWithoutVersion(recordSignature) != sameFile)
+            continue;
+        if (const auto earlier = learnedTime(record, nowMs); earlier > 0 && earlier < learnedMs)
+            learnedMs = earlier;
+        records.remove(index);
+    }
+    auto* record = new juce::DynamicObject();
+    record->setProperty("signature", signature);
+    record->setProperty("features", features);
+    record->setProperty("learnedMs", learnedMs);
+    records.add(juce::var(record));
+}
+
+juce::var presentFile(const juce::String& signature, const juce::var& features)
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty("signature", signature);
+    entry->setProperty("features", features);
+    return juce::var(entry);
+}
+
+bool isExpired(const juce::var& record, juce::int64 nowMs)
+{
+    const auto learnedMs = learnedTime(record, nowMs);
+    return isValid(record["features"]) && learnedMs > 0 && learnedMs <= nowMs && nowMs - learnedMs >= kKeepLearnedAudioMs;
+}
+
+// The studio deletes only what it can make again: its own copy of a file the user still
+// keeps, and only when that copy was there when it was learned (a file brought in later
+// under the same name, size and time is the user's, not the copy that was learned).
+bool mayDelete(const ListedFile& listed, const juce::String& signature, const juce::var& record,
+               const juce::File& originalsFolder, juce::int64 nowMs)
+{
+    const auto original = originalsFolder.getChildFile(listed.file.getFileName());
+    if (originalsFolder == juce::File() || !original.existsAsFile() || original.isSymbolicLink()
+        || learnedfiles::referenceSignature(original) != signature)
+        return false;
+    const auto arrivedMs = filetimes::arrivalTimeMilliseconds(listed.file);
+    return arrivedMs > 0 && arrivedMs <= learnedTime(record, nowMs);
+}
+
+int removeExpiredCopies(const std::vector<ListedFile>& listing, const juce::Array<juce::var>& records,
+                        const juce::File& originalsFolder, juce::int64 nowMs, const ShouldStop& shouldStop)
+{
+    int removed = 0;
+    for (const auto& listed : listing)
+    {
+        if (stopRequested(shouldStop))
+            break;
+        if (!isReferenceAudio(listed.file))
+            continue;
+        const auto signature = learnedfiles::referenceSignature(listed.file);
+        for (const auto& record : records)
+        {
+            if (!hasSignature(record, signature) || !isExpired(record, nowMs))
+                continue;
+            if (mayDelete(listed, signature, record, originalsFolder, nowMs) && listed.file.deleteFile())
+                ++removed;
+            break;
+        }
+    }
+    return removed;
+}
+
+juce::String statusLine(int audioCount, int failed, int removed)
+{
+    return juce::String(audioCount) + " stored references; " + juce::String(failed) + " unreadable/silent; "
+           + juce::String(removed) + " expired audio files removed";
+}
+} // namespace
+
+juce::String learningLockName(const juce::File& familyFolder)
+{
+    return kLockNamePrefix + texthash::hashTextHex(familyFolder.getFullPathName());
+}
+
+juce::String runReferenceLearning(const juce::File& familyFolder, const juce::String& family, juce::int64 nowMs,
+                                  const juce::File& originalsFolder, const ShouldStop& shouldStop)
+{
+    const juce::ScopedTryLock processGuard(learningMutex());
+    if (!processGuard.isLocked())
+        return kAlreadyRunning;
+    if (!familyFolder.isDirectory())
+        return kNoFolder;
+    UserProcessLock folderLock(learningLockName(familyFolder));
+    if (!folderLock.tryEnter())
+        return kRunningElsewhere;
+
+    const auto archiveFile = familyFolder.getChildFile(learnedfiles::kArchiveFileName);
+    const auto profileFile = familyFolder.getChildFile(learnedfiles::kProfileFileName);
+    const auto oldProfile = guardedjson::readFile(profileFile);
+    juce::Array<juce::var> records;
+    if (archiveFile.exists())
+    {
+        const auto archive = guardedjson::readFile(archiveFile);
+        if (!learnedfiles::isUsableArchive(archive, family))
+            return kArchiveUnreadable;
+        records = *archive["records"].getArray();
+    }
+    else
+    {
+        records = learnedfiles::migrateRecords(oldProfile, nowMs);
+    }
+
+    int analysed = 0;
+    int failed = 0;
+    juce::Array<juce::var> currentFiles;
+    const auto listing = listNewestFirst(familyFolder);
+    for (const auto& listed : listing)
+    {
+        if (stopRequested(shouldStop))
+            return kStopped;
+        const auto& file = listed.file;
+        if (!isReferenceAudio(file) || file.getSize() > kLargestReferenceBytes)
+            continue;
+        const auto signature = learnedfiles::referenceSignature(file);
+        auto features = featuresFor(signature, records, oldProfile);
+        if (!jsonvalues::isObject(features))
+        {
+            if (analysed >= kMostAnalysesPerPass)
+                continue;
+            const auto measured = analyseReferenceAudioUnlessStopped(file, family, shouldStop);
+            if (!measured.has_value())
+                return kStopped;
+            features = featuresToVar(*measured);
+            ++analysed;
+            // A file that changed while it was measured is measured again next time.
+            if (learnedfiles::referenceSignature(file) != signature)
+                continue;
+        }
+        currentFiles.add(presentFile(signature, features));
+        if (isValid(features))
+            storeRecord(records, signature, features, nowMs);
+        else
+            ++failed;
+    }
+    if (stopRequested(shouldStop))
+        return kStopped;
+
+    if (!learnedfiles::writeJsonIfChanged(archiveFile, learnedfiles::makeArchive(family, records)))
+        return kArchiveNotSaved;
+    const auto learned =
+        learnedfiles::buildLearnedGenreProfile(records, currentFiles, failed, family, nowMs, oldProfile);
+    if (!learnedfiles::writeJsonIfChanged(profileFile, learned.profile))
+        return kProfileNotSaved;
+
+    const int removed = removeExpiredCopies(listing, records, originalsFolder, nowMs, shouldStop);
+    return statusLine(learned.audioCount, failed, removed);
+}
+} // namespace referencelearning
