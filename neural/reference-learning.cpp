@@ -9,6 +9,8 @@
 #include "neural/learned-files.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace referencelearning
@@ -61,25 +63,9 @@ bool isValid(const juce::var& features)
     return features["valid"].isBool() && static_cast<bool>(features["valid"]);
 }
 
-bool hasSignature(const juce::var& entry, const juce::String& signature)
+juce::String signatureOf(const juce::var& entry)
 {
-    return entry["signature"].isString() && entry["signature"].toString() == signature;
-}
-
-juce::var featuresFor(const juce::String& signature, const juce::Array<juce::var>& records, const juce::var& oldProfile)
-{
-    for (const auto& record : records)
-        if (hasSignature(record, signature))
-        {
-            if (jsonvalues::isObject(record["features"]))
-                return record["features"];
-            break;
-        }
-    if (const auto* files = oldProfile["files"].getArray())
-        for (const auto& file : *files)
-            if (hasSignature(file, signature))
-                return jsonvalues::isObject(file["features"]) ? file["features"] : juce::var();
-    return {};
+    return entry["signature"].isString() ? entry["signature"].toString() : juce::String();
 }
 
 juce::int64 learnedTime(const juce::var& record, juce::int64 nowMs)
@@ -87,30 +73,81 @@ juce::int64 learnedTime(const juce::var& record, juce::int64 nowMs)
     return jsonvalues::toInt64(record["learnedMs"], nowMs);
 }
 
-// The present file's record goes to the end of the list, replacing the records of the same
-// file under any analyser version and keeping the earliest learning time among them.
-void storeRecord(juce::Array<juce::var>& records, const juce::String& signature, const juce::var& features,
-                 juce::int64 nowMs)
+bool isAnalyserSignature(const juce::String& signature)
 {
-    const auto sameFile = learnedfiles::signatureWithoutVersion(signature);
-    juce::int64 learnedMs = nowMs;
-    for (int index = records.size() - 1; index >= 0; --index)
-    {
-        const auto& record = records.getReference(index);
-        const auto recordSignature = record["signature"].toString();
-        if (!recordSignature.startsWith(kAnalyserSignaturePrefix)
-            || learnedfiles::signatureWithoutVersion(recordSignature) != sameFile)
-            continue;
-        if (const auto earlier = learnedTime(record, nowMs); earlier > 0 && earlier < learnedMs)
-            learnedMs = earlier;
-        records.remove(index);
-    }
-    auto* record = new juce::DynamicObject();
-    record->setProperty("signature", signature);
-    record->setProperty("features", features);
-    record->setProperty("learnedMs", learnedMs);
-    records.add(juce::var(record));
+    return signature.startsWith(kAnalyserSignaturePrefix);
 }
+
+// The archive's records as the pass edits them, with look-ups by signature so that a large
+// folder costs one walk over the records rather than one per file.
+class LearnedRecords
+{
+public:
+    LearnedRecords(const juce::Array<juce::var>& records, const juce::var& oldProfile, juce::int64 nowMs)
+        : kept(records), now(nowMs)
+    {
+        for (const auto& record : records)
+        {
+            const auto signature = signatureOf(record);
+            firstFeatures.emplace(signature, record["features"]);
+            if (!isAnalyserSignature(signature))
+                continue;
+            auto& earliest = earliestLearning.try_emplace(learnedfiles::signatureWithoutVersion(signature), now).first->second;
+            if (const auto learnedMs = learnedTime(record, now); learnedMs > 0 && learnedMs < earliest)
+                earliest = learnedMs;
+        }
+        if (const auto* files = oldProfile["files"].getArray())
+            for (const auto& file : *files)
+                oldFeatures.emplace(signatureOf(file), file["features"]);
+    }
+
+    /** The features learned under the signature: from the archive, else from the old
+        profile's files; void when there are none. */
+    juce::var featuresOf(const juce::String& signature) const
+    {
+        if (const auto found = firstFeatures.find(signature); found != firstFeatures.end() && jsonvalues::isObject(found->second))
+            return found->second;
+        if (const auto found = oldFeatures.find(signature); found != oldFeatures.end() && jsonvalues::isObject(found->second))
+            return found->second;
+        return {};
+    }
+
+    /** The present file's record goes to the end of the list, replacing the records of the
+        same file under any analyser version and keeping the earliest learning time among them. */
+    void store(const juce::String& signature, const juce::var& features)
+    {
+        const auto sameFile = learnedfiles::signatureWithoutVersion(signature);
+        replacedFiles.insert(sameFile);
+        const auto earliest = earliestLearning.find(sameFile);
+        auto* record = new juce::DynamicObject();
+        record->setProperty("signature", signature);
+        record->setProperty("features", features);
+        record->setProperty("learnedMs", earliest != earliestLearning.end() ? earliest->second : now);
+        appended.add(juce::var(record));
+    }
+
+    juce::Array<juce::var> records() const
+    {
+        juce::Array<juce::var> result;
+        for (const auto& record : kept)
+        {
+            const auto signature = signatureOf(record);
+            if (!isAnalyserSignature(signature) || replacedFiles.count(learnedfiles::signatureWithoutVersion(signature)) == 0)
+                result.add(record);
+        }
+        result.addArray(appended);
+        return result;
+    }
+
+private:
+    juce::Array<juce::var> kept;
+    juce::int64 now;
+    std::unordered_map<juce::String, juce::var> firstFeatures;
+    std::unordered_map<juce::String, juce::var> oldFeatures;
+    std::unordered_map<juce::String, juce::int64> earliestLearning;
+    std::unordered_set<juce::String> replacedFiles;
+    juce::Array<juce::var> appended;
+};
 
 juce::var presentFile(const juce::String& signature, const juce::var& features)
 {
@@ -143,6 +180,10 @@ bool mayDelete(const ListedFile& listed, const juce::String& signature, const ju
 int removeExpiredCopies(const std::vector<ListedFile>& listing, const juce::Array<juce::var>& records,
                         const juce::File& originalsFolder, juce::int64 nowMs, const ShouldStop& shouldStop)
 {
+    std::unordered_map<juce::String, std::vector<int>> recordsBySignature;
+    for (int index = 0; index < records.size(); ++index)
+        recordsBySignature[signatureOf(records.getReference(index))].push_back(index);
+
     int removed = 0;
     for (const auto& listed : listing)
     {
@@ -151,9 +192,13 @@ int removeExpiredCopies(const std::vector<ListedFile>& listing, const juce::Arra
         if (!isReferenceAudio(listed.file))
             continue;
         const auto signature = learnedfiles::referenceSignature(listed.file);
-        for (const auto& record : records)
+        const auto found = recordsBySignature.find(signature);
+        if (found == recordsBySignature.end())
+            continue;
+        for (const int index : found->second)
         {
-            if (!hasSignature(record, signature) || !isExpired(record, nowMs))
+            const auto& record = records.getReference(index);
+            if (!isExpired(record, nowMs))
                 continue;
             if (mayDelete(listed, signature, record, originalsFolder, nowMs) && listed.file.deleteFile())
                 ++removed;
@@ -203,6 +248,7 @@ juce::String runReferenceLearning(const juce::File& familyFolder, const juce::St
         records = learnedfiles::migrateRecords(oldProfile, nowMs);
     }
 
+    LearnedRecords learned(records, oldProfile, nowMs);
     int analysed = 0;
     int failed = 0;
     juce::Array<juce::var> currentFiles;
@@ -215,7 +261,7 @@ juce::String runReferenceLearning(const juce::File& familyFolder, const juce::St
         if (!isReferenceAudio(file) || file.getSize() > kLargestReferenceBytes)
             continue;
         const auto signature = learnedfiles::referenceSignature(file);
-        auto features = featuresFor(signature, records, oldProfile);
+        auto features = learned.featuresOf(signature);
         if (!jsonvalues::isObject(features))
         {
             if (analysed >= kMostAnalysesPerPass)
@@ -231,21 +277,21 @@ juce::String runReferenceLearning(const juce::File& familyFolder, const juce::St
         }
         currentFiles.add(presentFile(signature, features));
         if (isValid(features))
-            storeRecord(records, signature, features, nowMs);
+            learned.store(signature, features);
         else
             ++failed;
     }
     if (stopRequested(shouldStop))
         return kStopped;
 
+    records = learned.records();
     if (!learnedfiles::writeJsonIfChanged(archiveFile, learnedfiles::makeArchive(family, records)))
         return kArchiveNotSaved;
-    const auto learned =
-        learnedfiles::buildLearnedGenreProfile(records, currentFiles, failed, family, nowMs, oldProfile);
-    if (!learnedfiles::writeJsonIfChanged(profileFile, learned.profile))
+    const auto profile = learnedfiles::buildLearnedGenreProfile(records, currentFiles, failed, family, nowMs, oldProfile);
+    if (!learnedfiles::writeJsonIfChanged(profileFile, profile.profile))
         return kProfileNotSaved;
 
     const int removed = removeExpiredCopies(listing, records, originalsFolder, nowMs, shouldStop);
-    return statusLine(learned.audioCount, failed, removed);
+    return statusLine(profile.audioCount, failed, removed);
 }
 } // namespace referencelearning
