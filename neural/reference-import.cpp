@@ -7,31 +7,18 @@
 #include "common/regular-file.h"
 #include "neural/learned-files.h"
 
-#include <algorithm>
 #include <set>
-#include <vector>
 
 namespace referenceimport
 {
 namespace
 {
-struct Original
+juce::Array<juce::File> wavFilesNewestFirst(const juce::File& folder)
 {
-    juce::File file;
-    juce::int64 modifiedMs = 0;
-};
-
-std::vector<Original> wavFilesNewestFirst(const juce::File& folder)
-{
-    std::vector<Original> originals;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+    juce::Array<juce::File> originals;
+    for (const auto& file : folderlisting::filesNewestFirst(folder))
         if (file.hasFileExtension("wav"))
-            originals.push_back({ file, folderlisting::modificationTimeMilliseconds(file) });
-    std::stable_sort(originals.begin(), originals.end(), [](const Original& a, const Original& b) {
-        if (a.modifiedMs != b.modifiedMs)
-            return a.modifiedMs > b.modifiedMs;
-        return a.file.getFileName().compare(b.file.getFileName()) < 0;
-    });
+            originals.add(file);
     return originals;
 }
 
@@ -48,16 +35,16 @@ std::set<juce::String> learnedFiles(const juce::File& familyFolder)
     return learned;
 }
 
-bool copyKeepingTime(const Original& original, const juce::File& copy)
+bool copyKeepingTime(const juce::File& original, const juce::File& copy)
 {
-    const auto expectedBytes = original.file.getSize();
+    const auto expectedBytes = original.getSize();
     const bool copied = atomicfile::replaceWith(copy, [&](juce::OutputStream& stream) {
-        juce::FileInputStream input(original.file);
+        juce::FileInputStream input(original);
         return input.openedOk() && stream.writeFromInputStream(input, -1) == expectedBytes;
     });
     if (!copied)
         return false;
-    if (filetimes::setModificationTimeMilliseconds(copy, original.modifiedMs))
+    if (filetimes::setModificationTimeMilliseconds(copy, folderlisting::modificationTimeMilliseconds(original)))
         return true;
     // A copy with another time would never match its original again.
     copy.deleteFile();
@@ -70,8 +57,7 @@ int copyNewReferences(const juce::File& originalsFolder, const juce::File& famil
     if (!originalsFolder.isDirectory())
         return 0;
     auto originals = wavFilesNewestFirst(originalsFolder);
-    if (originals.size() > static_cast<size_t>(kMostFilesLookedAtPerFolder))
-        originals.resize(static_cast<size_t>(kMostFilesLookedAtPerFolder));
+    originals.removeRange(kMostFilesLookedAtPerFolder, originals.size());
     const auto learned = learnedFiles(familyFolder);
 
     int copied = 0;
@@ -79,12 +65,12 @@ int copyNewReferences(const juce::File& originalsFolder, const juce::File& famil
     {
         if (shouldStop && shouldStop())
             break;
-        const auto size = original.file.getSize();
-        if (size < kSmallestReferenceBytes || !regularfile::isRegularFileWithin(original.file, kLargestReferenceBytes))
+        const auto size = original.getSize();
+        if (size < kSmallestReferenceBytes || !regularfile::isRegularFileWithin(original, kLargestReferenceBytes))
             continue;
-        const auto copy = familyFolder.getChildFile(original.file.getFileName());
+        const auto copy = familyFolder.getChildFile(original.getFileName());
         if (copy.existsAsFile()
-            || learned.count(learnedfiles::signatureWithoutVersion(learnedfiles::referenceSignature(original.file))) > 0)
+            || learned.count(learnedfiles::signatureWithoutVersion(learnedfiles::referenceSignature(original))) > 0)
             continue;
         if (!familyFolder.createDirectory())
             break;

@@ -8,7 +8,6 @@
 #include "common/user-process-lock.h"
 #include "neural/learned-files.h"
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,26 +30,6 @@ juce::CriticalSection& learningMutex()
 bool stopRequested(const ShouldStop& shouldStop)
 {
     return shouldStop && shouldStop();
-}
-
-struct ListedFile
-{
-    juce::File file;
-    juce::int64 modifiedMs = 0;
-};
-
-// Most recently modified first; equal times by name.
-std::vector<ListedFile> listNewestFirst(const juce::File& folder)
-{
-    std::vector<ListedFile> listed;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-        listed.push_back({ file, folderlisting::modificationTimeMilliseconds(file) });
-    std::stable_sort(listed.begin(), listed.end(), [](const ListedFile& a, const ListedFile& b) {
-        if (a.modifiedMs != b.modifiedMs)
-            return a.modifiedMs > b.modifiedMs;
-        return a.file.getFileName().compare(b.file.getFileName()) < 0;
-    });
-    return listed;
 }
 
 bool isReferenceAudio(const juce::File& file)
@@ -166,18 +145,18 @@ bool isExpired(const juce::var& record, juce::int64 nowMs)
 // The studio deletes only what it can make again: its own copy of a file the user still
 // keeps, and only when that copy was there when it was learned (a file brought in later
 // under the same name, size and time is the user's, not the copy that was learned).
-bool mayDelete(const ListedFile& listed, const juce::String& signature, const juce::var& record,
+bool mayDelete(const juce::File& file, const juce::String& signature, const juce::var& record,
                const juce::File& originalsFolder, juce::int64 nowMs)
 {
-    const auto original = originalsFolder.getChildFile(listed.file.getFileName());
+    const auto original = originalsFolder.getChildFile(file.getFileName());
     if (originalsFolder == juce::File() || !original.existsAsFile() || original.isSymbolicLink()
         || learnedfiles::referenceSignature(original) != signature)
         return false;
-    const auto arrivedMs = filetimes::arrivalTimeMilliseconds(listed.file);
+    const auto arrivedMs = filetimes::arrivalTimeMilliseconds(file);
     return arrivedMs > 0 && arrivedMs <= learnedTime(record, nowMs);
 }
 
-int removeExpiredCopies(const std::vector<ListedFile>& listing, const juce::Array<juce::var>& records,
+int removeExpiredCopies(const juce::Array<juce::File>& listing, const juce::Array<juce::var>& records,
                         const juce::File& originalsFolder, juce::int64 nowMs, const ShouldStop& shouldStop)
 {
     std::unordered_map<juce::String, std::vector<int>> recordsBySignature;
@@ -185,13 +164,13 @@ int removeExpiredCopies(const std::vector<ListedFile>& listing, const juce::Arra
         recordsBySignature[signatureOf(records.getReference(index))].push_back(index);
 
     int removed = 0;
-    for (const auto& listed : listing)
+    for (const auto& file : listing)
     {
         if (stopRequested(shouldStop))
             break;
-        if (!isReferenceAudio(listed.file))
+        if (!isReferenceAudio(file))
             continue;
-        const auto signature = learnedfiles::referenceSignature(listed.file);
+        const auto signature = learnedfiles::referenceSignature(file);
         const auto found = recordsBySignature.find(signature);
         if (found == recordsBySignature.end())
             continue;
@@ -200,7 +179,7 @@ int removeExpiredCopies(const std::vector<ListedFile>& listing, const juce::Arra
             const auto& record = records.getReference(index);
             if (!isExpired(record, nowMs))
                 continue;
-            if (mayDelete(listed, signature, record, originalsFolder, nowMs) && listed.file.deleteFile())
+            if (mayDelete(file, signature, record, originalsFolder, nowMs) && file.deleteFile())
                 ++removed;
             break;
         }
@@ -252,12 +231,11 @@ juce::String runReferenceLearning(const juce::File& familyFolder, const juce::St
     int analysed = 0;
     int failed = 0;
     juce::Array<juce::var> currentFiles;
-    const auto listing = listNewestFirst(familyFolder);
-    for (const auto& listed : listing)
+    const auto listing = folderlisting::filesNewestFirst(familyFolder);
+    for (const auto& file : listing)
     {
         if (stopRequested(shouldStop))
             return kStopped;
-        const auto& file = listed.file;
         if (!isReferenceAudio(file) || file.getSize() > kLargestReferenceBytes)
             continue;
         const auto signature = learnedfiles::referenceSignature(file);
