@@ -92,11 +92,6 @@ juce::int64 updatedTime(const juce::Array<juce::var>& presentFiles, int audioCou
 }
 } // namespace
 
-bool namesOneLearningFolder(const juce::String& genreId)
-{
-    return genreId.isNotEmpty() && !genreId.containsAnyOf("/\\.");
-}
-
 juce::File familyLearningFolder(const juce::String& genreId)
 {
     return juce::File(paths::learningFolder().getFullPathName() + juce::File::getSeparatorString() + genreId);
@@ -111,6 +106,17 @@ juce::String referenceSignature(const juce::File& file)
 juce::String signatureWithoutVersion(const juce::String& signature)
 {
     return signature.fromFirstOccurrenceOf("|", false, false);
+}
+
+std::set<juce::String> learnedFiles(const juce::File& familyFolder)
+{
+    std::set<juce::String> learned;
+    const auto archive = guardedjson::readFile(familyFolder.getChildFile(kArchiveFileName));
+    if (const auto* records = archive["records"].getArray())
+        for (const auto& record : *records)
+            if (record["signature"].isString())
+                learned.insert(signatureWithoutVersion(record["signature"].toString()));
+    return learned;
 }
 
 bool writeJsonIfChanged(const juce::File& target, const juce::var& value)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <set>
+
 // The two files a genre family's learning folder keeps: the learning archive (the measured
 // features of every reference ever learned, keyed by file signature, with the time each was
 // first learned) and the profile the composer reads (tempo, density, brightness and key
@@ -15,11 +17,8 @@ inline constexpr int kArchiveSchema = 1;
 inline constexpr int kAnalyserVersion = 3;
 inline constexpr int kProfileSchema = 2;
 
-/** A genre id names one folder inside the learning folder and nothing outside it. */
-bool namesOneLearningFolder(const juce::String& genreId);
-
-/** The family's learning folder (not created here); built by name, since the framework
-    would take an id starting with "~" for a path from the home folder. */
+/** The family's learning folder (not created here) for a plain genre id; built by name,
+    since the framework would take an id starting with "~" for a path from the home folder. */
 juce::File familyLearningFolder(const juce::String& genreId);
 
 /** "local-v3|" + file name + "|" + size in bytes + "|" + modification time in ms since 1970;
@@ -28,6 +27,10 @@ juce::String referenceSignature(const juce::File& file);
 
 /** The signature without its analyser version: the same file under any analyser. */
 juce::String signatureWithoutVersion(const juce::String& signature);
+
+/** The files the family folder's archive learned, by their signatures without analyser
+    version (name, size and modification time). */
+std::set<juce::String> learnedFiles(const juce::File& familyFolder);
 
 /** Writes the value as one line of JSON through a temporary file moved over the target,
     unless the target already holds exactly that text. True when the target holds the text

@@ -3,6 +3,7 @@
 #include "common/guarded-json.h"
 #include "common/json-values.h"
 #include "neural/learned-files.h"
+#include "processor/reference-import.h"
 
 #include <cmath>
 #include <limits>
@@ -55,7 +56,7 @@ bool within(const std::optional<float>& value, float lowest, float highest)
 ChartClimate readLearnedGenreProfile(const juce::String& genreId)
 {
     ChartClimate climate;
-    if (!learnedfiles::namesOneLearningFolder(genreId))
+    if (!isPlainGenreFolderName(genreId))
         return climate;
 
     const auto profile =

@@ -2,12 +2,9 @@
 
 #include "common/file-times.h"
 #include "common/folder-listing.h"
-#include "common/paths.h"
 #include "common/text-hash.h"
 #include "common/user-process-lock.h"
 #include "neural/learned-files.h"
-#include "neural/reference-import.h"
-#include "neural/reference-learning-round.h"
 #include "neural/script-process.h"
 #include "reference-audio-fixtures.h"
 #include "support/sandbox.h"
@@ -48,14 +45,17 @@ struct Folders
         return runReferenceLearning(family, kFamily, nowMs, originals, shouldStop);
     }
 
-    /** A reference the user dropped into their references folder, copied in by the studio. */
-    juce::File addReference(const juce::String& name, juce::int64 modifiedMs = kLongAgoMs) const
+    /** A reference the user dropped into their references folder, and the studio's copy of
+        it (same name, size and modification time). */
+    juce::File addReference(const juce::String& name) const
     {
         const auto original = originals.getChildFile(name);
         EXPECT_TRUE(clickTrack().copyFileTo(original));
-        EXPECT_TRUE(filetimes::setModificationTimeMilliseconds(original, modifiedMs));
-        EXPECT_EQ(referenceimport::copyNewReferences(originals, family, {}), 1);
-        return family.getChildFile(name);
+        EXPECT_TRUE(filetimes::setModificationTimeMilliseconds(original, kLongAgoMs));
+        const auto copy = family.getChildFile(name);
+        EXPECT_TRUE(original.copyFileTo(copy));
+        EXPECT_TRUE(filetimes::setModificationTimeMilliseconds(copy, kLongAgoMs));
+        return copy;
     }
 
     static juce::File clickTrack()
@@ -247,9 +247,11 @@ TEST(ReferenceLearning, aStudioCopyIsDeletedThirtyDaysAfterItWasLearned)
     EXPECT_EQ(folders.learn(learnedAt + kThirtyDaysMs), status(1, 0, 1));
     EXPECT_FALSE(copy.existsAsFile());
     EXPECT_TRUE(folders.originals.getChildFile("beat.wav").existsAsFile());
-    // The learned reference still counts, and its original is not copied in again.
+    // The learned reference still counts.
     EXPECT_EQ(audioCount(folders), 1);
-    EXPECT_EQ(referenceimport::copyNewReferences(folders.originals, folders.family, {}), 0);
+    EXPECT_EQ(learnedfiles::learnedFiles(folders.family).count(
+                  learnedfiles::signatureWithoutVersion(learnedfiles::referenceSignature(folders.originals.getChildFile("beat.wav")))),
+              1u);
 }
 
 TEST(ReferenceLearning, theUsersOwnAudioIsNeverDeleted)
@@ -329,24 +331,4 @@ TEST(ReferenceLearning, aRecordOfAnOlderAnalyserIsReplacedAndKeepsItsLearningTim
     ASSERT_EQ(records->size(), 1);
     EXPECT_EQ((*records)[0]["signature"].toString(), learnedfiles::referenceSignature(file));
     EXPECT_EQ(static_cast<juce::int64>((*records)[0]["learnedMs"]), 5);
-}
-
-TEST(ReferenceLearning, aRoundCopiesNewReferencesAndLearnsThem)
-{
-    const auto originals = paths::referencesFolder().getChildFile(kFamily);
-    ASSERT_TRUE(originals.createDirectory());
-    const auto original = originals.getChildFile("beat.wav");
-    ASSERT_TRUE(Folders::clickTrack().copyFileTo(original));
-
-    learnFromReferenceFolders([] { return false; }, [] { return now(); });
-    const auto family = learnedfiles::familyLearningFolder(kFamily);
-    EXPECT_TRUE(original.existsAsFile());
-    EXPECT_EQ(learnedfiles::referenceSignature(family.getChildFile("beat.wav")), learnedfiles::referenceSignature(original));
-    EXPECT_EQ(static_cast<int>(readJson(family.getChildFile(learnedfiles::kProfileFileName))["audioCount"]), 1);
-    EXPECT_FALSE(learnedfiles::familyLearningFolder("rock").exists());
-
-    // Thirty days on, the copy goes and the user's file stays.
-    learnFromReferenceFolders([] { return false; }, [] { return now() + kThirtyDaysMs; });
-    EXPECT_FALSE(family.getChildFile("beat.wav").exists());
-    EXPECT_TRUE(original.existsAsFile());
 }
