@@ -127,6 +127,22 @@ void sortByFullPath(juce::Array<juce::File>& files)
               [](const juce::File& a, const juce::File& b) { return a.getFullPathName().compare(b.getFullPathName()) < 0; });
 }
 
+juce::Array<juce::File> filesNewestFirst(const juce::File& folder)
+{
+    std::vector<std::pair<int64_t, juce::File>> timed;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        timed.emplace_back(modificationTimeMilliseconds(file), file);
+    std::sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second.getFileName().compare(b.second.getFileName()) < 0;
+    });
+    juce::Array<juce::File> files;
+    for (const auto& entry : timed)
+        files.add(entry.second);
+    return files;
+}
+
 juce::Array<juce::File> subFoldersOf(const juce::File& folder)
 {
     juce::Array<juce::File> folders;

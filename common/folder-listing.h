@@ -32,6 +32,10 @@ juce::Array<juce::File> filesIn(const juce::File& folder, const juce::StringArra
 /** Sorts files by full path text (code-point order, letter case counts). */
 void sortByFullPath(juce::Array<juce::File>& files);
 
+/** Every file directly inside folder (hidden ones and links included, folders not), most
+    recently modified first; equal times by name in code-point order. */
+juce::Array<juce::File> filesNewestFirst(const juce::File& folder);
+
 /** The sub-folders directly inside folder, sorted by full path. */
 juce::Array<juce::File> subFoldersOf(const juce::File& folder);
 

@@ -43,6 +43,18 @@ int toInt(const juce::var& value, int fallback)
     return fallback;
 }
 
+juce::int64 toInt64(const juce::var& value, juce::int64 fallback)
+{
+    if (value.isInt() || value.isInt64())
+        return static_cast<juce::int64>(value);
+    // Every double below 2^63 in magnitude converts without overflow.
+    constexpr double kBeyondInt64 = 9223372036854775808.0;
+    const double number = toDouble(value, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(number) || std::abs(number) >= kBeyondInt64)
+        return fallback;
+    return static_cast<juce::int64>(number);
+}
+
 std::optional<bool> toBool(const juce::var& value)
 {
     if (value.isBool())

@@ -26,6 +26,10 @@ float toFloat(const juce::var& value, float fallback);
 /** A number cut toward zero and clamped to +-kSaneIntLimit; the fallback for anything else. */
 int toInt(const juce::var& value, int fallback);
 
+/** A whole number such as a time in milliseconds: integers as they are, a finite floating
+    value cut toward zero when it fits 64 bits; the fallback for anything else. */
+juce::int64 toInt64(const juce::var& value, juce::int64 fallback);
+
 /** True or false from a JSON boolean or integer (non-zero is true); nullopt for anything else. */
 std::optional<bool> toBool(const juce::var& value);
 } // namespace jsonvalues

@@ -2,7 +2,8 @@
 
 #include "common/guarded-json.h"
 #include "common/json-values.h"
-#include "common/paths.h"
+#include "neural/learned-files.h"
+#include "processor/reference-import.h"
 
 #include <cmath>
 #include <limits>
@@ -12,26 +13,11 @@ namespace learnedprofile
 {
 namespace
 {
-constexpr const char* kProfileFileName = "profile.json";
-constexpr int kProfileSchema = 2;
 constexpr juce::int64 kMostStoredReferences = 1000000;
 constexpr float kHighestMeasuredBpm = 200.0f;
 constexpr float kLowestDensity = 0.2f;
 constexpr float kHighestDensity = 0.8f;
 constexpr const char* kSummarySuffix = " stored references; measured tempo/rhythm/harmony";
-
-// A genre id names one folder inside the learning folder and nothing outside it.
-bool namesOneLearningFolder(const juce::String& genreId)
-{
-    return genreId.isNotEmpty() && !genreId.containsAnyOf("/\\.");
-}
-
-// The genre's folder, built by name: the framework would take an id starting with "~" for a
-// path from the home folder.
-juce::File genreFolder(const juce::String& genreId)
-{
-    return juce::File(paths::learningFolder().getFullPathName() + juce::File::getSeparatorString() + genreId);
-}
 
 // A number of the profile: the default when the key is missing, nothing when the value is
 // not a finite number.
@@ -70,16 +56,16 @@ bool within(const std::optional<float>& value, float lowest, float highest)
 ChartClimate readLearnedGenreProfile(const juce::String& genreId)
 {
     ChartClimate climate;
-    if (!namesOneLearningFolder(genreId))
+    if (!isPlainGenreFolderName(genreId))
         return climate;
 
     const auto profile =
-        guardedjson::readFile(genreFolder(genreId).getChildFile(kProfileFileName));
+        guardedjson::readFile(learnedfiles::familyLearningFolder(genreId).getChildFile(learnedfiles::kProfileFileName));
     if (!jsonvalues::isObject(profile))
         return climate;
 
     const auto schema = wholeNumber(profile, "schema", 0.0);
-    if (schema != static_cast<double>(kProfileSchema))
+    if (schema != static_cast<double>(learnedfiles::kProfileSchema))
         return climate;
     if (!profile["family"].isString() || profile["family"].toString() != genreId)
         return climate;

@@ -1,6 +1,31 @@
 #include "processor/reference-import.h"
 
+#include "common/atomic-file.h"
+#include "common/file-times.h"
+#include "common/folder-listing.h"
+#include "neural/learned-files.h"
+
 #include <algorithm>
+
+namespace
+{
+// The copy keeps its original's modification time to the millisecond, so that it carries the
+// original's signature: the learning clean-up recognises it as the studio's copy of a file the
+// user still has, and a copy the clean-up removed is known as learned and not brought back.
+bool copyKeepingTime(const juce::File& source, const juce::File& target)
+{
+    const auto modifiedMs = folderlisting::modificationTimeMilliseconds(source);
+    const auto expectedBytes = source.getSize();
+    const bool copied = atomicfile::replaceWith(target, [&](juce::OutputStream& stream) {
+        juce::FileInputStream input(source);
+        return input.openedOk() && stream.writeFromInputStream(input, -1) == expectedBytes;
+    });
+    if (copied && filetimes::setModificationTimeMilliseconds(target, modifiedMs))
+        return true;
+    target.deleteFile();
+    return false;
+}
+} // namespace
 
 bool isPlainGenreFolderName(const juce::String& genreId)
 {
@@ -9,26 +34,10 @@ bool isPlainGenreFolderName(const juce::String& genreId)
 
 juce::Array<juce::File> referenceWavsNewestFirst(const juce::File& sourceFolder)
 {
-    struct Candidate
-    {
-        juce::File file;
-        juce::int64 modifiedMs;
-    };
-    std::vector<Candidate> candidates;
-    for (const auto& entry : juce::RangedDirectoryIterator(sourceFolder, false, "*", juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
-        if (file.getFileExtension().equalsIgnoreCase(".wav"))
-            candidates.push_back({ file, std::max<juce::int64>(0, entry.getModificationTime().toMilliseconds()) });
-    }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.modifiedMs != b.modifiedMs)
-            return a.modifiedMs > b.modifiedMs;
-        return a.file.getFileName().compare(b.file.getFileName()) < 0;
-    });
     juce::Array<juce::File> files;
-    for (const auto& candidate : candidates)
-        files.add(candidate.file);
+    for (const auto& file : folderlisting::filesNewestFirst(sourceFolder))
+        if (file.getFileExtension().equalsIgnoreCase(".wav"))
+            files.add(file);
     return files;
 }
 
@@ -37,6 +46,7 @@ int importReferenceWavs(const juce::File& sourceFolder, const juce::File& destin
     if (!sourceFolder.isDirectory())
         return 0;
     const auto files = referenceWavsNewestFirst(sourceFolder);
+    const auto learned = learnedfiles::learnedFiles(destinationFolder);
     int copied = 0;
     for (int index = 0; index < std::min(files.size(), kReferenceImportBudget); ++index)
     {
@@ -45,15 +55,14 @@ int importReferenceWavs(const juce::File& sourceFolder, const juce::File& destin
         if (bytes < kSmallestReferenceBytes || bytes > kLargestReferenceBytes)
             continue;
         const auto target = destinationFolder.getChildFile(source.getFileName());
-        if (target.exists())
+        if (target.exists()
+            || learned.count(learnedfiles::signatureWithoutVersion(learnedfiles::referenceSignature(source))) > 0)
             continue;
         if (!destinationFolder.createDirectory().wasOk())
             break;
         // A copy never takes the user's file away; a failed one is tried again next run.
-        if (source.copyFileTo(target))
+        if (copyKeepingTime(source, target))
             ++copied;
-        else
-            target.deleteFile();
     }
     return copied;
 }

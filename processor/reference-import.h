@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/reference-features.h"
+
 #include <juce_core/juce_core.h>
 
 // Reference audio the user drops into Downloads/VELTOR Tromz References/<genre> is copied
@@ -10,7 +12,6 @@
 inline constexpr int kReferenceImportBudget = 32;
 /** A WAV header alone is 44 bytes; anything smaller cannot hold audio. */
 inline constexpr juce::int64 kSmallestReferenceBytes = 44;
-inline constexpr juce::int64 kLargestReferenceBytes = 64 * 1024 * 1024;
 
 /** A genre id usable as one folder name: no separators and no dots. */
 bool isPlainGenreFolderName(const juce::String& genreId);
@@ -20,5 +21,8 @@ bool isPlainGenreFolderName(const juce::String& genreId);
 juce::Array<juce::File> referenceWavsNewestFirst(const juce::File& sourceFolder);
 
 /** Copies the newest reference WAVs of sourceFolder that destinationFolder does not hold yet
-    (by name) and whose size is within the limits; returns how many were copied. */
+    (by name), that its learning archive has not learned already (the clean-up removed their
+    copies) and whose size is within the limits (up to kLargestReferenceBytes). Each copy is
+    complete before it appears and keeps its original's modification time. Returns how many
+    were copied. */
 int importReferenceWavs(const juce::File& sourceFolder, const juce::File& destinationFolder);

@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "common/regular-file.h"
 #include "common/text-decoding.h"
+#include "common/text-hash.h"
 #include "genres/genre-folders.h"
 #include "sounds/drum-classification.h"
 #include "sounds/eight08-calibration.h"
@@ -175,9 +176,7 @@ int64_t kitFolderSignature()
     for (const auto& folder : listKitFolders())
     {
         const auto modified = static_cast<uint64_t>(folderlisting::modificationTimeMilliseconds(folder));
-        uint64_t pathHash = 0;
-        for (auto text = folder.getFullPathName().getCharPointer(); !text.isEmpty();)
-            pathHash = pathHash * 101u + static_cast<uint64_t>(text.getAndAdvance());
+        const uint64_t pathHash = texthash::hashText(folder.getFullPathName());
         const auto entries = static_cast<uint64_t>(folderlisting::countEntries(folder));
         signature = (17u * entries) ^ (pathHash + (modified ^ signature) * 131u);
     }

@@ -1,6 +1,9 @@
 #include "processor/learned-genre-profile.h"
 
 #include "common/paths.h"
+#include "neural/learned-files.h"
+#include "neural/reference-audio-fixtures.h"
+#include "neural/reference-learning.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -190,4 +193,20 @@ TEST(LearnedGenreProfile, readingChangesNothingOnDisk)
     learning.deleteRecursively();
     expectDefaults(learnedprofile::readLearnedGenreProfile("trap"), "no learning folder");
     EXPECT_FALSE(learning.exists());
+}
+
+TEST(LearnedGenreProfile, theLearningPassWritesWhatTheReaderAccepts)
+{
+    const auto folder = learnedfiles::familyLearningFolder("house");
+    ASSERT_TRUE(folder.createDirectory());
+    constexpr double kRate = 44100.0;
+    ASSERT_TRUE(referencefixtures::writeWav(folder.getChildFile("groove.wav"), kRate, 1, static_cast<juce::int64>(8 * kRate),
+                                            referencefixtures::clicks(kRate, 0.5)));
+    ASSERT_EQ(referencelearning::runReferenceLearning(folder, "house", juce::Time::currentTimeMillis(), {}, {}),
+              "1 stored references; 0 unreadable/silent; 0 expired audio files removed");
+
+    const auto climate = learnedprofile::readLearnedGenreProfile("house");
+    EXPECT_TRUE(climate.valid);
+    EXPECT_EQ(climate.line, "1 stored references; measured tempo/rhythm/harmony");
+    EXPECT_FLOAT_EQ(climate.energy, 0.25f);
 }
