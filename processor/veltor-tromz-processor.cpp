@@ -4,6 +4,7 @@
 #include "composer/song-production.h"
 #include "composer/studio-context.h"
 #include "genres/genre-folders.h"
+#include "neural/reference-learning.h"
 #include "neural/take-files.h"
 #include "online/offline-planner.h"
 #include "processor/parameter-layout.h"
@@ -46,6 +47,13 @@ VeltorTromzProcessor::VeltorTromzProcessor()
     for (const auto* id : processorparameters::kListenedParameterIds)
         parameters.addParameterListener(id, this);
 
+    // The learning pass runs on the pool and stops at its next file or block once the
+    // processor is going away.
+    referenceLearner = [state = lookupState](const juce::File& folder, const juce::String& family, juce::int64 nowMs) {
+        return referencelearning::runReferenceLearning(folder, family, nowMs,
+                                                       paths::referencesFolder().getChildFile(family),
+                                                       [state] { return !state->alive.load(std::memory_order_acquire); });
+    };
     startTimer(kTimerPeriodMs);
     timerCallback();
     ensureAdsSync(true);
