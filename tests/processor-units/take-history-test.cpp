@@ -1,0 +1,141 @@
+#include "processor/take-history.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A distinct song per number: its tree differs by the tempo stored in it.
+TakeSnapshot takeOf(int number, const juce::String& genre = "trap", const juce::String& label = "Generate")
+{
+    Arrangement song;
+    song.bpm = 60 + number;
+    return makeTakeSnapshot(song, {}, genre, "dark", "", "lyrics " + juce::String(number), label);
+}
+
+TakeHistory historyOf(int count)
+{
+    TakeHistory history;
+    for (int number = 0; number < count; ++number)
+        pushTake(history, takeOf(number));
+    return history;
+}
+} // namespace
+
+TEST(TakeHistory, theFirstPushIsTheCurrentTakeAtIndexZero)
+{
+    TakeHistory history;
+    pushTake(history, takeOf(1, "trap", kGenerateTakeLabel));
+    ASSERT_EQ(history.takes.size(), 1u);
+    EXPECT_EQ(history.currentTake, 0);
+    EXPECT_EQ(history.takes[0].label, "Generate");
+    EXPECT_EQ(history.takes[0].bpm, 61);
+}
+
+TEST(TakeHistory, thirtyDistinctPushesKeepTheNewestTwentyFour)
+{
+    const auto history = historyOf(30);
+    ASSERT_EQ(history.takes.size(), 24u);
+    EXPECT_EQ(history.currentTake, 23);
+    EXPECT_EQ(history.takes.front().bpm, 66); // the oldest six are gone
+    EXPECT_EQ(history.takes.back().bpm, 89);
+}
+
+TEST(TakeHistory, aPushAfterTwoUndosDropsTheTakesAfterTheCurrentOne)
+{
+    auto history = historyOf(5);
+    ASSERT_TRUE(stepBack(history).has_value());
+    const auto restored = stepBack(history);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(history.currentTake, 2);
+    EXPECT_EQ(restored->bpm, 62);
+
+    pushTake(history, takeOf(40));
+    ASSERT_EQ(history.takes.size(), 4u);
+    EXPECT_EQ(history.currentTake, 3);
+    EXPECT_EQ(history.takes[2].bpm, 62);
+    EXPECT_EQ(history.takes[3].bpm, 100);
+}
+
+TEST(TakeHistory, theSameSongAndGenreOnlyRelabelTheLastTake)
+{
+    auto history = historyOf(3);
+    auto again = takeOf(2, "trap", "Melody sound");
+    again.lyrics = "new words";
+    pushTake(history, again);
+    ASSERT_EQ(history.takes.size(), 3u);
+    EXPECT_EQ(history.currentTake, 2);
+    EXPECT_EQ(history.takes.back().label, "Melody sound");
+    EXPECT_EQ(history.takes.back().lyrics, "new words");
+
+    pushTake(history, takeOf(2, "Trap"));
+    EXPECT_EQ(history.takes.size(), 4u); // the genre differs in case, so it is another take
+    EXPECT_EQ(history.currentTake, 3);
+}
+
+TEST(TakeHistory, undoAndRedoStopAtTheEndsWithoutMoving)
+{
+    auto history = historyOf(2);
+    EXPECT_FALSE(stepForward(history).has_value());
+    EXPECT_EQ(history.currentTake, 1);
+    ASSERT_TRUE(stepBack(history).has_value());
+    EXPECT_FALSE(stepBack(history).has_value());
+    EXPECT_EQ(history.currentTake, 0);
+    const auto redone = stepForward(history);
+    ASSERT_TRUE(redone.has_value());
+    EXPECT_EQ(redone->bpm, 61);
+    EXPECT_EQ(history.takes.size(), 2u);
+
+    TakeHistory empty;
+    EXPECT_FALSE(stepBack(empty).has_value());
+    EXPECT_FALSE(stepForward(empty).has_value());
+}
+
+TEST(TakeHistory, anEmptyLabelNamesTheTakeByTheVariation)
+{
+    EXPECT_EQ(takeLabel({}, 3), "Take 3");
+    EXPECT_EQ(takeLabel("Generate (seed)", 3), "Generate (seed)");
+}
+
+TEST(TakeHistory, theHistoryLabelGivesTheCurrentTakesPlace)
+{
+    auto history = historyOf(5);
+    history.takes[2].label = "Melody sound";
+    history.currentTake = 2;
+    EXPECT_EQ(takeHistoryLabel(history), "Melody sound  (3/5)");
+
+    history.currentTake = 5;
+    EXPECT_EQ(takeHistoryLabel(history), "");
+    EXPECT_EQ(takeHistoryLabel(TakeHistory {}), "");
+}
+
+TEST(TakeHistory, restoringATakeGivesItsSongTextsTempoAndStatus)
+{
+    Arrangement song;
+    song.bpm = 97;
+    song.family = "drill";
+    auto take = makeTakeSnapshot(song, {}, "drill", "cold", "some ref", "verse", "Take 4");
+    const auto restore = takeRestore(take, {});
+    ASSERT_TRUE(restore.document.has_value());
+    EXPECT_EQ(restore.document->song.bpm, 97);
+    EXPECT_EQ(restore.document->song.family, "drill");
+    EXPECT_EQ(restore.genre, "drill");
+    EXPECT_EQ(restore.emotion, "cold");
+    EXPECT_EQ(restore.reference, "some ref");
+    EXPECT_EQ(restore.lyrics, "verse");
+    EXPECT_EQ(restore.bpm, 97);
+    EXPECT_EQ(restore.status, "History: Take 4");
+}
+
+TEST(TakeHistory, aTakeWhoseTreeIsNoSongStillRestoresItsTexts)
+{
+    TakeSnapshot take;
+    take.arrangement = juce::ValueTree("Something");
+    take.genre = "house";
+    take.bpm = 124;
+    take.label = "Generate";
+    const auto restore = takeRestore(take, {});
+    EXPECT_FALSE(restore.document.has_value());
+    EXPECT_EQ(restore.genre, "house");
+    EXPECT_EQ(restore.bpm, 124);
+    EXPECT_EQ(restore.status, "History: Generate");
+}
