@@ -1,7 +1,6 @@
 #include "processor/generation-rules.h"
 
 #include "common/rounding.h"
-#include "song/key-names.h"
 #include "style/style-tags.h"
 
 #include <algorithm>
@@ -91,15 +90,6 @@ uint32_t generationSeed(uint32_t requested, int variationBefore)
         return requested;
     const auto ticks = static_cast<uint32_t>(static_cast<uint64_t>(juce::Time::getHighResolutionTicks()));
     return mixGenerationSeed(ticks, variationBefore, juce::Time::currentTimeMillis());
-}
-
-juce::String songSummaryLine(const Arrangement& song, const juce::String& projectName)
-{
-    auto line = song.family + kSeparator + keyName(song.rootNote, song.isMinor) + kSeparator + juce::String(song.bpm)
-                + " BPM" + kSeparator + juce::String(song.bars) + " bars";
-    if (projectName.isNotEmpty())
-        line << kSeparator << projectName;
-    return line;
 }
 
 juce::String generationStatusLine(const juce::String& summary, const ResolvedReference& reference)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "song/arrangement.h"
 #include "song/user-taste.h"
 #include "style/reference-resolution.h"
 
@@ -51,9 +50,6 @@ juce::String chooseMatchedReference(const juce::String& composed, int requestedB
     the variation before this generation and the wall clock (milliseconds). */
 uint32_t mixGenerationSeed(uint32_t ticks, int variationBefore, int64_t wallClockMs);
 uint32_t generationSeed(uint32_t requested, int variationBefore);
-
-/** "trap  |  F minor  |  140 BPM  |  32 bars", then "  |  " and the project's name when it has one. */
-juce::String songSummaryLine(const Arrangement& song, const juce::String& projectName);
 
 /** The summary, and for a verified reference with a title "  |  ref: <label> (<source>)". */
 juce::String generationStatusLine(const juce::String& summary, const ResolvedReference& reference);

@@ -11,6 +11,7 @@
 #include "online/offline-planner.h"
 #include "processor/generation-rules.h"
 #include "processor/learned-genre-profile.h"
+#include "processor/song-summary.h"
 #include "song/notes-signature.h"
 
 namespace

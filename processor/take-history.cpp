@@ -2,13 +2,13 @@
 
 namespace
 {
-std::optional<TakeSnapshot> moveBy(TakeHistory& history, int step)
+std::optional<TakeSnapshot> moveBy(const std::vector<TakeSnapshot>& takes, int& currentTake, int step)
 {
-    const int target = history.currentTake + step;
-    if (history.currentTake < 0 || target < 0 || target >= static_cast<int>(history.takes.size()))
+    const int target = currentTake + step;
+    if (currentTake < 0 || target < 0 || target >= static_cast<int>(takes.size()))
         return std::nullopt;
-    history.currentTake = target;
-    return history.takes[static_cast<size_t>(target)];
+    currentTake = target;
+    return takes[static_cast<size_t>(target)];
 }
 } // namespace
 
@@ -30,11 +30,10 @@ bool isSameTake(const TakeSnapshot& a, const TakeSnapshot& b)
     return sameTree && a.genre == b.genre;
 }
 
-void pushTake(TakeHistory& history, TakeSnapshot take)
+void pushTake(std::vector<TakeSnapshot>& takes, int& currentTake, TakeSnapshot take)
 {
-    auto& takes = history.takes;
-    if (history.currentTake >= 0 && history.currentTake < static_cast<int>(takes.size()) - 1)
-        takes.erase(takes.begin() + history.currentTake + 1, takes.end());
+    if (currentTake >= 0 && currentTake < static_cast<int>(takes.size()) - 1)
+        takes.erase(takes.begin() + currentTake + 1, takes.end());
 
     if (!takes.empty() && isSameTake(takes.back(), take))
     {
@@ -44,29 +43,29 @@ void pushTake(TakeHistory& history, TakeSnapshot take)
     else
     {
         takes.push_back(std::move(take));
-        while (static_cast<int>(takes.size()) > TakeHistory::kMostTakes)
+        while (static_cast<int>(takes.size()) > kMostTakes)
             takes.erase(takes.begin());
     }
-    history.currentTake = static_cast<int>(takes.size()) - 1;
+    currentTake = static_cast<int>(takes.size()) - 1;
 }
 
-juce::String takeHistoryLabel(const TakeHistory& history)
+juce::String takeHistoryLabel(const std::vector<TakeSnapshot>& takes, int currentTake)
 {
-    const int count = static_cast<int>(history.takes.size());
-    if (history.currentTake < 0 || history.currentTake >= count)
+    const int count = static_cast<int>(takes.size());
+    if (currentTake < 0 || currentTake >= count)
         return {};
-    return history.takes[static_cast<size_t>(history.currentTake)].label + "  (" + juce::String(history.currentTake + 1)
-           + "/" + juce::String(count) + ")";
+    return takes[static_cast<size_t>(currentTake)].label + "  (" + juce::String(currentTake + 1) + "/"
+           + juce::String(count) + ")";
 }
 
-std::optional<TakeSnapshot> stepBack(TakeHistory& history)
+std::optional<TakeSnapshot> stepBack(const std::vector<TakeSnapshot>& takes, int& currentTake)
 {
-    return moveBy(history, -1);
+    return moveBy(takes, currentTake, -1);
 }
 
-std::optional<TakeSnapshot> stepForward(TakeHistory& history)
+std::optional<TakeSnapshot> stepForward(const std::vector<TakeSnapshot>& takes, int& currentTake)
 {
-    return moveBy(history, 1);
+    return moveBy(takes, currentTake, 1);
 }
 
 TakeRestore takeRestore(const TakeSnapshot& take, const PluginCatalogue& installed)

@@ -10,8 +10,8 @@
 #include <vector>
 
 // Undo, redo and the HISTORY list of composed songs: up to 24 snapshots of the song with
-// the texts, lyrics and tempo it was made with. Plain records and rules; the processor
-// holds one TakeHistory and calls these on the message thread.
+// the texts, lyrics and tempo it was made with. Plain records and rules over the
+// processor's takes and its current take index (-1: none), called on the message thread.
 
 /** One take: the song as an "Arrangement" tree (with its effect rack) and what went with it. */
 struct TakeSnapshot
@@ -25,13 +25,7 @@ struct TakeSnapshot
     int bpm = 140;
 };
 
-struct TakeHistory
-{
-    static constexpr int kMostTakes = 24;
-
-    std::vector<TakeSnapshot> takes;
-    int currentTake = -1; // -1: none
-};
+inline constexpr int kMostTakes = 24;
 
 inline constexpr const char* kGenerateTakeLabel = "Generate";
 inline constexpr const char* kGenerateWithSeedTakeLabel = "Generate (seed)";
@@ -52,17 +46,17 @@ bool isSameTake(const TakeSnapshot& a, const TakeSnapshot& b);
 /** Records a take: the takes after the current one go; a take equal to the last one only
     relabels it (label and lyrics); otherwise it is appended and the oldest takes beyond 24
     are dropped. The new or relabelled take becomes current. */
-void pushTake(TakeHistory& history, TakeSnapshot take);
+void pushTake(std::vector<TakeSnapshot>& takes, int& currentTake, TakeSnapshot take);
 
 /** The current take's label with its place, "<label>  (3/5)"; empty without a current take. */
-juce::String takeHistoryLabel(const TakeHistory& history);
+juce::String takeHistoryLabel(const std::vector<TakeSnapshot>& takes, int currentTake);
 
 /** Undo: moves to the take before the current one and gives it to restore; nothing (and no
     move) at the oldest take or in an empty history. */
-std::optional<TakeSnapshot> stepBack(TakeHistory& history);
+std::optional<TakeSnapshot> stepBack(const std::vector<TakeSnapshot>& takes, int& currentTake);
 
 /** Redo: the same toward the newest take. */
-std::optional<TakeSnapshot> stepForward(TakeHistory& history);
+std::optional<TakeSnapshot> stepForward(const std::vector<TakeSnapshot>& takes, int& currentTake);
 
 /** What restoring a take installs. The song (and its rack) only when the tree is an
     "Arrangement" tree: otherwise the song stays as it was while the rest still applies. */

@@ -142,21 +142,7 @@ TEST(GenerationSeed, aRequestedSeedIsKeptAndZeroIsMixed)
     EXPECT_NE(generationSeed(0, 1), generationSeed(0, 2));
 }
 
-TEST(SummaryLine, keyTempoBarsAndTheProjectName)
-{
-    Arrangement song;
-    song.family = "trap";
-    song.rootNote = 5;
-    song.isMinor = true;
-    song.bpm = 140;
-    song.bars = 32;
-    EXPECT_EQ(songSummaryLine(song, {}), "trap  |  F minor  |  140 BPM  |  32 bars");
-    song.rootNote = -1;
-    song.isMinor = false;
-    EXPECT_EQ(songSummaryLine(song, "Night"), "trap  |  B major  |  140 BPM  |  32 bars  |  Night");
-}
-
-TEST(SummaryLine, aVerifiedReferenceIsNamedWithItsSource)
+TEST(StatusLine, aVerifiedReferenceIsNamedAfterTheSummaryWithItsSource)
 {
     EXPECT_EQ(generationStatusLine("sum", resolved("Song", "Artist", "x", "cache")), "sum  |  ref: Song - Artist (cache)");
     EXPECT_EQ(generationStatusLine("", resolved("Song", "", "x", "US charts")), "ref: Song (US charts)");

@@ -12,19 +12,31 @@ TakeSnapshot takeOf(int number, const juce::String& genre = "trap", const juce::
     return makeTakeSnapshot(song, {}, genre, "dark", "", "lyrics " + juce::String(number), label);
 }
 
-TakeHistory historyOf(int count)
+// The processor's two members, as the rules see them.
+struct History
 {
-    TakeHistory history;
+    std::vector<TakeSnapshot> takes;
+    int currentTake = -1;
+
+    void push(TakeSnapshot take) { pushTake(takes, currentTake, std::move(take)); }
+    std::optional<TakeSnapshot> back() { return stepBack(takes, currentTake); }
+    std::optional<TakeSnapshot> forward() { return stepForward(takes, currentTake); }
+    juce::String label() const { return takeHistoryLabel(takes, currentTake); }
+};
+
+History historyOf(int count)
+{
+    History history;
     for (int number = 0; number < count; ++number)
-        pushTake(history, takeOf(number));
+        history.push(takeOf(number));
     return history;
 }
 } // namespace
 
 TEST(TakeHistory, theFirstPushIsTheCurrentTakeAtIndexZero)
 {
-    TakeHistory history;
-    pushTake(history, takeOf(1, "trap", kGenerateTakeLabel));
+    History history;
+    history.push(takeOf(1, "trap", kGenerateTakeLabel));
     ASSERT_EQ(history.takes.size(), 1u);
     EXPECT_EQ(history.currentTake, 0);
     EXPECT_EQ(history.takes[0].label, "Generate");
@@ -43,13 +55,13 @@ TEST(TakeHistory, thirtyDistinctPushesKeepTheNewestTwentyFour)
 TEST(TakeHistory, aPushAfterTwoUndosDropsTheTakesAfterTheCurrentOne)
 {
     auto history = historyOf(5);
-    ASSERT_TRUE(stepBack(history).has_value());
-    const auto restored = stepBack(history);
+    ASSERT_TRUE(history.back().has_value());
+    const auto restored = history.back();
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(history.currentTake, 2);
     EXPECT_EQ(restored->bpm, 62);
 
-    pushTake(history, takeOf(40));
+    history.push(takeOf(40));
     ASSERT_EQ(history.takes.size(), 4u);
     EXPECT_EQ(history.currentTake, 3);
     EXPECT_EQ(history.takes[2].bpm, 62);
@@ -61,13 +73,13 @@ TEST(TakeHistory, theSameSongAndGenreOnlyRelabelTheLastTake)
     auto history = historyOf(3);
     auto again = takeOf(2, "trap", "Melody sound");
     again.lyrics = "new words";
-    pushTake(history, again);
+    history.push(again);
     ASSERT_EQ(history.takes.size(), 3u);
     EXPECT_EQ(history.currentTake, 2);
     EXPECT_EQ(history.takes.back().label, "Melody sound");
     EXPECT_EQ(history.takes.back().lyrics, "new words");
 
-    pushTake(history, takeOf(2, "Trap"));
+    history.push(takeOf(2, "Trap"));
     EXPECT_EQ(history.takes.size(), 4u); // the genre differs in case, so it is another take
     EXPECT_EQ(history.currentTake, 3);
 }
@@ -75,19 +87,19 @@ TEST(TakeHistory, theSameSongAndGenreOnlyRelabelTheLastTake)
 TEST(TakeHistory, undoAndRedoStopAtTheEndsWithoutMoving)
 {
     auto history = historyOf(2);
-    EXPECT_FALSE(stepForward(history).has_value());
+    EXPECT_FALSE(history.forward().has_value());
     EXPECT_EQ(history.currentTake, 1);
-    ASSERT_TRUE(stepBack(history).has_value());
-    EXPECT_FALSE(stepBack(history).has_value());
+    ASSERT_TRUE(history.back().has_value());
+    EXPECT_FALSE(history.back().has_value());
     EXPECT_EQ(history.currentTake, 0);
-    const auto redone = stepForward(history);
+    const auto redone = history.forward();
     ASSERT_TRUE(redone.has_value());
     EXPECT_EQ(redone->bpm, 61);
     EXPECT_EQ(history.takes.size(), 2u);
 
-    TakeHistory empty;
-    EXPECT_FALSE(stepBack(empty).has_value());
-    EXPECT_FALSE(stepForward(empty).has_value());
+    History empty;
+    EXPECT_FALSE(empty.back().has_value());
+    EXPECT_FALSE(empty.forward().has_value());
 }
 
 TEST(TakeHistory, anEmptyLabelNamesTheTakeByTheVariation)
@@ -101,11 +113,11 @@ TEST(TakeHistory, theHistoryLabelGivesTheCurrentTakesPlace)
     auto history = historyOf(5);
     history.takes[2].label = "Melody sound";
     history.currentTake = 2;
-    EXPECT_EQ(takeHistoryLabel(history), "Melody sound  (3/5)");
+    EXPECT_EQ(history.label(), "Melody sound  (3/5)");
 
     history.currentTake = 5;
-    EXPECT_EQ(takeHistoryLabel(history), "");
-    EXPECT_EQ(takeHistoryLabel(TakeHistory {}), "");
+    EXPECT_EQ(history.label(), "");
+    EXPECT_EQ(History {}.label(), "");
 }
 
 TEST(TakeHistory, restoringATakeGivesItsSongTextsTempoAndStatus)
