@@ -22,6 +22,8 @@ struct TakeRequest
     uint32_t seed = 0;
     uint32_t lastSeed = 0;
     juce::String lastTakeId;
+    /** Set by the first generation and never cleared: the prompt and seed above can be composed again. */
+    bool locked = false;
 };
 
 inline constexpr int kListenPresetSeedCount = 5;
