@@ -14,6 +14,8 @@
 #include "processor/master-chain-parameters.h"
 #include "processor/solo-mutes.h"
 #include "processor/parameter-coupling.h"
+#include "processor/song-generation.h"
+#include "processor/take-history.h"
 #include "recording/vocal-bank.h"
 #include "song/arrangement.h"
 #include "style/user-prefs.h"
@@ -26,16 +28,6 @@
 #include <vector>
 
 class StudioContext;
-
-/** One entry of the take history: the song as an "Arrangement" tree with the texts that made it. */
-struct TakeSnapshot
-{
-    juce::ValueTree arrangement;
-    juce::String genre, emotion, reference;
-    juce::String lyrics;
-    juce::String label;
-    int bpm = 140;
-};
 
 /**
     The studio's centre: it owns every engine by value, holds the one live song with its
@@ -102,6 +94,29 @@ public:
     void setBpm(int bpm);
     /** The song's tempo (nothing while a neural take is live), and the status line. */
     void setSongBpm(int bpm);
+
+    /** Composes a new song from the texts (seed 0: a new seed; a requested tempo outside
+        60..200: none), installs it and records it as a take. Message thread. */
+    void generateBeat(const juce::String& genreText, const juce::String& emotionText, const juce::String& referenceText,
+                      uint32_t seed, bool keepComposedTempo, int requestedBpm, bool learn);
+    /** Records the live song as a take ("Take <variation>" for an empty label). */
+    void pushTake(const juce::String& label);
+    /** Installs a take of the history; callers move currentTake first. */
+    void restoreTake(const TakeSnapshot& take);
+    /** "<label>  (3/5)" for the current take; empty without one. */
+    juce::String takeHistoryLabel() const;
+    /** The developer A/B regenerates of the locked prompt and seed. */
+    void regenerateListenAb(bool variantB);
+    void regenerateListenAbPhaseA(bool phaseA);
+    bool hasListenAbLock() const;
+    /** A copy of the live song, taken under the state lock. */
+    Arrangement copyArrangement() const;
+    /** Gives a user sample to a track (part -1) or one of its parts; false when it was refused. */
+    bool assignUserSample(int track, const juce::File& file, int part);
+    /** The name of the user sound a lane shows for (track, part); empty for none. */
+    juce::String partSampleName(int track, int part) const;
+    /** Stops the transport and clears every voice and effect tail, as a new song needs. */
+    void stopAndClearPlayback();
 
     /** Starts an ad sync on the pool unless one started within the hour (force skips the hour)
         or one runs. Message thread. */
@@ -173,6 +188,11 @@ private:
     void parameterChanged(const juce::String& parameterId, float newValue) override;
 
     void composeFirstSong();
+    void installGeneratedSong(GenerationOutcome outcome, bool seeded);
+    /** The effect rack's saved contents, the plug-ins it may load, and installing contents. */
+    EffectRackContents rackContents() const;
+    PluginCatalogue installedPlugins() const;
+    void installRack(const EffectRackContents& contents);
     void processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, float gain);
     void processComposedSong(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, float gain);
     void applyMasterChainSettings(double bpm);

@@ -1,0 +1,202 @@
+#include "processor/veltor-tromz-processor.h"
+
+#include "composer/studio-context.h"
+#include "processor/parameter-values.h"
+#include "processor/user-samples.h"
+
+// Composing new songs on the message thread, the take history, and the user's own samples.
+
+namespace
+{
+constexpr float kDefaultBpmParameter = 140.0f;
+} // namespace
+
+void VeltorTromzProcessor::stopAndClearPlayback()
+{
+    playing = false;
+    liveEngine.reset();
+    masterFx.resetDelay();
+    for (auto& chain : stemFx.chains)
+        chain.resetDelay();
+    masterFx.resetReverb();
+    for (auto& chain : stemFx.chains)
+        chain.resetReverb();
+    masterFx.resetLimiter();
+    for (auto& chain : stemFx.chains)
+        chain.resetLimiter();
+}
+
+void VeltorTromzProcessor::generateBeat(const juce::String& genreText, const juce::String& emotionText,
+                                        const juce::String& referenceText, uint32_t seed, bool keepComposedTempo,
+                                        int requestedBpm, bool learn)
+{
+    stopAndClearPlayback();
+
+    GenerationRequest request;
+    request.arguments = { genreText, emotionText, referenceText, seed, keepComposedTempo, requestedBpm, learn };
+    request.studyCharts = studyCharts;
+    request.bpmParameter = processorparameters::getParameterValue(parameters, "bpm", kDefaultBpmParameter);
+    request.variationBefore = variation.fetch_add(1);
+    {
+        const juce::ScopedLock hold(stateLock);
+        request.projectName = projectName;
+    }
+    request.effectRack = rackContents();
+
+    GenerationStores stores { studio, userPrefs, *layerFx, stemFx };
+    auto outcome = generateSong(request, stores);
+    reference = referenceText;
+    installGeneratedSong(std::move(outcome), seed != 0);
+}
+
+void VeltorTromzProcessor::installGeneratedSong(GenerationOutcome outcome, bool seeded)
+{
+    genre = outcome.genre;
+    emotion = outcome.emotion;
+    {
+        const juce::ScopedLock hold(stateLock);
+        lyrics = {};
+        song = std::move(outcome.song);
+        ++songEdits;
+        songReady = true;
+        statusText = outcome.status;
+    }
+    setBpm(outcome.tempo);
+    {
+        const juce::ScopedLock hold(stateLock);
+        statusText = outcome.status;
+    }
+    positionBeats = 0.0;
+    liveEngine.reset();
+    pushTake(seeded ? kGenerateWithSeedTakeLabel : kGenerateTakeLabel);
+    if (onSongChanged)
+        onSongChanged();
+}
+
+void VeltorTromzProcessor::pushTake(const juce::String& label)
+{
+    Arrangement songNow;
+    juce::String lyricsNow;
+    {
+        const juce::ScopedLock hold(stateLock);
+        songNow = song;
+        lyricsNow = lyrics;
+    }
+    ::pushTake(takes, currentTake,
+               makeTakeSnapshot(songNow, rackContents(), genre, emotion, reference, lyricsNow,
+                                takeLabel(label, variation.load())));
+}
+
+void VeltorTromzProcessor::restoreTake(const TakeSnapshot& take)
+{
+    stopAndClearPlayback();
+    auto restore = takeRestore(take, installedPlugins());
+    genre = restore.genre;
+    emotion = restore.emotion;
+    reference = restore.reference;
+    if (restore.document)
+    {
+        installRack(restore.document->rack);
+        setSong(std::move(restore.document->song));
+    }
+    setBpm(restore.bpm);
+    {
+        const juce::ScopedLock hold(stateLock);
+        lyrics = restore.lyrics;
+        statusText = restore.status;
+        songReady = true;
+    }
+    positionBeats = 0.0;
+    liveEngine.reset();
+    if (onSongChanged)
+        onSongChanged();
+}
+
+juce::String VeltorTromzProcessor::takeHistoryLabel() const
+{
+    return ::takeHistoryLabel(takes, currentTake);
+}
+
+void VeltorTromzProcessor::regenerateListenAb(bool variantB)
+{
+    int songBpm = 0;
+    {
+        const juce::ScopedLock hold(stateLock);
+        songBpm = song.bpm;
+    }
+    if (const auto arguments = listenAbArguments(studio.composition, variantB, { genre, emotion, reference }, songBpm))
+    {
+        generateBeat(arguments->genre, arguments->emotion, arguments->reference, arguments->seed,
+                     arguments->keepComposedTempo, arguments->requestedBpm, arguments->learn);
+        return;
+    }
+    const juce::ScopedLock hold(stateLock);
+    statusText = kListenAbRefusal;
+}
+
+void VeltorTromzProcessor::regenerateListenAbPhaseA(bool phaseA)
+{
+    int songBpm = 0;
+    {
+        const juce::ScopedLock hold(stateLock);
+        songBpm = song.bpm;
+    }
+    if (const auto arguments = listenAbPhaseAArguments(studio.composition, phaseA, { genre, emotion, reference }, songBpm))
+    {
+        generateBeat(arguments->genre, arguments->emotion, arguments->reference, arguments->seed,
+                     arguments->keepComposedTempo, arguments->requestedBpm, arguments->learn);
+        return;
+    }
+    const juce::ScopedLock hold(stateLock);
+    statusText = kListenAbPhaseARefusal;
+}
+
+bool VeltorTromzProcessor::hasListenAbLock() const
+{
+    return ::hasListenAbLock(studio.composition.takeRequest);
+}
+
+Arrangement VeltorTromzProcessor::copyArrangement() const
+{
+    const juce::ScopedLock hold(stateLock);
+    return song;
+}
+
+bool VeltorTromzProcessor::assignUserSample(int track, const juce::File& file, int part)
+{
+    if (neuralEngine.takeReady.load())
+    {
+        const auto result = usersamples::assignTakeSample(neuralEngine, track, file, part);
+        if (!result.applied)
+            return false;
+        if (result.problem.isNotEmpty())
+        {
+            const juce::ScopedLock hold(stateLock);
+            statusText = result.problem;
+        }
+    }
+    else if (!usersamples::loadSlot(sampleBank, studio.eight08Calibration, track, file, part))
+        return false;
+    if (onSongChanged)
+        onSongChanged();
+    return true;
+}
+
+juce::String VeltorTromzProcessor::partSampleName(int track, int part) const
+{
+    if (neuralEngine.takeReady.load())
+        return usersamples::takeSampleName(neuralEngine.copyResult(), track, part);
+    return usersamples::bankSampleName(sampleBank, track, part);
+}
+
+EffectRackContents VeltorTromzProcessor::rackContents() const
+{
+    return {};
+}
+
+PluginCatalogue VeltorTromzProcessor::installedPlugins() const
+{
+    return {};
+}
+
+void VeltorTromzProcessor::installRack(const EffectRackContents&) {}

@@ -1,0 +1,56 @@
+#include "processor/veltor-tromz-processor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+int bpmParameterOf(VeltorTromzProcessor& processor)
+{
+    return dynamic_cast<juce::AudioParameterInt&>(*processor.parameters.getParameter("bpm")).get();
+}
+
+void drainPool(VeltorTromzProcessor& processor)
+{
+    juce::WaitableEvent done;
+    processor.jobPool.addJob([&done] { done.signal(); });
+    ASSERT_TRUE(done.wait(120000));
+}
+} // namespace
+
+TEST(ProcessorGeneration, generatedSongsBecomeTakesAndARestoreBringsOneBack)
+{
+    VeltorTromzProcessor processor;
+    int songChanges = 0;
+    processor.onSongChanged = [&songChanges] { ++songChanges; };
+    processor.playing = true;
+
+    processor.generateBeat("trap", "dark", "", 0, false, 0, false);
+    EXPECT_FALSE(processor.playing.load());
+    ASSERT_EQ(processor.takes.size(), 1u);
+    EXPECT_EQ(processor.currentTake, 0);
+    EXPECT_EQ(processor.takes[0].label, "Generate");
+    EXPECT_EQ(processor.takeHistoryLabel(), "Generate  (1/1)");
+    EXPECT_EQ(bpmParameterOf(processor), processor.copyArrangement().bpm);
+    EXPECT_TRUE(processor.statusText.startsWith(processor.songSummaryLine()));
+    EXPECT_EQ(processor.variation.load(), 2);
+    const auto firstSong = processor.copyArrangement();
+
+    processor.generateBeat("drill", "cold", "", 7, false, 92, false);
+    ASSERT_EQ(processor.takes.size(), 2u);
+    EXPECT_EQ(processor.takes[1].label, "Generate (seed)");
+    EXPECT_EQ(processor.copyArrangement().bpm, 92);
+    EXPECT_EQ(processor.genre, "drill");
+    EXPECT_EQ(songChanges, 2);
+
+    processor.currentTake = 0;
+    processor.restoreTake(processor.takes[0]);
+    EXPECT_EQ(processor.genre, "trap");
+    EXPECT_EQ(processor.copyArrangement().bpm, firstSong.bpm);
+    EXPECT_EQ(processor.copyArrangement().tracks[0].notes.size(), firstSong.tracks[0].notes.size());
+    EXPECT_EQ(processor.statusText, "History: Generate");
+    EXPECT_EQ(bpmParameterOf(processor), firstSong.bpm);
+    EXPECT_EQ(songChanges, 3);
+
+    EXPECT_FALSE(processor.assignUserSample(8, juce::File("/nowhere.wav"), -1));
+    drainPool(processor);
+}
