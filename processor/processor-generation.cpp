@@ -95,10 +95,7 @@ void VeltorTromzProcessor::restoreTake(const TakeSnapshot& take)
     emotion = restore.emotion;
     reference = restore.reference;
     if (restore.document)
-    {
-        installRack(restore.document->rack);
-        setSong(std::move(restore.document->song));
-    }
+        installArrangement(std::move(*restore.document));
     setBpm(restore.bpm);
     {
         const juce::ScopedLock hold(stateLock);

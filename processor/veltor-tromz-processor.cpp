@@ -137,6 +137,3 @@ void VeltorTromzProcessor::parameterChanged(const juce::String& parameterId, flo
     parameterCoupling.parameterChanged(parameterId, newValue);
 }
 
-void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void VeltorTromzProcessor::setStateInformation(const void*, int) {}

@@ -115,6 +115,14 @@ public:
     bool assignUserSample(int track, const juce::File& file, int part);
     /** The name of the user sound a lane shows for (track, part); empty for none. */
     juce::String partSampleName(int track, int part) const;
+    /** Saves the project into the folder: the vocal takes, then project.xml as the commit. */
+    bool writeProject(const juce::File& folder);
+    /** Opens a project folder; false (with nothing changed) when it cannot be opened. */
+    bool readProject(const juce::File& folder);
+    /** Installs the song of an "Arrangement" tree with its rack; false (nothing changed) for
+        any other tree. */
+    bool readArrangementTree(const juce::ValueTree& tree);
+
     /** Stops the transport and clears every voice and effect tail, as a new song needs. */
     void stopAndClearPlayback();
 
@@ -189,6 +197,11 @@ private:
 
     void composeFirstSong();
     void installGeneratedSong(GenerationOutcome outcome, bool seeded);
+    bool installArrangement(ArrangementDocument document);
+    /** A saved neural take's folder is used only inside the renderer's takes folder. */
+    bool isSavedTakeFolder(const juce::File& takeFolder) const;
+    juce::String currentTakeFolderPath() const;
+    juce::String currentInstrumentMixText();
     /** The effect rack's saved contents, the plug-ins it may load, and installing contents. */
     EffectRackContents rackContents() const;
     PluginCatalogue installedPlugins() const;

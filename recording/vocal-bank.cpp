@@ -408,6 +408,22 @@ bool VocalBank::slotHasTake(int slot) const
     return isAddedSlot(slot) && slots[static_cast<size_t>(slot)].hasTake.load();
 }
 
+double VocalBank::getSlotStartSeconds(int slot) const
+{
+    if (! isAddedSlot(slot))
+        return 0.0;
+    const juce::ScopedLock scopedLock(lock);
+    return slots[static_cast<size_t>(slot)].startSeconds;
+}
+
+void VocalBank::setSlotStartSeconds(int slot, double startSeconds)
+{
+    if (! isAddedSlot(slot) || recordingSlot.load() >= 0 || ! std::isfinite(startSeconds))
+        return;
+    const juce::ScopedLock scopedLock(lock);
+    slots[static_cast<size_t>(slot)].startSeconds = startSeconds;
+}
+
 bool VocalBank::isSlotMuted(int slot) const
 {
     return isAddedSlot(slot) && slots[static_cast<size_t>(slot)].muted.load();

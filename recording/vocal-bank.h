@@ -78,6 +78,10 @@ public:
     int getRecordingSlot() const { return recordingSlot.load(); }
     juce::String getSlotName(int slot) const;
     bool slotHasTake(int slot) const;
+    /** Where the slot's take starts on the song's time line, in seconds (0 for no slot). */
+    double getSlotStartSeconds(int slot) const;
+    /** Moves the slot's take on the song's time line; nothing while a recording runs. */
+    void setSlotStartSeconds(int slot, double startSeconds);
     bool isSlotMuted(int slot) const;
     void setSlotMuted(int slot, bool shouldBeMuted);
 

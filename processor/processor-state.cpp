@@ -1,0 +1,154 @@
+#include "processor/veltor-tromz-processor.h"
+
+#include "composer/studio-context.h"
+#include "processor/user-samples.h"
+#include "project/mix-fx-trees.h"
+#include "project/part-mix-tree.h"
+#include "project/plugin-fx-tree.h"
+
+// The host state: the parameters and everything a project holds except the vocal takes, in
+// one block the standalone wrapper keeps between runs.
+
+namespace
+{
+constexpr int kWholeTrackSampleSlots = 6;
+
+void replaceChild(juce::ValueTree& state, const juce::ValueTree& child)
+{
+    for (auto old = state.getChildWithName(child.getType()); old.isValid(); old = state.getChildWithName(child.getType()))
+        state.removeChild(old, nullptr);
+    state.appendChild(child, nullptr);
+}
+
+juce::String partSampleKey(int track, int part)
+{
+    return "userSampleT" + juce::String(track) + "L" + juce::String(part);
+}
+} // namespace
+
+void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    auto state = parameters.copyState();
+    {
+        const juce::ScopedLock hold(stateLock);
+        state.setProperty("lyrics", lyrics, nullptr);
+    }
+    const auto rack = rackContents();
+    replaceChild(state, writePluginFx(rack));
+    state.setProperty("neuralMix", currentInstrumentMixText(), nullptr);
+    state.setProperty("neuralTake", currentTakeFolderPath(), nullptr);
+    state.setProperty("genre", genre, nullptr);
+    state.setProperty("emotion", emotion, nullptr);
+    state.setProperty("reference", reference, nullptr);
+    state.setProperty("variation", variation.load(), nullptr);
+    state.setProperty("studyCharts", studyCharts, nullptr);
+    const auto songNow = copyArrangement();
+    state.setProperty("seed", songNow.seed, nullptr);
+    for (auto old = state.getChildWithName("Arrangement"); old.isValid(); old = state.getChildWithName("Arrangement"))
+        state.removeChild(old, nullptr);
+    if (!neuralEngine.takeReady.load())
+        state.appendChild(writeArrangement(songNow, rack), nullptr);
+
+    for (int track = 0; track < kWholeTrackSampleSlots; ++track)
+        state.setProperty("userSample" + juce::String(track), sampleBank.getSlot(track, -1).path, nullptr);
+    for (int track = 0; track < SampleBank::kTrackSlots; ++track)
+        for (int part = 0; part < SampleBank::kPartsPerTrack; ++part)
+            state.setProperty(partSampleKey(track, part), sampleBank.getSlot(track, part).path, nullptr);
+
+    {
+        const juce::ScopedLock hold(stateLock);
+        juce::ValueTree eq("MasterEq");
+        writeEqTree(eq, masterEq, "MasterEq");
+        replaceChild(state, eq);
+        juce::ValueTree stemMix("StemMixFx");
+        writeStemMixFx(stemMix, stemFx.params.data());
+        replaceChild(state, stemMix);
+        juce::ValueTree partMix("PartMixFx");
+        writePartMixFx(partMix, *layerFx);
+        replaceChild(state, partMix);
+    }
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destination);
+}
+
+void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+    const auto state = juce::ValueTree::fromXml(*xml);
+    if (!state.isValid())
+        return;
+
+    parameterCoupling.restoreState(state);
+    installRack(readPluginFx(state.getChildWithName("PluginFx"), installedPlugins()));
+    genre = state.getProperty("genre", genre).toString();
+    emotion = state.getProperty("emotion", emotion).toString();
+    reference = state.getProperty("reference", reference).toString();
+    variation = static_cast<int>(state.getProperty("variation", 1));
+    studyCharts = static_cast<bool>(state.getProperty("studyCharts", true));
+
+    const auto takeFolder = state.getProperty("neuralTake").toString();
+    if (takeFolder.isNotEmpty())
+    {
+        if (juce::File::isAbsolutePath(takeFolder) && isSavedTakeFolder(juce::File(takeFolder)))
+            neuralEngine.startReload(juce::File(takeFolder), juce::JSON::parse(state.getProperty("neuralMix").toString()));
+        else
+            neuralEngine.setStatus("Saved audio is missing. Generate a new beat.");
+        const juce::ScopedLock hold(stateLock);
+        song = Arrangement();
+        ++songEdits;
+        songReady = false;
+    }
+    else
+    {
+        neuralEngine.takeReady = false;
+        neuralEngine.neuralPlaying = false;
+        if (!readArrangementTree(state.getChildWithName("Arrangement")))
+            generateBeat(genre, emotion, reference, 0, false, 0, true);
+    }
+
+    {
+        const juce::ScopedLock hold(stateLock);
+        lyrics = state.getProperty("lyrics", "").toString();
+    }
+
+    for (int track = 0; track < kWholeTrackSampleSlots; ++track)
+        if (const auto path = state.getProperty("userSample" + juce::String(track)).toString(); path.isNotEmpty())
+            usersamples::loadSlot(sampleBank, studio.eight08Calibration, track, juce::File(path), -1);
+    const auto melodyFallback = state.getProperty("userSample6").toString();
+    for (int track = 0; track < SampleBank::kTrackSlots; ++track)
+        for (int part = 0; part < SampleBank::kPartsPerTrack; ++part)
+        {
+            auto path = state.getProperty(partSampleKey(track, part)).toString();
+            if (path.isEmpty() && track == 6)
+                path = state.getProperty("userSampleMel" + juce::String(part)).toString();
+            if (path.isEmpty() && track == 2)
+                path = state.getProperty("userSampleHat" + juce::String(part)).toString();
+            if (path.isEmpty() && track == 6 && part == 0)
+                path = melodyFallback;
+            if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
+                usersamples::loadSlot(sampleBank, studio.eight08Calibration, track, juce::File(path), part);
+        }
+
+    if (const auto eq = state.getChildWithName("MasterEq"); eq.isValid())
+    {
+        const juce::ScopedLock hold(stateLock);
+        readEqTree(masterEq, eq);
+        masterEqParametric = true;
+        masterFx.setEq(masterEq);
+    }
+    else
+    {
+        masterEqParametric = false;
+        updateMasterEq();
+    }
+    readPartMixFx(*layerFx, state.getChildWithName("PartMixFx"));
+    if (const auto stemMix = state.getChildWithName("StemMixFx"); stemMix.isValid())
+    {
+        const juce::ScopedLock hold(stateLock);
+        readStemMixFx(stemFx.params.data(), stemMix);
+        stemFx.publishParams();
+    }
+}
