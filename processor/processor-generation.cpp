@@ -159,6 +159,24 @@ Arrangement VeltorTromzProcessor::copyArrangement() const
     return song;
 }
 
+void VeltorTromzProcessor::setMelodyPartInstrument(int part, std::shared_ptr<const RenderedInstrument> instrument,
+                                                   const juce::String& signature)
+{
+    {
+        const juce::ScopedLock hold(stateLock);
+        auto& melodyParts = song.parts(TrackId::Melody);
+        if (part < 0 || part >= static_cast<int>(melodyParts.size())
+            || !acceptsMelodyInstrument(song, part, signature, neuralEngine.takeReady.load(),
+                                        neuralEngine.isThreadRunning()))
+            return;
+        melodyParts[static_cast<size_t>(part)].instrument = std::move(instrument);
+        ++songEdits;
+    }
+    pushTake(kMelodySoundTakeLabel);
+    if (onSongChanged)
+        onSongChanged();
+}
+
 bool VeltorTromzProcessor::assignUserSample(int track, const juce::File& file, int part)
 {
     if (neuralEngine.takeReady.load())

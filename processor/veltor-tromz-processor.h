@@ -111,6 +111,10 @@ public:
     bool hasListenAbLock() const;
     /** A copy of the live song, taken under the state lock. */
     Arrangement copyArrangement() const;
+    /** Gives a MELODY part the instrument rendered from its notes, unless the notes changed
+        since (the signature), a neural take is live or the neural engine is busy. */
+    void setMelodyPartInstrument(int part, std::shared_ptr<const RenderedInstrument> instrument,
+                                 const juce::String& signature);
     /** Gives a user sample to a track (part -1) or one of its parts; false when it was refused. */
     bool assignUserSample(int track, const juce::File& file, int part);
     /** The name of the user sound a lane shows for (track, part); empty for none. */

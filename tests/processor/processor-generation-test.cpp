@@ -1,5 +1,7 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "song/notes-signature.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -52,5 +54,25 @@ TEST(ProcessorGeneration, generatedSongsBecomeTakesAndARestoreBringsOneBack)
     EXPECT_EQ(songChanges, 3);
 
     EXPECT_FALSE(processor.assignUserSample(8, juce::File("/nowhere.wav"), -1));
+    drainPool(processor);
+}
+
+TEST(ProcessorGeneration, aMelodySoundIsTakenOnlyForTheNotesItWasMadeFrom)
+{
+    VeltorTromzProcessor processor;
+    const auto song = processor.copyArrangement();
+    ASSERT_FALSE(song.parts(TrackId::Melody).empty());
+    const auto signature = notesSignature(song, 0);
+    auto instrument = std::make_shared<RenderedInstrument>();
+
+    processor.setMelodyPartInstrument(0, instrument, "stale");
+    processor.setMelodyPartInstrument(99, instrument, signature);
+    EXPECT_TRUE(processor.takes.empty());
+    EXPECT_EQ(processor.copyArrangement().parts(TrackId::Melody)[0].instrument, nullptr);
+
+    processor.setMelodyPartInstrument(0, instrument, signature);
+    ASSERT_EQ(processor.takes.size(), 1u);
+    EXPECT_EQ(processor.takes[0].label, "Melody sound");
+    EXPECT_EQ(processor.copyArrangement().parts(TrackId::Melody)[0].instrument, instrument);
     drainPool(processor);
 }
