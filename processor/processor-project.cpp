@@ -99,6 +99,7 @@ bool VeltorTromzProcessor::writeProject(const juce::File& folder)
     document.setProperty("numVocals", slots, nullptr);
     for (int slot = 0; slot < slots; ++slot)
         document.setProperty("vocalOffset" + juce::String(slot), vocals.getSlotStartSeconds(slot), nullptr);
+    writeUserSamplePaths(document);
 
     document.appendChild(writeArrangement(songNow, rack), nullptr);
     {
@@ -182,6 +183,8 @@ bool VeltorTromzProcessor::readProject(const juce::File& folder)
         const juce::ScopedLock hold(stateLock);
         lyrics = document.getProperty("lyrics", "").toString();
     }
+    clearUserSamples();
+    readUserSamplePaths(document);
     installRack(readPluginFx(document.getChildWithName("PluginFx"), installedPlugins()));
     readPartMixFx(*layerFx, document.getChildWithName("PartMixFx"));
     if (const auto stemMix = document.getChildWithName("StemMixFx"); stemMix.isValid())

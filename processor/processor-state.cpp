@@ -24,7 +24,57 @@ juce::String partSampleKey(int track, int part)
 {
     return "userSampleT" + juce::String(track) + "L" + juce::String(part);
 }
+
+juce::String wholeTrackSampleKey(int track)
+{
+    return "userSampleTrack" + juce::String(track);
+}
 } // namespace
+
+void VeltorTromzProcessor::writeUserSamplePaths(juce::ValueTree& tree) const
+{
+    for (int track = 0; track < kWholeTrackSampleSlots; ++track)
+        tree.setProperty("userSample" + juce::String(track), sampleBank.getSlot(track, -1).path, nullptr);
+    // MELODY and FX SAMPLES whole-track samples under keys of their own: "userSample6" is an
+    // older state's MELODY part sample.
+    for (int track = kWholeTrackSampleSlots; track < SampleBank::kTrackSlots; ++track)
+        tree.setProperty(wholeTrackSampleKey(track), sampleBank.getSlot(track, -1).path, nullptr);
+    for (int track = 0; track < SampleBank::kTrackSlots; ++track)
+        for (int part = 0; part < SampleBank::kPartsPerTrack; ++part)
+            tree.setProperty(partSampleKey(track, part), sampleBank.getSlot(track, part).path, nullptr);
+}
+
+void VeltorTromzProcessor::readUserSamplePaths(const juce::ValueTree& tree)
+{
+    const auto load = [this](int track, const juce::String& path, int part) {
+        if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
+            usersamples::loadSlot(sampleBank, studio.eight08Calibration, track, juce::File(path), part);
+    };
+    for (int track = 0; track < kWholeTrackSampleSlots; ++track)
+        load(track, tree.getProperty("userSample" + juce::String(track)).toString(), -1);
+    for (int track = kWholeTrackSampleSlots; track < SampleBank::kTrackSlots; ++track)
+        load(track, tree.getProperty(wholeTrackSampleKey(track)).toString(), -1);
+    const auto melodyFallback = tree.getProperty("userSample6").toString();
+    for (int track = 0; track < SampleBank::kTrackSlots; ++track)
+        for (int part = 0; part < SampleBank::kPartsPerTrack; ++part)
+        {
+            auto path = tree.getProperty(partSampleKey(track, part)).toString();
+            if (path.isEmpty() && track == 6)
+                path = tree.getProperty("userSampleMel" + juce::String(part)).toString();
+            if (path.isEmpty() && track == 2)
+                path = tree.getProperty("userSampleHat" + juce::String(part)).toString();
+            if (path.isEmpty() && track == 6 && part == 0)
+                path = melodyFallback;
+            load(track, path, part);
+        }
+}
+
+void VeltorTromzProcessor::clearUserSamples()
+{
+    const juce::ScopedLock hold(sampleBank.lock);
+    for (auto& slot : sampleBank.slots)
+        slot = {};
+}
 
 void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
@@ -49,11 +99,7 @@ void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock& destination)
     if (!neuralEngine.takeReady.load())
         state.appendChild(writeArrangement(songNow, rack), nullptr);
 
-    for (int track = 0; track < kWholeTrackSampleSlots; ++track)
-        state.setProperty("userSample" + juce::String(track), sampleBank.getSlot(track, -1).path, nullptr);
-    for (int track = 0; track < SampleBank::kTrackSlots; ++track)
-        for (int part = 0; part < SampleBank::kPartsPerTrack; ++part)
-            state.setProperty(partSampleKey(track, part), sampleBank.getSlot(track, part).path, nullptr);
+    writeUserSamplePaths(state);
 
     {
         const juce::ScopedLock hold(stateLock);
@@ -90,16 +136,26 @@ void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes
     studyCharts = static_cast<bool>(state.getProperty("studyCharts", true));
 
     const auto takeFolder = state.getProperty("neuralTake").toString();
-    if (takeFolder.isNotEmpty())
+    const bool takeReloads = takeFolder.isNotEmpty() && juce::File::isAbsolutePath(takeFolder)
+                             && isSavedTakeFolder(juce::File(takeFolder))
+                             && neuralEngine.startReload(juce::File(takeFolder),
+                                                         juce::JSON::parse(state.getProperty("neuralMix").toString()));
+    if (takeReloads)
     {
-        if (juce::File::isAbsolutePath(takeFolder) && isSavedTakeFolder(juce::File(takeFolder)))
-            neuralEngine.startReload(juce::File(takeFolder), juce::JSON::parse(state.getProperty("neuralMix").toString()));
-        else
-            neuralEngine.setStatus("Saved audio is missing. Generate a new beat.");
+        // Until the reloaded take is live, no composed song plays.
         const juce::ScopedLock hold(stateLock);
         song = Arrangement();
         ++songEdits;
         songReady = false;
+    }
+    else if (takeFolder.isNotEmpty())
+    {
+        // The take is gone: a song composed from the restored texts stands in, rather than
+        // leaving the studio with nothing to play.
+        neuralEngine.takeReady = false;
+        neuralEngine.neuralPlaying = false;
+        generateBeat(genre, emotion, reference, 0, false, 0, true);
+        neuralEngine.setStatus("Saved audio is missing. Generate a new beat.");
     }
     else
     {
@@ -114,23 +170,7 @@ void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes
         lyrics = state.getProperty("lyrics", "").toString();
     }
 
-    for (int track = 0; track < kWholeTrackSampleSlots; ++track)
-        if (const auto path = state.getProperty("userSample" + juce::String(track)).toString(); path.isNotEmpty())
-            usersamples::loadSlot(sampleBank, studio.eight08Calibration, track, juce::File(path), -1);
-    const auto melodyFallback = state.getProperty("userSample6").toString();
-    for (int track = 0; track < SampleBank::kTrackSlots; ++track)
-        for (int part = 0; part < SampleBank::kPartsPerTrack; ++part)
-        {
-            auto path = state.getProperty(partSampleKey(track, part)).toString();
-            if (path.isEmpty() && track == 6)
-                path = state.getProperty("userSampleMel" + juce::String(part)).toString();
-            if (path.isEmpty() && track == 2)
-                path = state.getProperty("userSampleHat" + juce::String(part)).toString();
-            if (path.isEmpty() && track == 6 && part == 0)
-                path = melodyFallback;
-            if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
-                usersamples::loadSlot(sampleBank, studio.eight08Calibration, track, juce::File(path), part);
-        }
+    readUserSamplePaths(state);
 
     if (const auto eq = state.getChildWithName("MasterEq"); eq.isValid())
     {

@@ -206,6 +206,10 @@ private:
     bool isSavedTakeFolder(const juce::File& takeFolder) const;
     juce::String currentTakeFolderPath() const;
     juce::String currentInstrumentMixText();
+    /** The user samples' file paths as properties of a state or project tree, and back. */
+    void writeUserSamplePaths(juce::ValueTree& tree) const;
+    void readUserSamplePaths(const juce::ValueTree& tree);
+    void clearUserSamples();
     /** The effect rack's saved contents, the plug-ins it may load, and installing contents. */
     EffectRackContents rackContents() const;
     PluginCatalogue installedPlugins() const;

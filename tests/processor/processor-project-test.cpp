@@ -208,7 +208,7 @@ TEST(ProcessorHostState, randomBytesChangeNothingAndAnotherRootStillRestores)
     EXPECT_EQ(processor.genre, "drill");
 }
 
-TEST(ProcessorHostState, aNeuralTakeStateHasNoArrangementAndAMissingTakeLeavesNoSong)
+TEST(ProcessorHostState, aNeuralTakeStateHasNoArrangementAndAMissingTakeIsReplacedByANewSong)
 {
     QuietProcessor quiet;
     auto& processor = quiet.processor;
@@ -218,8 +218,13 @@ TEST(ProcessorHostState, aNeuralTakeStateHasNoArrangementAndAMissingTakeLeavesNo
     EXPECT_FALSE(state.getChildWithName("Arrangement").isValid());
 
     state.setProperty("neuralTake", sandbox::root().getChildFile("vanished-take").getFullPathName(), nullptr);
+    state.setProperty("genre", "drill", nullptr);
+    const auto takesBefore = processor.takes.size();
     restore(processor, state);
-    EXPECT_FALSE(processor.songReady);
+    EXPECT_TRUE(processor.songReady);
+    EXPECT_FALSE(processor.neuralEngine.takeReady.load());
+    EXPECT_EQ(processor.genre, "drill");
+    EXPECT_EQ(processor.takes.size(), takesBefore + 1);
     EXPECT_EQ(processor.neuralEngine.getStatus(), "Saved audio is missing. Generate a new beat.");
 }
 
@@ -236,4 +241,32 @@ TEST(ProcessorHostState, anOldMelodySampleKeyFillsTheFirstMelodyPart)
 
     // The key stays in the state, so a save and a restore keep the sample.
     EXPECT_EQ(stateTreeOf(processor).getProperty("userSampleT6L0").toString(), sample.getFullPathName());
+}
+
+TEST(ProcessorHostState, wholeTrackMelodyAndEffectSamplesSurviveARestartAndProjectsResetTheBank)
+{
+    QuietProcessor quiet;
+    auto& processor = quiet.processor;
+    const auto folder = sandbox::freshFolder("whole-track-samples");
+    const auto melody = sineWav(folder.getChildFile("melody.wav"));
+    const auto effects = sineWav(folder.getChildFile("effects.wav"));
+    ASSERT_TRUE(processor.assignUserSample(6, melody, -1));
+    ASSERT_TRUE(processor.assignUserSample(7, effects, -1));
+    const auto state = stateTreeOf(processor);
+
+    VeltorTromzProcessor restarted;
+    restore(restarted, state);
+    EXPECT_EQ(restarted.sampleBank.getSlot(6, -1).path, melody.getFullPathName());
+    EXPECT_EQ(restarted.sampleBank.getSlot(7, -1).path, effects.getFullPathName());
+    EXPECT_TRUE(restarted.sampleBank.getSlot(6, 0).path.isEmpty());
+    drainPool(restarted);
+
+    // A project keeps its samples, and opening one replaces whatever the bank held.
+    const auto project = sandbox::freshFolder("samples-project").getChildFile("With Samples");
+    ASSERT_TRUE(processor.writeProject(project));
+    const auto other = sineWav(folder.getChildFile("other.wav"));
+    ASSERT_TRUE(processor.assignUserSample(0, other, -1));
+    ASSERT_TRUE(processor.readProject(project));
+    EXPECT_TRUE(processor.sampleBank.getSlot(0, -1).path.isEmpty());
+    EXPECT_EQ(processor.sampleBank.getSlot(6, -1).path, melody.getFullPathName());
 }
