@@ -6,7 +6,7 @@
 // per-channel tolerance for font rendering; with VELTOR_UPDATE_GOLDEN=1 it rewrites the image.
 namespace referenceimage
 {
-constexpr int channelTolerance = 24;
+constexpr int channelTolerance = 12;
 
 /** "" when the snapshot matches (or was rewritten), else what differs. */
 juce::String compareWithReference(juce::Component& component, const juce::String& name);
