@@ -35,6 +35,35 @@ DisplayText lineText(juce::String text, juce::Rectangle<float> area, juce::Colou
     return { std::move(text), area, colour, theme::makeFont(bold, height), juce::Justification::centredLeft };
 }
 
+/** Both displays stack two text lines, a band (echo row or plot) and the L/R bars, each row
+    getting what is left of the height up to its own size. */
+struct EffectDisplayRows
+{
+    float textWidth = 0.0f;
+    juce::Rectangle<float> firstLine;
+    juce::Rectangle<float> secondLine;
+    juce::Rectangle<float> band;
+    float spaceBelowBand = 0.0f;
+};
+
+EffectDisplayRows effectDisplayRows(int width, int height, float firstLineMax, float secondLineMax, float bandMax)
+{
+    const float textWidth = static_cast<float>(std::max(std::max(width - 2, 0) - 20, 0));
+    const float budget = static_cast<float>(std::max(std::max(height - 2, 0) - 16, 0));
+    const float first = std::min(budget, firstLineMax);
+    const float second = std::min(budget - first, secondLineMax);
+    const float gap = std::min(budget - first - second, 4.0f);
+    const float space = budget - first - second - gap;
+    const float band = std::min(space, bandMax);
+    EffectDisplayRows rows;
+    rows.textWidth = textWidth;
+    rows.firstLine = { 11.0f, 9.0f, textWidth, first };
+    rows.secondLine = { 11.0f, 9.0f + first, textWidth, second };
+    rows.band = { 11.0f, 9.0f + first + second + gap, textWidth, band };
+    rows.spaceBelowBand = space - band;
+    return rows;
+}
+
 /** The L and R bars below a row or plot, in the space left under it. */
 std::pair<LevelBar, LevelBar> stereoBars(float top, float space, float maxGap, float textWidth, float left, float right)
 {
@@ -114,21 +143,15 @@ LevelBar horizontalLevelBar(const juce::String& label, juce::Rectangle<float> ar
 
 DelayDisplayModel delayDisplayModel(const DelayMeterSnapshot& snapshot, int width, int height)
 {
-    const float innerWidth = static_cast<float>(std::max(width - 2, 0));
-    const float innerHeight = static_cast<float>(std::max(height - 2, 0));
-    const float tw = std::max(innerWidth - 20.0f, 0.0f);
-    const float rem = std::max(innerHeight - 16.0f, 0.0f);
+    const auto rows = effectDisplayRows(width, height, 16.0f, 18.0f, 22.0f);
+    const float tw = rows.textWidth;
 
     DelayDisplayModel model;
-    const float h1 = std::min(rem, 16.0f);
-    const float h2 = std::min(rem - h1, 18.0f);
-    model.firstLine = lineText(delayFirstLine(snapshot), { 11.0f, 9.0f, tw, h1 }, theme::textMuted, true, 10.0f);
-    model.secondLine = lineText(delaySecondLine(snapshot), { 11.0f, 9.0f + h1, tw, h2 }, theme::text, true, 12.0f);
+    model.firstLine = lineText(delayFirstLine(snapshot), rows.firstLine, theme::textMuted, true, 10.0f);
+    model.secondLine = lineText(delaySecondLine(snapshot), rows.secondLine, theme::text, true, 12.0f);
 
-    const float gap = std::min(rem - h1 - h2, 4.0f);
-    const float rowTop = 9.0f + h1 + h2 + gap;
-    const float space = rem - h1 - h2 - gap;
-    const float rowHeight = std::min(space, 22.0f);
+    const float rowTop = rows.band.getY();
+    const float rowHeight = rows.band.getHeight();
     const float centreY = rowTop + rowHeight / 2.0f;
 
     const int slots = delaySlotCount(snapshot.delayMs);
@@ -146,7 +169,7 @@ DelayDisplayModel delayDisplayModel(const DelayMeterSnapshot& snapshot, int widt
         }
     }
 
-    std::tie(model.left, model.right) = stereoBars(rowTop + rowHeight, space - rowHeight, 6.0f, tw, snapshot.levelLeft, snapshot.levelRight);
+    std::tie(model.left, model.right) = stereoBars(rows.band.getBottom(), rows.spaceBelowBand, 6.0f, tw, snapshot.levelLeft, snapshot.levelRight);
     return model;
 }
 
@@ -163,22 +186,16 @@ ReverbEnvelope reverbEnvelope(const ReverbMeterSnapshot& snapshot)
 
 ReverbDisplayModel reverbDisplayModel(const ReverbMeterSnapshot& snapshot, int width, int height)
 {
-    const float innerWidth = static_cast<float>(std::max(width - 2, 0));
-    const float innerHeight = static_cast<float>(std::max(height - 2, 0));
-    const float tw = std::max(innerWidth - 20.0f, 0.0f);
-    const float rem = std::max(innerHeight - 16.0f, 0.0f);
+    const auto rows = effectDisplayRows(width, height, 14.0f, 16.0f, 36.0f);
+    const float tw = rows.textWidth;
 
     ReverbDisplayModel model;
-    const float h1 = std::min(rem, 14.0f);
-    const float h2 = std::min(rem - h1, 16.0f);
-    model.typeName = lineText(reverbTypeName(snapshot.type), { 11.0f, 9.0f, tw, h1 }, theme::textMuted, true, 10.0f);
-    model.parameters = lineText(reverbParametersLine(snapshot), { 11.0f, 9.0f + h1, tw, h2 }, theme::text, true, 11.0f);
+    model.typeName = lineText(reverbTypeName(snapshot.type), rows.firstLine, theme::textMuted, true, 10.0f);
+    model.parameters = lineText(reverbParametersLine(snapshot), rows.secondLine, theme::text, true, 11.0f);
 
-    const float gap = std::min(rem - h1 - h2, 4.0f);
-    const float plotTop = 9.0f + h1 + h2 + gap;
-    const float space = rem - h1 - h2 - gap;
-    const float plotHeight = std::min(space, 36.0f);
-    model.plot = { { 11.0f, plotTop, tw, plotHeight }, 4.0f, theme::well };
+    const float plotTop = rows.band.getY();
+    const float plotHeight = rows.band.getHeight();
+    model.plot = { rows.band, 4.0f, theme::well };
 
     const auto shape = reverbEnvelope(snapshot);
     const float base = plotTop + plotHeight - 4.0f;
@@ -198,6 +215,6 @@ ReverbDisplayModel reverbDisplayModel(const ReverbMeterSnapshot& snapshot, int w
 
     model.preDelayMarker = { "PD", { xAt(shape.onset) - 10.0f, plotTop, 20.0f, 12.0f }, theme::textMuted, theme::makeFont(false, 9.0f),
                              juce::Justification::centred };
-    std::tie(model.left, model.right) = stereoBars(plotTop + plotHeight, space - plotHeight, 4.0f, tw, snapshot.tailLeft, snapshot.tailRight);
+    std::tie(model.left, model.right) = stereoBars(rows.band.getBottom(), rows.spaceBelowBand, 4.0f, tw, snapshot.tailLeft, snapshot.tailRight);
     return model;
 }

@@ -32,6 +32,13 @@ int historyLength(int historyCount)
     return std::clamp(historyCount, 0, fxHistoryLength);
 }
 
+/** The history plot right of a block of bars, 8 px away when there is room. */
+DisplayBox historyPlot(const MeterFrame& frame, float barsWidth)
+{
+    const float gap = std::min(frame.contentWidth - barsWidth, 8.0f);
+    return { { 9.0f + barsWidth + gap, frame.bodyTop, frame.contentWidth - barsWidth - gap, frame.bodyHeight }, 4.0f, theme::well };
+}
+
 DisplayText titleText(const MeterFrame& frame)
 {
     return { "GR", { 9.0f, 7.0f, frame.titleLabelWidth, frame.titleHeight }, theme::textMuted, theme::makeFont(true, 10.0f),
@@ -133,10 +140,9 @@ CompMeterModel compMeterModel(const CompMeterSnapshot& snapshot, int width, int 
     model.output = verticalLevelBar("OUT", LevelBarStyle::compressor,
                                     { 9.0f + inputWidth + barGap, y0, barsWidth - inputWidth - barGap, bh }, snapshot.outputDb);
 
-    const float plotGap = std::min(cw - barsWidth, 8.0f);
-    const float px = 9.0f + barsWidth + plotGap;
-    const float pw = cw - barsWidth - plotGap;
-    model.plot = { { px, y0, pw, bh }, 4.0f, theme::well };
+    model.plot = historyPlot(frame, barsWidth);
+    const float px = model.plot.area.getX();
+    const float pw = model.plot.area.getWidth();
 
     const int count = historyLength(snapshot.historyCount);
     const float curveHeight = bh - 2.0f;
@@ -197,10 +203,9 @@ LimiterMeterModel limiterMeterModel(const LimiterMeterSnapshot& snapshot, int wi
         x += barWidth + gap;
     }
 
-    const float plotGap = std::min(cw - barsWidth, 8.0f);
-    const float px = 9.0f + barsWidth + plotGap;
-    const float pw = cw - barsWidth - plotGap;
-    model.plot = { { px, y0, pw, bh }, 4.0f, theme::well };
+    model.plot = historyPlot(frame, barsWidth);
+    const float px = model.plot.area.getX();
+    const float pw = model.plot.area.getWidth();
 
     for (const int reduction : { 0, 1, 3, 6, 12 })
     {
