@@ -61,7 +61,7 @@ foreach(line IN LISTS veltor_layer_lines)
 endforeach()
 
 function(veltor_layer_target folder out)
-    string(REPLACE "-" "_" name "${folder}")
+    string(REGEX REPLACE "[-/]" "_" name "${folder}")
     set(${out} "veltor_${name}" PARENT_SCOPE)
 endfunction()
 

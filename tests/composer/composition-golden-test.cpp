@@ -3,10 +3,9 @@
 #include "composer/studio-context.h"
 #include "listen-strip-switches.h"
 #include "song-text.h"
+#include "support/golden-files.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 // Whole songs of a few fixed requests, note for note. Any change in what the composer draws, or
 // in which order, shows up here. With VELTOR_UPDATE_GOLDEN=1 the test rewrites the files instead
@@ -27,12 +26,6 @@ constexpr GoldenRequest kGoldenRequests[] {
     { "rnb-romantic", "R&B", "romantic", "", 1001 },
     { "country-happy", "Country", "happy", "", 7 },
 };
-
-bool updatingGoldenFiles()
-{
-    const char* value = std::getenv("VELTOR_UPDATE_GOLDEN");
-    return value != nullptr && juce::String(value) == "1";
-}
 
 juce::File goldenFile(const char* name)
 {
@@ -58,7 +51,7 @@ TEST(CompositionGolden, fixedRequestsComposeTheirStoredSongs)
         SCOPED_TRACE(request.name);
         const auto text = composedText(request);
         const auto file = goldenFile(request.name);
-        if (updatingGoldenFiles())
+        if (goldenfiles::updating())
         {
             ASSERT_TRUE(file.getParentDirectory().createDirectory());
             const auto temporary = file.getSiblingFile(file.getFileName() + ".tmp");
