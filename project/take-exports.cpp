@@ -121,17 +121,17 @@ juce::String runEditedMixExport(EditedMixInputs& inputs, const juce::File& desti
     if (!std::isfinite(inputs.gain) || !(rate > 0.0) || !std::isfinite(rate))
         return kInvalidSettings;
 
-    double duration = (double) length / rate;
     if (const auto problem = vocalPlacementProblem(inputs.vocals); problem.isNotEmpty())
         return problem;
-    duration = std::max(duration, vocalTakesEndSeconds(inputs.vocals));
-    if (duration > exportlimits::kLongestSeconds)
+    const double vocalEnd = vocalTakesEndSeconds(inputs.vocals);
+    if (std::max((double) length / rate, vocalEnd) > exportlimits::kLongestSeconds)
         return kTooLong;
+    // Counted in samples, so that a take's own length never gains a sample by rounding.
+    const auto total = std::max(length, (juce::int64) std::ceil(vocalEnd * rate));
 
     auto* rack = inputs.rack.get();
     const bool throughRack = inputs.takeMix != nullptr && rack != nullptr && rack->hasAnyActiveFx()
                              && inputs.mixThroughRack != nullptr;
-    const auto total = (juce::int64) std::ceil(duration * rate);
     juce::String failure;
     const auto result = atomicfile::replaceWithWavStream(
         destination, rate, exportlimits::kChannels, exportlimits::kBitsPerSample, [&](juce::AudioFormatWriter& writer) {
