@@ -5,6 +5,7 @@
 #include "fake-export-rack.h"
 #include "support/default-song.h"
 #include "support/sandbox.h"
+#include "support/small-disk.h"
 
 #include <gtest/gtest.h>
 
@@ -175,4 +176,19 @@ TEST(FullExport, anMp3ExportLastsAsLongAsTheSongWithinOneCodecFrame)
     EXPECT_EQ(runFullExport(snapshot, destination, 1, false), "");
     EXPECT_NEAR(ffprobeSeconds(destination), 4.0, kMp3FrameSeconds);
     EXPECT_EQ(entriesOf(folder), juce::StringArray("song.mp3"));
+}
+
+TEST(FullExport, aFullDiskFailsTheExportAndKeepsTheEarlierFile)
+{
+    SmallDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNotMounted();
+    const auto destination = disk.folder().getChildFile("song.wav");
+    ASSERT_TRUE(destination.replaceWithText("old"));
+    ASSERT_TRUE(disk.leaveFree(64 * 1024));
+
+    auto snapshot = snapshotOf(shortSong());
+    EXPECT_EQ(runFullExport(snapshot, destination, 1, false), "Could not write audio (check disk space).");
+    EXPECT_EQ(destination.loadFileAsString(), "old");
+    EXPECT_EQ(disk.namesBesideFilling(), juce::StringArray("song.wav"));
 }

@@ -4,6 +4,7 @@
 #include "export-test-files.h"
 #include "fake-export-rack.h"
 #include "support/sandbox.h"
+#include "support/small-disk.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,21 @@ TEST(EditedMixExport, aTakeWithoutItsMixIsReadFromItsFileOrRefused)
 
     inputs.gain = std::numeric_limits<float>::infinity();
     EXPECT_EQ(runEditedMixExport(inputs, destination), "Invalid export settings.");
+}
+
+TEST(EditedMixExport, aFullDiskFailsTheExportAndKeepsTheEarlierFile)
+{
+    SmallDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNotMounted();
+    const auto destination = disk.folder().getChildFile("mix.wav");
+    ASSERT_TRUE(destination.replaceWithText("old"));
+    ASSERT_TRUE(disk.leaveFree(64 * 1024));
+
+    auto inputs = takeOf(exportfiles::constantStereo(100000, 0.1f), 44100.0);
+    EXPECT_EQ(runEditedMixExport(inputs, destination), "Could not write export; check available disk space.");
+    EXPECT_EQ(destination.loadFileAsString(), "old");
+    EXPECT_EQ(disk.namesBesideFilling(), juce::StringArray("mix.wav"));
 }
 
 TEST(CloudCopyExport, copiesEveryFileUnderItsOwnNameIntoTheNewFolder)
