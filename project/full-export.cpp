@@ -3,6 +3,7 @@
 #include "common/atomic-wav-file.h"
 #include "engine/song-render-engine.h"
 #include "fx/layer-fx-bank.h"
+#include "project/export-block-checks.h"
 #include "project/export-limits.h"
 #include "project/mp3-encoding.h"
 #include "project/part-mix-tree.h"
@@ -33,18 +34,6 @@ float heldHatMix(float hatMix)
     if (!(hatMix >= 0.0f))
         return 0.0f;
     return std::min(hatMix, kHighestHatMix);
-}
-
-bool allFinite(const juce::AudioBuffer<float>& block)
-{
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-    {
-        const float* samples = block.getReadPointer(channel);
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            if (!std::isfinite(samples[i]))
-                return false;
-    }
-    return true;
 }
 
 // The render's own engine and banks, linked as the live engine's are but shared with nothing.
@@ -120,7 +109,7 @@ juce::String renderWav(SongExportSnapshot& snapshot, const Arrangement& song, ju
                     snapshot.rack->process(kRackMasterTrack, -1, block);
                 if (!block.hasBeenCleared())
                     block.applyGain(snapshot.gain);
-                if (!allFinite(block))
+                if (!allSamplesFinite(block))
                 {
                     failure = kInvalidSamples;
                     return false;
@@ -134,18 +123,7 @@ juce::String renderWav(SongExportSnapshot& snapshot, const Arrangement& song, ju
             return true;
         });
     render.reset();
-    switch (result)
-    {
-        case atomicfile::WavStreamResult::Written:
-            return {};
-        case atomicfile::WavStreamResult::NotCreated:
-            return kCouldNotCreate;
-        case atomicfile::WavStreamResult::AudioAbandoned:
-            return failure.isNotEmpty() ? failure : juce::String(kCouldNotWrite);
-        case atomicfile::WavStreamResult::NotFinished:
-            break;
-    }
-    return kCouldNotFinish;
+    return wavExportMessage(result, failure, { kCouldNotCreate, kCouldNotWrite, kCouldNotFinish });
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/atomic-wav-file.h"
 #include "common/regular-file.h"
+#include "project/export-block-checks.h"
 #include "project/export-limits.h"
 #include "project/vocal-take-mix.h"
 
@@ -55,18 +56,6 @@ std::optional<DecodedTake> decodeTake(const juce::File& file)
     if (!reader->read(&take.audio, 0, (int) reader->lengthInSamples, 0, true, true))
         return std::nullopt;
     return take;
-}
-
-bool allFinite(const juce::AudioBuffer<float>& block)
-{
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-    {
-        const float* samples = block.getReadPointer(channel);
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            if (!std::isfinite(samples[i]))
-                return false;
-    }
-    return true;
 }
 
 void addProducerTag(juce::AudioBuffer<float>& block, juce::int64 blockStart, const ProducerTagCopy& tag)
@@ -159,7 +148,7 @@ juce::String runEditedMixExport(EditedMixInputs& inputs, const juce::File& desti
                 mixVocalTakes(block, start, inputs.vocals, rack, rate);
                 if (rack != nullptr)
                     rack->process(kRackMasterTrack, -1, block);
-                if (!allFinite(block))
+                if (!allSamplesFinite(block))
                 {
                     failure = kInvalidAudio;
                     return false;
@@ -172,18 +161,7 @@ juce::String runEditedMixExport(EditedMixInputs& inputs, const juce::File& desti
             }
             return true;
         });
-    switch (result)
-    {
-        case atomicfile::WavStreamResult::Written:
-            return {};
-        case atomicfile::WavStreamResult::NotCreated:
-            return kCouldNotCreate;
-        case atomicfile::WavStreamResult::AudioAbandoned:
-            return failure.isNotEmpty() ? failure : juce::String(kCouldNotWrite);
-        case atomicfile::WavStreamResult::NotFinished:
-            break;
-    }
-    return kCouldNotFinish;
+    return wavExportMessage(result, failure, { kCouldNotCreate, kCouldNotWrite, kCouldNotFinish });
 }
 
 juce::String runCloudCopy(const juce::Array<juce::File>& files, const juce::File& destination)
