@@ -1,7 +1,11 @@
 #include "project/export-block-checks.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
 
+namespace
+{
 bool allSamplesFinite(const juce::AudioBuffer<float>& block)
 {
     for (int channel = 0; channel < block.getNumChannels(); ++channel)
@@ -10,6 +14,23 @@ bool allSamplesFinite(const juce::AudioBuffer<float>& block)
         for (int i = 0; i < block.getNumSamples(); ++i)
             if (!std::isfinite(samples[i]))
                 return false;
+    }
+    return true;
+}
+} // namespace
+
+bool writeCheckedBlock(juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block,
+                       const WavExportMessages& messages, juce::String& failure)
+{
+    if (!allSamplesFinite(block))
+    {
+        failure = messages.invalidAudio;
+        return false;
+    }
+    if (!writer.writeFromAudioSampleBuffer(block, 0, block.getNumSamples()))
+    {
+        failure = messages.couldNotWrite;
+        return false;
     }
     return true;
 }

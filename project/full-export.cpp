@@ -27,6 +27,7 @@ constexpr const char* kCouldNotCreate = "Could not create audio file.";
 constexpr const char* kInvalidSamples = "Audio render produced invalid samples.";
 constexpr const char* kCouldNotWrite = "Could not write audio (check disk space).";
 constexpr const char* kCouldNotFinish = "Could not finish saving the export.";
+constexpr WavExportMessages kMessages { kCouldNotCreate, kInvalidSamples, kCouldNotWrite, kCouldNotFinish };
 constexpr const char* kTooLong = "Export exceeds the 30-minute limit.";
 
 float heldHatMix(float hatMix)
@@ -109,21 +110,13 @@ juce::String renderWav(SongExportSnapshot& snapshot, const Arrangement& song, ju
                     snapshot.rack->process(kRackMasterTrack, -1, block);
                 if (!block.hasBeenCleared())
                     block.applyGain(snapshot.gain);
-                if (!allSamplesFinite(block))
-                {
-                    failure = kInvalidSamples;
+                if (!writeCheckedBlock(writer, block, kMessages, failure))
                     return false;
-                }
-                if (!writer.writeFromAudioSampleBuffer(block, 0, n))
-                {
-                    failure = kCouldNotWrite;
-                    return false;
-                }
             }
             return true;
         });
     render.reset();
-    return wavExportMessage(result, failure, { kCouldNotCreate, kCouldNotWrite, kCouldNotFinish });
+    return wavExportMessage(result, failure, kMessages);
 }
 } // namespace
 

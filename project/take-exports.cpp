@@ -28,6 +28,7 @@ constexpr const char* kCouldNotCreate = "Could not create the export file.";
 constexpr const char* kInvalidAudio = "An effect produced invalid audio. Bypass it and retry.";
 constexpr const char* kCouldNotWrite = "Could not write export; check available disk space.";
 constexpr const char* kCouldNotFinish = "Could not finish saving the export.";
+constexpr WavExportMessages kMessages { kCouldNotCreate, kInvalidAudio, kCouldNotWrite, kCouldNotFinish };
 constexpr const char* kCannotCreateFolder = "Cannot create export folder.";
 constexpr const char* kCouldNotCopy = "Could not copy download.";
 constexpr const char* kCouldNotFinishFolder = "Could not finish export.";
@@ -148,20 +149,12 @@ juce::String runEditedMixExport(EditedMixInputs& inputs, const juce::File& desti
                 mixVocalTakes(block, start, inputs.vocals, rack, rate);
                 if (rack != nullptr)
                     rack->process(kRackMasterTrack, -1, block);
-                if (!allSamplesFinite(block))
-                {
-                    failure = kInvalidAudio;
+                if (!writeCheckedBlock(writer, block, kMessages, failure))
                     return false;
-                }
-                if (!writer.writeFromAudioSampleBuffer(block, 0, n))
-                {
-                    failure = kCouldNotWrite;
-                    return false;
-                }
             }
             return true;
         });
-    return wavExportMessage(result, failure, { kCouldNotCreate, kCouldNotWrite, kCouldNotFinish });
+    return wavExportMessage(result, failure, kMessages);
 }
 
 juce::String runCloudCopy(const juce::Array<juce::File>& files, const juce::File& destination)

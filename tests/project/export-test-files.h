@@ -55,4 +55,13 @@ inline juce::AudioBuffer<float> constantStereo(int frames, float value)
         juce::FloatVectorOperations::fill(buffer.getWritePointer(c), value, frames);
     return buffer;
 }
+/** Every entry of the folder, hidden ones included, sorted: what an export left behind. */
+inline juce::StringArray entriesOf(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+        names.add(entry.getFileName());
+    names.sort(false);
+    return names;
+}
 } // namespace exportfiles

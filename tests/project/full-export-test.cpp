@@ -45,14 +45,6 @@ SongExportSnapshot snapshotOf(const Arrangement& song)
     return snapshot;
 }
 
-juce::StringArray entriesOf(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
-        names.add(entry.getFileName());
-    names.sort(false);
-    return names;
-}
 
 // The playing time ffprobe reports: the stream's duration after the start time at which the
 // encoder's delay ends.
@@ -125,7 +117,7 @@ TEST(FullExport, invalidSamplesFailTheExportAndLeaveTheDestinationAsItWas)
 
     EXPECT_EQ(runFullExport(snapshot, destination, 1, false), "Audio render produced invalid samples.");
     EXPECT_EQ(destination.loadFileAsString(), "old");
-    EXPECT_EQ(entriesOf(folder), juce::StringArray("song.wav"));
+    EXPECT_EQ(exportfiles::entriesOf(folder), juce::StringArray("song.wav"));
     EXPECT_EQ(rack->preparedBlock, 512);
     EXPECT_EQ(rack->preparedRate, kRate);
 }
@@ -165,7 +157,7 @@ TEST(FullExport, unplayableInputsAndUnwritableDestinationsReportTheirMessage)
     snapshot.arrangement.bpm = 60;
     snapshot.arrangement.bars = 500;
     EXPECT_EQ(runFullExport(snapshot, folder.getChildFile("song.wav"), 1, false), "Export exceeds the 30-minute limit.");
-    EXPECT_EQ(entriesOf(folder), juce::StringArray("file"));
+    EXPECT_EQ(exportfiles::entriesOf(folder), juce::StringArray("file"));
 }
 
 TEST(FullExport, anMp3ExportLastsAsLongAsTheSongWithinOneCodecFrame)
@@ -175,7 +167,7 @@ TEST(FullExport, anMp3ExportLastsAsLongAsTheSongWithinOneCodecFrame)
     auto snapshot = snapshotOf(shortSong(2));
     EXPECT_EQ(runFullExport(snapshot, destination, 1, false), "");
     EXPECT_NEAR(ffprobeSeconds(destination), 4.0, kMp3FrameSeconds);
-    EXPECT_EQ(entriesOf(folder), juce::StringArray("song.mp3"));
+    EXPECT_EQ(exportfiles::entriesOf(folder), juce::StringArray("song.mp3"));
 }
 
 TEST(FullExport, aFullDiskFailsTheExportAndKeepsTheEarlierFile)

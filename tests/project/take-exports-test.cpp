@@ -44,15 +44,6 @@ VocalTakeCopy vocalTake(double startSeconds, int samples, double rate = kSmallRa
     return take;
 }
 
-// Every entry of the folder, hidden ones included.
-juce::StringArray entriesOf(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
-        names.add(entry.getFileName());
-    names.sort(false);
-    return names;
-}
 } // namespace
 
 TEST(EditedMixExport, writesTheTakeWithTagAndGainAs24BitStereoAtTheTakesRate)
@@ -79,7 +70,7 @@ TEST(EditedMixExport, writesTheTakeWithTagAndGainAs24BitStereoAtTheTakesRate)
     EXPECT_NEAR(wav->audio.getSample(0, 5100), 0.5f, 1.0e-5f);
     EXPECT_EQ(rackOf(inputs).preparedBlock, 4096);
     EXPECT_EQ(rackOf(inputs).preparedRate, 8000.0);
-    EXPECT_EQ(entriesOf(folder), juce::StringArray("mix.wav"));
+    EXPECT_EQ(exportfiles::entriesOf(folder), juce::StringArray("mix.wav"));
 }
 
 TEST(EditedMixExport, anActiveRackEffectTakesTheTakeThroughTheRacksChannels)
@@ -135,7 +126,7 @@ TEST(EditedMixExport, invalidAudioFromAnEffectLeavesTheDestinationUntouched)
         rackOf(inputs).nanOnTrack = channel;
         EXPECT_EQ(runEditedMixExport(inputs, destination), "An effect produced invalid audio. Bypass it and retry.");
         EXPECT_EQ(destination.loadFileAsString(), "old");
-        EXPECT_EQ(entriesOf(folder), juce::StringArray("mix.wav"));
+        EXPECT_EQ(exportfiles::entriesOf(folder), juce::StringArray("mix.wav"));
     }
 }
 
@@ -184,7 +175,7 @@ TEST(CloudCopyExport, copiesEveryFileUnderItsOwnNameIntoTheNewFolder)
     second.replaceWithText("mp3");
     const auto destination = folder.getChildFile("export");
     EXPECT_EQ(runCloudCopy({ first, second }, destination), "");
-    EXPECT_EQ(entriesOf(destination), juce::StringArray({ "AI Beat.mp3", "AI Beat.wav" }));
+    EXPECT_EQ(exportfiles::entriesOf(destination), juce::StringArray({ "AI Beat.mp3", "AI Beat.wav" }));
     EXPECT_EQ(destination.getChildFile("AI Beat.mp3").loadFileAsString(), "mp3");
 }
 
@@ -195,7 +186,7 @@ TEST(CloudCopyExport, aFailedCopyLeavesNeitherTheDestinationNorTheHiddenFolder)
     first.replaceWithText("wav");
     const auto destination = folder.getChildFile("export");
     EXPECT_EQ(runCloudCopy({ first, folder.getChildFile("gone.mid") }, destination), "Could not copy download.");
-    EXPECT_EQ(entriesOf(folder), juce::StringArray("drums.wav"));
+    EXPECT_EQ(exportfiles::entriesOf(folder), juce::StringArray("drums.wav"));
 
     const auto blocked = first.getChildFile("export");
     EXPECT_EQ(runCloudCopy({ first }, blocked), "Cannot create export folder.");
