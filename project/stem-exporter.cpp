@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -183,7 +184,8 @@ bool renderStemOffline(juce::File& out, StemExporter& exporter, const Arrangemen
                        double sampleRate)
 {
     if (!isValidLane(lane) || song.bpm < 1 || song.bars < 1 || !(sampleRate > 0.0) || !std::isfinite(sampleRate)
-        || laneSeconds(song) > exportlimits::kLongestSeconds)
+        || laneSeconds(song) > exportlimits::kLongestSeconds
+        || sampleRate * laneSeconds(song) >= (double) std::numeric_limits<int>::max())
         return false;
     const auto file = freshExportFile(exporter, song, lane, part, kWavSuffix);
     if (!file)
