@@ -4,7 +4,9 @@
 // mix alone, and once as the mix and its eight stems in the same pass (every stem is read from
 // the engine after its block, past its own chain, and written to a WAV file of its own). Prints
 // the real-time factor of the mix-and-stems bounce and the stems' extra cost over the mix-only
-// bounce. Each time is the best of alternating runs (other load only adds time).
+// bounce. Times are the bouncing thread's own CPU time (its file writes into the page cache
+// included), so that other load on the machine does not enter them; each is the best of
+// alternating runs.
 //
 //   stem-bounce-bench [--runs N] [--genre id] [--seed s]
 #include "composer/genre-stem-fx-defaults.h"
@@ -17,13 +19,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -31,6 +33,8 @@ namespace
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kBits = 24;
+// Large writes keep the files' system calls few: nine files are open at once.
+constexpr size_t kStreamBufferBytes = 256 * 1024;
 constexpr int kDefaultRuns = 5;
 constexpr const char* kDefaultEmotion = "dark, confident";
 constexpr double kTargetRealTime = 30.0;
@@ -58,10 +62,17 @@ Options parse(int argc, char** argv)
     return options;
 }
 
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
 std::unique_ptr<juce::AudioFormatWriter> wavWriter(const juce::File& file)
 {
     file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    auto stream = std::make_unique<juce::FileOutputStream>(file, kStreamBufferBytes);
     if (!stream->openedOk())
         return nullptr;
     std::unique_ptr<juce::AudioFormatWriter> writer(
@@ -94,7 +105,7 @@ struct Bouncer
         const auto tempo = song.tempo();
         juce::AudioBuffer<float> mix(2, kBlock);
 
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         std::vector<std::unique_ptr<juce::AudioFormatWriter>> writers;
         writers.push_back(wavWriter(folder.getChildFile("mix.wav")));
         if (withStems)
@@ -119,7 +130,7 @@ struct Bouncer
             writers[0]->writeFromAudioSampleBuffer(mix, 0, n);
         }
         writers.clear();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return threadCpuSeconds() - start;
     }
 };
 } // namespace
