@@ -6,7 +6,9 @@
 // the real-time factor of the mix-and-stems bounce and the stems' extra cost over the mix-only
 // bounce. Times are the bouncing thread's own CPU time (its file writes into the page cache
 // included), so that other load on the machine does not enter them; each is the best of
-// alternating runs.
+// alternating runs. A third and fourth bounce write into streams that drop the bytes, which
+// shows the cost of the stems themselves apart from the page cache (on a machine short of
+// memory, writing the stems' 400 MB makes the writing thread reclaim pages).
 //
 //   stem-bounce-bench [--runs N] [--genre id] [--seed s]
 #include "composer/genre-stem-fx-defaults.h"
@@ -69,12 +71,42 @@ double threadCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> wavWriter(const juce::File& file)
+// Takes every byte and keeps none.
+class DroppingOutputStream final : public juce::OutputStream
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file, kStreamBufferBytes);
-    if (!stream->openedOk())
-        return nullptr;
+public:
+    void flush() override {}
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = newPosition;
+        return true;
+    }
+    juce::int64 getPosition() override { return position; }
+    bool write(const void*, size_t numBytes) override
+    {
+        position += (juce::int64) numBytes;
+        return true;
+    }
+
+private:
+    juce::int64 position = 0;
+};
+
+std::unique_ptr<juce::AudioFormatWriter> wavWriter(const juce::File& file, bool toDisk)
+{
+    std::unique_ptr<juce::OutputStream> stream;
+    if (toDisk)
+    {
+        file.deleteFile();
+        auto fileStream = std::make_unique<juce::FileOutputStream>(file, kStreamBufferBytes);
+        if (!fileStream->openedOk())
+            return nullptr;
+        stream = std::move(fileStream);
+    }
+    else
+    {
+        stream = std::make_unique<DroppingOutputStream>();
+    }
     std::unique_ptr<juce::AudioFormatWriter> writer(
         juce::WavAudioFormat().createWriterFor(stream.get(), kRate, 2, kBits, {}, 0));
     if (writer != nullptr)
@@ -91,7 +123,7 @@ struct Bouncer
     juce::File folder;
 
     // Seconds for one bounce from the first block to the last file closed.
-    double bounce(bool withStems)
+    double bounce(bool withStems, bool toDisk)
     {
         engine.reset();
         for (auto& chain : stemFx.chains)
@@ -107,10 +139,10 @@ struct Bouncer
 
         const double start = threadCpuSeconds();
         std::vector<std::unique_ptr<juce::AudioFormatWriter>> writers;
-        writers.push_back(wavWriter(folder.getChildFile("mix.wav")));
+        writers.push_back(wavWriter(folder.getChildFile("mix.wav"), toDisk));
         if (withStems)
             for (int t = 0; t < kTrackCount; ++t)
-                writers.push_back(wavWriter(folder.getChildFile("stem-" + juce::String(t) + ".wav")));
+                writers.push_back(wavWriter(folder.getChildFile("stem-" + juce::String(t) + ".wav"), toDisk));
         for (const auto& writer : writers)
             if (writer == nullptr)
             {
@@ -168,11 +200,13 @@ int main(int argc, char** argv)
     folder.createDirectory();
     Bouncer bouncer { *engine, *stemFx, *master, song, folder };
 
-    double mixOnly = 1e30, withStems = 1e30;
+    double mixOnly = 1e30, withStems = 1e30, mixOnlyDropped = 1e30, withStemsDropped = 1e30;
     for (int run = 0; run < options.runs; ++run)
     {
-        mixOnly = std::min(mixOnly, bouncer.bounce(false));
-        withStems = std::min(withStems, bouncer.bounce(true));
+        mixOnly = std::min(mixOnly, bouncer.bounce(false, true));
+        withStems = std::min(withStems, bouncer.bounce(true, true));
+        mixOnlyDropped = std::min(mixOnlyDropped, bouncer.bounce(false, false));
+        withStemsDropped = std::min(withStemsDropped, bouncer.bounce(true, false));
     }
     folder.deleteRecursively();
 
@@ -185,5 +219,7 @@ int main(int argc, char** argv)
     std::printf("mix and 8 stems:    %7.3f s  %6.1fx real time  (goal at least %.0fx)\n", withStems, realTime,
                 kTargetRealTime);
     std::printf("stems' extra cost:  %+6.1f %%  (goal at most +%.0f %%)\n", stemCost, kTargetStemCostPercent);
+    std::printf("without the disk:   mix only %.1fx, mix and 8 stems %.1fx real time, stems' extra cost %+.1f %%\n",
+                seconds / mixOnlyDropped, seconds / withStemsDropped, (withStemsDropped / mixOnlyDropped - 1.0) * 100.0);
     return 0;
 }
