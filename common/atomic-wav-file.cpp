@@ -28,20 +28,41 @@ private:
 };
 } // namespace
 
-bool replaceWithWav(const juce::File& target, const juce::AudioBuffer<float>& audio, int channels, double rate,
-                    int bitsPerSample)
+WavStreamResult replaceWithWavStream(const juce::File& target, double rate, int channels, int bitsPerSample,
+                                     const WavAudioWriter& writeAudio)
 {
-    if (channels < 1 || audio.getNumChannels() < channels)
-        return false;
+    if (channels < 1)
+        return WavStreamResult::NotCreated;
 
-    return replaceWith(target, [&](juce::OutputStream& stream) {
+    bool created = false;
+    bool audioWritten = false;
+    const bool replaced = replaceWith(target, [&](juce::OutputStream& stream) {
         auto forwarder = std::make_unique<ForwardingOutputStream>(stream);
         std::unique_ptr<juce::AudioFormatWriter> writer(juce::WavAudioFormat().createWriterFor(
             forwarder.get(), rate, static_cast<unsigned int>(channels), bitsPerSample, {}, 0));
         if (writer == nullptr)
             return false;
         forwarder.release(); // the writer owns the forwarder now
-        return writer->writeFromFloatArrays(audio.getArrayOfReadPointers(), channels, audio.getNumSamples());
+        created = true;
+        audioWritten = writeAudio(*writer);
+        return audioWritten;
     });
+    if (replaced)
+        return WavStreamResult::Written;
+    if (!created)
+        return WavStreamResult::NotCreated;
+    return audioWritten ? WavStreamResult::NotFinished : WavStreamResult::AudioAbandoned;
+}
+
+bool replaceWithWav(const juce::File& target, const juce::AudioBuffer<float>& audio, int channels, double rate,
+                    int bitsPerSample)
+{
+    if (channels < 1 || audio.getNumChannels() < channels)
+        return false;
+
+    return replaceWithWavStream(target, rate, channels, bitsPerSample, [&](juce::AudioFormatWriter& writer) {
+               return writer.writeFromFloatArrays(audio.getArrayOfReadPointers(), channels, audio.getNumSamples());
+           })
+           == WavStreamResult::Written;
 }
 } // namespace atomicfile

@@ -19,6 +19,43 @@ constexpr std::array<RoleTag, 12> kPartTags { {
     { "cowbell", "BELL" }, { "shaker", "SHAKE" }, { "clave", "CLAVE" }, { "conga", "CONGA" }, { "808", "808" },
     { "fill", "FILL" }, { "bass", "BASS" } } };
 constexpr int kNameTagLength = 8;
+
+// A melodic part is tagged by its instrument: the first row whose words appear in the
+// upper-case name (or whose role matches exactly) wins, so "ELECTRIC GUITAR" reads as GTR
+// before the plain GUITAR row and "MUTED GUITAR" as MUTE.
+struct MelodyTagRow
+{
+    std::array<const char*, 2> words;
+    const char* role;
+    const char* tag;
+};
+
+constexpr std::array<MelodyTagRow, 19> kMelodyTags { {
+    { { "RHODES", nullptr }, nullptr, "RHODES" },  { { "GRAND", "PIANO" }, nullptr, "PIANO" },
+    { { "KEYS", nullptr }, nullptr, "KEYS" },      { { "NYLON", nullptr }, nullptr, "NYLON" },
+    { { "ELECTRIC", nullptr }, nullptr, "GTR" },   { { "MUTED G", nullptr }, nullptr, "MUTE" },
+    { { "PIZZ", nullptr }, nullptr, "PIZZ" },      { { "CELLO", nullptr }, nullptr, "CELLO" },
+    { { "STRING", nullptr }, nullptr, "STR" },     { { "CHIP", nullptr }, nullptr, "CHIP" },
+    { { "TAPE", nullptr }, nullptr, "TAPE" },      { { "SOFT", "FLUTE" }, nullptr, "LEAD" },
+    { { "ARP", nullptr }, "arp", "ARP" },          { { "ANSWER", "COUNTER" }, "counter", "ANS" },
+    { { "BELL", nullptr }, nullptr, "BELL" },      { { "PLUCK", nullptr }, nullptr, "PLUCK" },
+    { { "SAW", nullptr }, nullptr, "SAW" },        { { "PAD", nullptr }, nullptr, "PAD" },
+    { { "GUITAR", nullptr }, nullptr, "GTR" },
+} };
+
+juce::String melodyTag(const PatternPart& part)
+{
+    const auto name = part.name.toUpperCase();
+    for (const auto& row : kMelodyTags)
+    {
+        if (row.role != nullptr && part.role == row.role)
+            return row.tag;
+        for (const auto* word : row.words)
+            if (word != nullptr && name.contains(word))
+                return row.tag;
+    }
+    return name.substring(0, kNameTagLength);
+}
 constexpr const char* kUnnamedPartTag = "PART";
 
 template <size_t count>
@@ -33,6 +70,8 @@ const char* findTag(const std::array<RoleTag, count>& table, const juce::String&
 
 juce::String partTag(TrackId track, const PatternPart& part)
 {
+    if (track == TrackId::Melody)
+        return melodyTag(part);
     if (track == TrackId::Hats)
     {
         const auto* tag = findTag(kHatTags, part.role);

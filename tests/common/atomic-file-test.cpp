@@ -5,6 +5,8 @@
 #include "support/sandbox.h"
 #include "support/small-disk.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,6 +60,19 @@ std::vector<WriterCase> largeWriters()
               for (int i = 0; i < audio.getNumSamples(); ++i)
                   audio.setSample(i % 2, i, 0.25f);
               return atomicfile::replaceWithWav(target, audio, 2, 44100.0, 24);
+          } },
+        { "wav stream",
+          [](const juce::File& target) {
+              juce::AudioBuffer<float> block(2, 512);
+              block.clear();
+              return atomicfile::replaceWithWavStream(target, 44100.0, 2, 24,
+                                                      [&](juce::AudioFormatWriter& writer) {
+                                                          for (int i = 0; i < 40; ++i)
+                                                              if (!writer.writeFromAudioSampleBuffer(block, 0, 512))
+                                                                  return false;
+                                                          return true;
+                                                      })
+                     == atomicfile::WavStreamResult::Written;
           } },
     };
 }

@@ -27,3 +27,27 @@ TEST(PartTag, hatRolesOnHatsAndDrumRolesElsewhereElseTheName)
         EXPECT_EQ(partTag(c.track, part), c.tag) << c.role;
     }
 }
+
+TEST(PartTag, melodyPartsAreTaggedByTheirInstrument)
+{
+    struct Case
+    {
+        const char* name;
+        const char* role;
+        const char* tag;
+    };
+    const Case cases[] = {
+        { "Grand Piano", "lead", "PIANO" },     { "Muted Guitar", "lead", "MUTE" },
+        { "Electric Guitar", "lead", "GTR" },   { "Harp", "arp", "ARP" },
+        { "Warm Organ Lead", "lead", "WARM ORG" }, { "Rhodes Keys", "chords", "RHODES" },
+        { "Soft Bell", "lead", "LEAD" },        { "Call", "counter", "ANS" },
+        { "Nylon Guitar", "lead", "NYLON" },    { "Arpeggio Pad", "lead", "ARP" },
+    };
+    for (const auto& c : cases)
+    {
+        PatternPart part;
+        part.name = c.name;
+        part.role = c.role;
+        EXPECT_EQ(partTag(TrackId::Melody, part), c.tag) << c.name;
+    }
+}

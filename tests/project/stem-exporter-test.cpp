@@ -1,0 +1,273 @@
+#include "project/export-names.h"
+#include "project/stem-exporter.h"
+
+#include "export-test-files.h"
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+Arrangement trapSong()
+{
+    Arrangement song;
+    song.family = "trap";
+    song.rootNote = 0;
+    song.isMinor = true;
+    song.bpm = 140;
+    song.bars = 8;
+    labelTracks(song);
+    return song;
+}
+
+PatternPart namedPart(const char* name, const char* role)
+{
+    PatternPart part;
+    part.name = name;
+    part.role = role;
+    return part;
+}
+
+NoteEvent note(int start, int pitch, int channel = 1, int velocity = 100)
+{
+    NoteEvent event;
+    event.start = start;
+    event.dur = kTicksPerQuarter / 2;
+    event.pitch = pitch;
+    event.ch = channel;
+    event.vel = velocity;
+    return event;
+}
+
+// The note-on messages of a track, in order.
+std::vector<juce::MidiMessage> noteOns(const juce::MidiMessageSequence& track)
+{
+    std::vector<juce::MidiMessage> ons;
+    for (const auto* event : track)
+        if (event->message.isNoteOn())
+            ons.push_back(event->message);
+    return ons;
+}
+
+int tempoMicroseconds(const juce::MidiMessageSequence& track)
+{
+    for (const auto* event : track)
+        if (event->message.isTempoMetaEvent())
+        {
+            const auto* data = event->message.getMetaEventData();
+            return (data[0] << 16) | (data[1] << 8) | data[2];
+        }
+    return -1;
+}
+
+juce::String trackName(const juce::MidiMessageSequence& track)
+{
+    for (const auto* event : track)
+        if (event->message.isTrackNameEvent())
+            return event->message.getTextFromTextMetaEvent();
+    return {};
+}
+
+std::unique_ptr<StemExporter> exporterIn(const juce::String& name)
+{
+    return std::make_unique<StemExporter>(sandbox::freshFolder(name).getChildFile("VELTORTromz"), juce::Array<juce::File>());
+}
+} // namespace
+
+TEST(StemExporter, baseNamesCarryFamilyKeyTempoAndLaneOrPartTag)
+{
+    auto song = trapSong();
+    song.parts(TrackId::Hats).push_back(namedPart("Hat", "Open"));
+    song.parts(TrackId::Perc).push_back(namedPart("Shake", "Shaker"));
+    song.parts(TrackId::Melody).push_back(namedPart("Grand Piano", "lead"));
+    song.parts(TrackId::Melody).push_back(namedPart("Warm Organ Lead", "lead"));
+
+    struct Case
+    {
+        int root;
+        bool minor;
+        int lane;
+        int part;
+        const char* name;
+    };
+    const Case cases[] = {
+        { 0, true, 0, -1, "VELTOR_trap_Cmin_140_kick" },   { 0, true, kWholeSongLane, -1, "VELTOR_trap_Cmin_140_mix" },
+        { 0, true, 7, -1, "VELTOR_trap_Cmin_140_fx samples" }, { 13, true, 0, -1, "VELTOR_trap_C#min_140_kick" },
+        { -1, false, 0, -1, "VELTOR_trap_Bmaj_140_kick" },  { 0, true, 2, 0, "VELTOR_trap_Cmin_140_hat" },
+        { 0, true, 3, 0, "VELTOR_trap_Cmin_140_shake" },    { 0, true, 6, 0, "VELTOR_trap_Cmin_140_piano" },
+        { 0, true, 6, 1, "VELTOR_trap_Cmin_140_warm org" }, { 0, true, 6, 5, "VELTOR_trap_Cmin_140_melody" },
+    };
+    for (const auto& c : cases)
+    {
+        song.rootNote = c.root;
+        song.isMinor = c.minor;
+        EXPECT_EQ(exportBaseName(song, c.lane, c.part), c.name) << c.lane << " " << c.part;
+    }
+}
+
+TEST(StemExporter, namesFromAProjectCannotReachOutsideTheExportFolder)
+{
+    const auto outer = sandbox::freshFolder("escape");
+    const auto folder = outer.getChildFile("a").getChildFile("exports");
+    StemExporter exporter(folder, {});
+    for (const char* family : { "../../x", "../../../x", "/x", "..", "a/../../x", "x\\..\\y", "\n.." })
+    {
+        auto song = trapSong();
+        song.family = family;
+        const auto name = exportBaseName(song, 0, -1);
+        EXPECT_FALSE(name.containsAnyOf("/\\.\n")) << name;
+
+        // Where the unchecked name would have landed, a file that must survive.
+        const auto victim = folder.getChildFile(juce::String("VELTOR_") + family + "_Cmin_140_kick_MIDI.midi");
+        const bool victimOutside = !victim.isAChildOf(folder);
+        if (victimOutside)
+        {
+            victim.getParentDirectory().createDirectory();
+            ASSERT_TRUE(victim.replaceWithText("keep"));
+        }
+        juce::File out;
+        ASSERT_TRUE(exportMidiFile(out, exporter, song, 0, -1)) << family;
+        EXPECT_EQ(out.getParentDirectory(), folder) << family;
+        if (victimOutside)
+        {
+            EXPECT_EQ(victim.loadFileAsString(), "keep") << family;
+        }
+    }
+    EXPECT_FALSE(exportFileInside(folder, "..").has_value());
+    EXPECT_FALSE(exportFileInside(folder, "../x").has_value());
+    EXPECT_FALSE(exportFileInside(folder, "").has_value());
+}
+
+TEST(StemExporter, wholeSongMidiIsFormatOneWithoutEmptyTracksAndALaneIsFormatZero)
+{
+    auto exporter = exporterIn("midi-format");
+    auto song = trapSong();
+    song.tracks[0].notes = { note(0, 40) };
+    song.tracks[6].notes = { note(0, 60, 2) };
+
+    juce::File out;
+    ASSERT_TRUE(exportMidiFile(out, *exporter, song, kWholeSongLane, -1));
+    EXPECT_EQ(out.getFileName(), "VELTOR_trap_Cmin_140_mix_MIDI.midi");
+    auto whole = exportfiles::readMidi(out);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->format, 1);
+    EXPECT_EQ(whole->file.getTimeFormat(), kTicksPerQuarter);
+    ASSERT_EQ(whole->file.getNumTracks(), 2);
+    EXPECT_EQ(trackName(*whole->file.getTrack(0)), "KICK");
+    EXPECT_EQ(trackName(*whole->file.getTrack(1)), "MELODY");
+    EXPECT_EQ(tempoMicroseconds(*whole->file.getTrack(0)), 428571);
+
+    ASSERT_TRUE(exportMidiFile(out, *exporter, song, 0, -1));
+    EXPECT_EQ(out.getFileName(), "VELTOR_trap_Cmin_140_kick_MIDI.midi");
+    auto lane = exportfiles::readMidi(out);
+    ASSERT_TRUE(lane.has_value());
+    EXPECT_EQ(lane->format, 0);
+    EXPECT_EQ(lane->file.getNumTracks(), 1);
+}
+
+TEST(StemExporter, drumNotesTakeTheirGeneralMidiKeysOnChannelTenAndMelodicChannelsAreHeld)
+{
+    auto exporter = exporterIn("midi-notes");
+    auto song = trapSong();
+    song.tracks[0].notes = { note(0, 40, 1, 300) };
+    song.tracks[1].notes = { note(0, 39), note(960, 40) };
+    song.tracks[6].notes = { note(0, 60, 0), note(960, 62, 20) };
+
+    struct Case
+    {
+        int lane;
+        std::vector<int> keys;
+        std::vector<int> channels;
+    };
+    const Case cases[] = {
+        { 0, { 36 }, { 10 } },
+        { 1, { 39, 38 }, { 10, 10 } },
+        { 6, { 60, 62 }, { 1, 16 } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::File out;
+        ASSERT_TRUE(exportMidiFile(out, *exporter, song, c.lane, -1));
+        auto midi = exportfiles::readMidi(out);
+        ASSERT_TRUE(midi.has_value());
+        const auto ons = noteOns(*midi->file.getTrack(0));
+        ASSERT_EQ(ons.size(), c.keys.size()) << c.lane;
+        for (size_t i = 0; i < ons.size(); ++i)
+        {
+            EXPECT_EQ(ons[i].getNoteNumber(), c.keys[i]) << c.lane;
+            EXPECT_EQ(ons[i].getChannel(), c.channels[i]) << c.lane;
+        }
+    }
+    juce::File out;
+    ASSERT_TRUE(exportMidiFile(out, *exporter, song, 0, -1));
+    EXPECT_EQ(noteOns(*exportfiles::readMidi(out)->file.getTrack(0)).front().getVelocity(), 127);
+}
+
+TEST(StemExporter, aPartExportsOnlyThatPartsNotesUnderItsTag)
+{
+    auto exporter = exporterIn("midi-part");
+    auto song = trapSong();
+    song.parts(TrackId::Hats).push_back(namedPart("Closed", "closed"));
+    song.parts(TrackId::Hats).push_back(namedPart("Open", "open"));
+    song.parts(TrackId::Hats)[1].notes = { note(480, 46) };
+    song.tracks[2].notes = { note(0, 42), note(480, 46) };
+
+    juce::File out;
+    ASSERT_TRUE(exportMidiFile(out, *exporter, song, 2, 1));
+    EXPECT_EQ(out.getFileName(), "VELTOR_trap_Cmin_140_open_MIDI.midi");
+    auto midi = exportfiles::readMidi(out);
+    ASSERT_TRUE(midi.has_value());
+    EXPECT_EQ(trackName(*midi->file.getTrack(0)), "OPEN");
+    const auto ons = noteOns(*midi->file.getTrack(0));
+    ASSERT_EQ(ons.size(), 1u);
+    EXPECT_EQ(ons[0].getNoteNumber(), 46);
+    EXPECT_EQ(ons[0].getTimeStamp(), 480.0);
+}
+
+TEST(StemExporter, anEightBarStemAt140IsSixHundredAndFourThousandEightHundredFramesOf24BitStereo)
+{
+    auto exporter = exporterIn("wav-length");
+    auto song = trapSong();
+    addPart(song, TrackId::Kick, "Kick", "kick", 1.0f);
+    for (int bar = 0; bar < song.bars; ++bar)
+        addNote(song, TrackId::Kick, 0, bar * kTicksPerBar, kTicksPerQuarter, 36, 120, -1.0f);
+
+    juce::File out;
+    ASSERT_TRUE(renderStemOffline(out, *exporter, song, 0, -1, 44100.0));
+    EXPECT_EQ(out.getFileName(), "VELTOR_trap_Cmin_140_kick.wav");
+    auto wav = exportfiles::readWav(out);
+    ASSERT_TRUE(wav.has_value());
+    EXPECT_EQ(wav->audio.getNumSamples(), 604800);
+    EXPECT_EQ(wav->channels, 2);
+    EXPECT_EQ(wav->bitsPerSample, 24);
+    EXPECT_EQ(wav->sampleRate, 44100.0);
+    EXPECT_GT(wav->audio.getMagnitude(0, 0, 4410), 0.01f);
+}
+
+TEST(StemExporter, aFolderThatCannotHoldFilesLeavesNoFileAndReportsTheFailure)
+{
+    const auto blocker = sandbox::freshFolder("blocked").getChildFile("not-a-folder");
+    ASSERT_TRUE(blocker.replaceWithText("x"));
+    StemExporter exporter(blocker, {});
+    auto song = trapSong();
+    song.tracks[0].notes = { note(0, 36) };
+    juce::File out;
+    EXPECT_FALSE(exportMidiFile(out, exporter, song, 0, -1));
+    EXPECT_FALSE(renderStemOffline(out, exporter, song, 0, -1, 44100.0));
+    EXPECT_EQ(blocker.loadFileAsString(), "x");
+}
+
+TEST(StemExporter, anUnplayableSongOrLaneWritesNothing)
+{
+    auto exporter = exporterIn("unplayable");
+    auto song = trapSong();
+    juce::File out;
+    EXPECT_FALSE(exportMidiFile(out, *exporter, song, 9, -1));
+    song.bpm = 0;
+    EXPECT_FALSE(exportMidiFile(out, *exporter, song, 0, -1));
+    EXPECT_FALSE(renderStemOffline(out, *exporter, song, 0, -1, 44100.0));
+    song.bpm = 60;
+    song.bars = 100000;
+    EXPECT_FALSE(renderStemOffline(out, *exporter, song, 0, -1, 44100.0));
+    EXPECT_EQ(exporter->folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
