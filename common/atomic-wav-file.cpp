@@ -28,10 +28,10 @@ private:
 };
 } // namespace
 
-bool replaceWithWav(const juce::File& target, const juce::AudioBuffer<float>& audio, int channels, double rate,
-                    int bitsPerSample)
+bool replaceWithWavWrittenBy(const juce::File& target, int channels, double rate, int bitsPerSample,
+                             const WavContentWriter& writeAudio)
 {
-    if (channels < 1 || audio.getNumChannels() < channels)
+    if (channels < 1)
         return false;
 
     return replaceWith(target, [&](juce::OutputStream& stream) {
@@ -41,7 +41,18 @@ bool replaceWithWav(const juce::File& target, const juce::AudioBuffer<float>& au
         if (writer == nullptr)
             return false;
         forwarder.release(); // the writer owns the forwarder now
-        return writer->writeFromFloatArrays(audio.getArrayOfReadPointers(), channels, audio.getNumSamples());
+        return writeAudio(*writer);
+    });
+}
+
+bool replaceWithWav(const juce::File& target, const juce::AudioBuffer<float>& audio, int channels, double rate,
+                    int bitsPerSample)
+{
+    if (channels < 1 || audio.getNumChannels() < channels)
+        return false;
+
+    return replaceWithWavWrittenBy(target, channels, rate, bitsPerSample, [&](juce::AudioFormatWriter& writer) {
+        return writer.writeFromFloatArrays(audio.getArrayOfReadPointers(), channels, audio.getNumSamples());
     });
 }
 } // namespace atomicfile
