@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/plain-test-processor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -7,14 +9,14 @@
 
 // An effect made in the test itself, for what no installed plug-in does on demand: a mono
 // effect, an effect that turns out non-finite audio, one that blocks inside its callback.
-class FakeEffect final : public juce::AudioPluginInstance
+class FakeEffect final : public PlainTestProcessor<juce::AudioPluginInstance>
 {
 public:
     /** Runs on every block after the effect has recorded it; may change the audio. */
     using Behaviour = std::function<void(juce::AudioBuffer<float>&, int blockNumber)>;
 
     explicit FakeEffect(int channels, Behaviour behaviourToUse = {})
-        : AudioPluginInstance(busesFor(channels)),
+        : PlainTestProcessor(busesFor(channels)),
           behaviour(std::move(behaviourToUse))
     {
     }
@@ -41,15 +43,6 @@ public:
 
     const juce::String getName() const override { return "Fake Effect"; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destination) override
     {
         if (onGetState)
@@ -57,7 +50,6 @@ public:
         destination.replaceAll("fake", 4);
     }
     void setStateInformation(const void*, int) override {}
-    void releaseResources() override {}
 
     void prepareToPlay(double, int) override
     {

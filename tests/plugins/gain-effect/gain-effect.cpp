@@ -1,12 +1,14 @@
+#include "../plain-test-processor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // A stereo effect that scales its input by its one parameter, "gain" (0..2, default 0.5),
 // which its state holds, so a host's state round trip shows in the level it plays at.
-class GainTestEffect final : public juce::AudioProcessor
+class GainTestEffect final : public PlainTestProcessor<juce::AudioProcessor>
 {
 public:
     GainTestEffect()
-        : AudioProcessor(BusesProperties()
+        : PlainTestProcessor(BusesProperties()
                              .withInput("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput("Output", juce::AudioChannelSet::stereo(), true))
     {
@@ -16,19 +18,8 @@ public:
 
     const juce::String getName() const override { return "Gain Test Effect"; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
 
     void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override
     {
