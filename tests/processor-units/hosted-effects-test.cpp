@@ -3,6 +3,7 @@
 #include "project/plugin-fx-tree.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
 
@@ -15,6 +16,9 @@ constexpr const char* kMdaStereo = "http://drobilla.net/plugins/mda/Stereo";
 
 juce::PluginDescription describeFirst(juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier)
 {
+    // Connect to the display before the plug-in does: a plug-in with its own copy of the
+    // framework puts back, when it unloads, the X error handler it found, which must be ours.
+    juce::Desktop::getInstance().getDisplays();
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, fileOrIdentifier);
     return found.isEmpty() ? juce::PluginDescription() : *found[0];
@@ -163,6 +167,11 @@ TEST(HostedEffects, ourOwnPluginIsRefusedEvenAsAnEffect)
 {
     const auto description = latencyProbe();
     ASSERT_FALSE(description.name.isEmpty());
+    juce::VST3PluginFormat format;
+    juce::String error;
+    EXPECT_NE(format.createInstanceFromDescription(description, kRate, 512, error), nullptr)
+        << "a working effect in every other respect: " << error;
+
     PluginFxRack rack;
     EXPECT_EQ(rack.loadEffectIntoSlot(0, 0, 0, description, {}),
               "Choose an audio effect, not an instrument or VELTOR Tromz.");
