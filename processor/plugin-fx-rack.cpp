@@ -22,7 +22,13 @@ constexpr const char* kProductWord = "veltor";
 // Beyond this a sample position no longer fits the play head's 64-bit count.
 constexpr double kLargestSamplePosition = 9.0e18;
 
-bool isMasterOrStem(const EffectChannelKey& key)
+// The rack hosts audio effects only, and never a copy of the studio itself.
+bool isRefusedAsEffect(const juce::PluginDescription& description)
+{
+    return description.isInstrument || description.name.containsIgnoreCase(kProductWord);
+}
+
+bool isMasterChannel(const EffectChannelKey& key)
 {
     return key.track < 0;
 }
@@ -186,10 +192,10 @@ bool PluginFxRack::hasAnyActiveFx()
     if (!hold.isLocked())
         return false;
     for (const auto& [key, stock] : stockChains)
-        if (!isMasterOrStem(key) && isStockChainActive(stock->params, stock->volume))
+        if (!isMasterChannel(key) && isStockChainActive(stock->params, stock->volume))
             return true;
     for (const auto& [key, slots] : hostedSlots)
-        if (!isMasterOrStem(key))
+        if (!isMasterChannel(key))
             for (const auto& slot : slots)
                 if (slot.isActive())
                     return true;
@@ -308,7 +314,7 @@ void PluginFxRack::setStockFx(int track, int part, const StemFxParams& params, f
 std::unique_ptr<juce::AudioPluginInstance> PluginFxRack::createEffect(const juce::PluginDescription& description,
                                                                       juce::String& error)
 {
-    if (description.isInstrument || description.name.containsIgnoreCase(kProductWord))
+    if (isRefusedAsEffect(description))
     {
         error = kNotAnEffectMessage;
         return nullptr;
@@ -370,7 +376,7 @@ juce::String PluginFxRack::installEffect(int track, int part, unsigned slot,
 {
     if (slot >= (unsigned) effectSlotsPerChannel)
         return kSlotRangeMessage;
-    if (description.isInstrument || description.name.containsIgnoreCase(kProductWord))
+    if (isRefusedAsEffect(description))
         return kNotAnEffectMessage;
     if (effect == nullptr)
         return kNotLoadedMessage;

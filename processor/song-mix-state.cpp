@@ -41,8 +41,8 @@ bool isMuted(const SongMixState& mix, int track, int part)
     if (!isTrack(track))
         return false;
     if (part < 0)
-        return mix.trackMuted[(size_t) track];
-    return isPart(part) && mix.partMuted[(size_t) track][(size_t) part];
+        return mix.trackMuted[track];
+    return isPart(part) && mix.partMuted[track][part];
 }
 
 void setMuted(SongMixState& mix, int track, int part, bool muted)
@@ -50,9 +50,9 @@ void setMuted(SongMixState& mix, int track, int part, bool muted)
     if (!isTrack(track))
         return;
     if (part < 0)
-        mix.trackMuted[(size_t) track] = muted;
+        mix.trackMuted[track] = muted;
     else if (isPart(part))
-        mix.partMuted[(size_t) track][(size_t) part] = muted;
+        mix.partMuted[track][part] = muted;
 }
 
 void setStemGainDb(SongMixState& mix, int track, float db)

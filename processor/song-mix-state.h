@@ -28,9 +28,10 @@ inline constexpr float kHighestMixGainDb = 12.0f;
     the processor's state lock; each stem gain is one atomic that the audio thread reads. */
 struct SongMixState
 {
-    std::array<bool, kMixTrackCount> trackMuted {};
+    // Plain arrays, as the render engine takes them.
+    bool trackMuted[kMixTrackCount] {};
     SoloState solo;
-    std::array<std::array<bool, kMixPartCount>, kMixTrackCount> partMuted {}; // [track][part]
+    bool partMuted[kMixTrackCount][kMixPartCount] {}; // [track][part]
     std::array<std::atomic<float>, kMixTrackCount> stemGainDb {};
 };
 

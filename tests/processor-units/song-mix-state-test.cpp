@@ -63,8 +63,8 @@ TEST(SongMixState, tracksAndPartsOutsideTheSongChangeNothingAndReadAsNeutral)
     for (int track = 0; track < kMixTrackCount; ++track)
     {
         EXPECT_EQ(stemGainDb(mix, track), 0.0f);
-        EXPECT_FALSE(mix.trackMuted[(size_t) track]);
-        for (bool muted : mix.partMuted[(size_t) track])
+        EXPECT_FALSE(mix.trackMuted[track]);
+        for (bool muted : mix.partMuted[track])
             EXPECT_FALSE(muted);
     }
 }
