@@ -38,4 +38,5 @@ WavStreamResult replaceWithWavStream(const juce::File& target, double rate, int 
     failed, including the header the writer completes at its end. */
 bool replaceWithWav(const juce::File& target, const juce::AudioBuffer<float>& audio, int channels, double rate,
                     int bitsPerSample);
+
 } // namespace atomicfile

@@ -32,9 +32,11 @@ void StemFxBank::applyPendingParams()
 
 void StemFxBank::applyParams(int channel)
 {
-    const StemFxParams& p = applying[static_cast<size_t>(channel)];
-    MixFx& chain = chains[static_cast<size_t>(channel)];
+    applyStemFxParams(chains[static_cast<size_t>(channel)], applying[static_cast<size_t>(channel)]);
+}
 
+void applyStemFxParams(MixFx& chain, const StemFxParams& p)
+{
     chain.enabled = p.enabled;
     chain.setEq(p.eq);
     chain.setCompressor(p.compBypass, p.compThresh, p.compRatio, p.compAttack, p.compRelease, p.compMakeup,

@@ -6,6 +6,10 @@
 
 #include <array>
 
+/** Pushes one channel's settings into its chain: the enable flag and every stage's settings,
+    each held to the range the chain can play. */
+void applyStemFxParams(MixFx& chain, const StemFxParams& params);
+
 using StemFxChannels = std::array<StemFxParams, stemChannelCount>;
 
 /** The settings and insert chains of eight channels, one per track. The message thread edits

@@ -1,3 +1,5 @@
+#include "../plain-test-processor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -11,11 +13,11 @@ constexpr float kClickLevel = 0.5f;
 // A delay effect that reports its delay as latency. Every note-on also puts a one-sample
 // click of 0.5 into the signal before the delay, so a host that compensates the latency
 // gets the click exactly at the note's time.
-class LatencyProbeEffect final : public juce::AudioProcessor
+class LatencyProbeEffect final : public PlainTestProcessor<juce::AudioProcessor>
 {
 public:
     LatencyProbeEffect()
-        : AudioProcessor(BusesProperties()
+        : PlainTestProcessor(BusesProperties()
                              .withInput("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput("Output", juce::AudioChannelSet::stereo(), true))
     {
@@ -24,16 +26,6 @@ public:
 
     const juce::String getName() const override { return "veltor latency probe"; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
 
     void prepareToPlay(double, int) override
     {
@@ -41,8 +33,6 @@ public:
         delayLines.assign(2, std::vector<float>(kLatencySamples, 0.0f));
         writeIndex = 0;
     }
-
-    void releaseResources() override {}
 
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
