@@ -1,25 +1,19 @@
 #include "neural/take-arrangement.h"
 
+#include "json-object.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::var object(std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* result = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        result->setProperty(name, value);
-    return juce::var(result);
-}
-
 juce::var note(double start, double end, int pitch = 60, int velocity = 90)
 {
-    return object({ { "start", start }, { "end", end }, { "pitch", pitch }, { "velocity", velocity } });
+    return jsonObject({ { "start", start }, { "end", end }, { "pitch", pitch }, { "velocity", velocity } });
 }
 
 juce::var entry(int track, juce::Array<juce::var> notes, const juce::var& source = "other")
 {
-    auto value = object({ { "track", track }, { "name", "Keys" }, { "role", "lead" }, { "notes", notes } });
+    auto value = jsonObject({ { "track", track }, { "name", "Keys" }, { "role", "lead" }, { "notes", notes } });
     if (! source.isVoid())
         value.getDynamicObject()->setProperty("source", source);
     return value;
@@ -28,11 +22,11 @@ juce::var entry(int track, juce::Array<juce::var> notes, const juce::var& source
 juce::var record(juce::Array<juce::var> tracks, const juce::var& bpm = 120, double seconds = 30.0,
                  bool success = true)
 {
-    auto transcription = object({ { "success", success }, { "tracks", tracks } });
+    auto transcription = jsonObject({ { "success", success }, { "tracks", tracks } });
     if (! bpm.isVoid())
         transcription.getDynamicObject()->setProperty("bpm", bpm);
-    return object({ { "render", object({}) },
-                    { "request", object({ { "family", "drill" }, { "seed", 77 } }) },
+    return jsonObject({ { "render", jsonObject({}) },
+                    { "request", jsonObject({ { "family", "drill" }, { "seed", 77 } }) },
                     { "transcription", transcription },
                     { "seconds", seconds } });
 }
@@ -51,7 +45,7 @@ TEST(TakeArrangement, tempoIsTruncatedAndHeldTo40To240WithTheRequestedTempoAndTh
     {
         auto take = record({}, c.bpm);
         if (! c.requested.isVoid())
-            take.getDynamicObject()->setProperty("render", object({ { "requested_bpm", c.requested } }));
+            take.getDynamicObject()->setProperty("render", jsonObject({ { "requested_bpm", c.requested } }));
         EXPECT_EQ(arrangementFromNeuralTake(take).bpm, c.expected) << c.bpm.toString();
     }
 }

@@ -1,5 +1,6 @@
 #include "neural/take-loader.h"
 
+#include "json-object.h"
 #include "common/atomic-wav-file.h"
 #include "common/math-constants.h"
 #include "neural/instrument-mix.h"
@@ -18,13 +19,6 @@ constexpr int kTakeSamples = static_cast<int>(kTakeRate * kSeconds);
 constexpr const char* kReady = "100% complete | Ready - press Play";
 constexpr const char* kAudioOnly = "AUDIO | MIDI unavailable - see transcription.log | Press Play";
 
-juce::var object(std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* result = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        result->setProperty(name, value);
-    return juce::var(result);
-}
 
 juce::File writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
@@ -61,8 +55,8 @@ juce::AudioBuffer<float> rampStem()
 
 juce::var track(int lane, const juce::String& source)
 {
-    juce::Array<juce::var> notes { object({ { "start", 0.5 }, { "end", 1.0 }, { "pitch", 48 } }) };
-    return object({ { "track", lane }, { "name", source + " part" }, { "source", source }, { "notes", notes } });
+    juce::Array<juce::var> notes { jsonObject({ { "start", 0.5 }, { "end", 1.0 }, { "pitch", 48 } }) };
+    return jsonObject({ { "track", lane }, { "name", source + " part" }, { "source", source }, { "notes", notes } });
 }
 
 struct Take
@@ -87,9 +81,9 @@ Take makeTake(const juce::String& name, bool success = true, std::initializer_li
     juce::Array<juce::var> tracks { track(5, "bass") };
     for (const int lane : otherLanes)
         tracks.add(track(lane, "other"));
-    auto stems = object({ { "bass", bass.getFullPathName() }, { "other", other.getFullPathName() } });
-    take.transcription = object({ { "success", success }, { "bpm", 120 }, { "tracks", tracks }, { "stems", stems } });
-    take.render = object({ { "success", true }, { "path", mix.getFullPathName() } });
+    auto stems = jsonObject({ { "bass", bass.getFullPathName() }, { "other", other.getFullPathName() } });
+    take.transcription = jsonObject({ { "success", success }, { "bpm", 120 }, { "tracks", tracks }, { "stems", stems } });
+    take.render = jsonObject({ { "success", true }, { "path", mix.getFullPathName() } });
     return take;
 }
 
@@ -187,7 +181,7 @@ TEST(TakeLoader, theSerialRisesOncePerLoadAndNeverOnAFailure)
                            Case { "mix.wav", "Could not read rendered audio." } })
     {
         auto broken = take;
-        broken.render = object({ { "success", true } });
+        broken.render = jsonObject({ { "success", true } });
         if (! c.path.isVoid())
             broken.render.getDynamicObject()->setProperty("path", c.path);
         const auto loaded = load(engine, broken);
@@ -307,7 +301,7 @@ TEST(TakeLoader, aReplacementIsAppliedOnlyFromInsideTheTakeFolder)
         auto* entry = new juce::DynamicObject();
         entry->setProperty("replacement", path);
         entry->setProperty("instrument", "Piano");
-        ASSERT_TRUE(instrumentmix::writeFile(take.folder, object({ { "bass", juce::var(entry) } })));
+        ASSERT_TRUE(instrumentmix::writeFile(take.folder, jsonObject({ { "bass", juce::var(entry) } })));
         const auto bass = load(engine, take).result.parts[0];
         EXPECT_EQ(bass.replacement.isNotEmpty(), applied) << path;
         EXPECT_EQ(bass.audio->getSample(0, 10) == 0.75f, applied) << path;
