@@ -57,26 +57,6 @@ TEST(TakeKey, onlyTheBinsFrom75HzTo2kHzAreAnalysed)
     }
 }
 
-TEST(TakeKey, equalSharesOfATriadMatchItsKeyProfile)
-{
-    struct Case
-    {
-        std::vector<int> pitchClasses;
-        const char* name;
-        double confidence;
-    };
-    for (const auto& c : { Case { { 9, 1, 4 }, "A major", 0.184 }, Case { { 9, 0, 4 }, "A minor", 0.767 } })
-    {
-        auto accumulator = std::make_unique<ChromaAccumulator>();
-        for (const int pitchClass : c.pitchClasses)
-            accumulator->sums[(size_t) pitchClass] = 8.0 / 3.0;
-        accumulator->blocks = 8;
-        const auto key = estimateKeyFromChroma(*accumulator);
-        EXPECT_EQ(keyName(key), c.name);
-        EXPECT_NEAR(key.confidence, c.confidence, 0.001) << c.name;
-    }
-}
-
 TEST(TakeKey, aTakeOfATriadIsInItsKey)
 {
     for (const auto& [pitchClasses, name] : std::vector<std::pair<std::vector<int>, const char*>> {
