@@ -145,6 +145,30 @@ TEST(TakeLoader, aTranscribedTakeLoadsItsPartsResampledToTheTake)
                         loaded.result.mix->getSample(channel, i), 1e-6);
 }
 
+TEST(TakeLoader, aTakeWithoutAPartForTheRestHasNoParts)
+{
+    auto engine = makeEngine();
+    const auto loaded = load(engine, makeTake("loader-single", true, {}));
+    EXPECT_EQ(loaded.status, kReady);
+    EXPECT_TRUE(loaded.result.parts.empty());
+    EXPECT_EQ(loaded.result.mix, nullptr);
+}
+
+TEST(TakeLoader, aMonoTakePlaysTheSameOnBothChannels)
+{
+    auto engine = makeEngine();
+    const auto take = makeTake("loader-mono", false);
+    auto mono = chordMix();
+    mono.setSize(1, kTakeSamples, true);
+    writeWav(juce::File(take.render["path"].toString()), mono, kTakeRate);
+    load(engine, take);
+    const juce::ScopedLock hold(engine.resultLock);
+    ASSERT_EQ(engine.takeAudio.getNumChannels(), 2);
+    for (const int i : { 0, 777, 100000 })
+        EXPECT_EQ(engine.takeAudio.getSample(0, i), engine.takeAudio.getSample(1, i)) << i;
+    EXPECT_GT(engine.takeAudio.getMagnitude(1, 0, kTakeSamples), 0.1f);
+}
+
 TEST(TakeLoader, theTakeRecordCarriesTheKeyWithTheEditedKeyFirst)
 {
     auto engine = makeEngine();
