@@ -272,7 +272,7 @@ TEST(TakeLoader, theInstrumentMixFileSetsLevelsAndASecondPassKeepsTheCurrentOnes
 {
     auto engine = makeEngine();
     const auto take = makeTake("loader-mix");
-    ASSERT_TRUE(instrumentmix::writeFile(
+    ASSERT_TRUE(instrumentmix::saveInstrumentMix(
         take.folder, juce::JSON::parse(R"({"bass": {"db": 30, "mute": true}, "MELODY": {"db": -100},
                                             "groups": {"5": {"db": "loud", "mute": false}}})")));
     const auto first = load(engine, take).result;
@@ -300,10 +300,10 @@ TEST(TakeLoader, partsOfOneStemKeepTheirOwnLevelsAndTheLastTakesTheRest)
     EXPECT_NEAR(first.parts[1].audio->getSample(0, 1000), 0.0f, 1e-7f);
     EXPECT_GT(first.parts[2].audio->getMagnitude(0, 0, kTakeSamples), 0.1f);
 
-    auto mix = writeInstrumentMix(first.parts);
+    auto mix = instrumentmix::writeInstrumentMix(first.parts);
     mix.getDynamicObject()->getProperty("other").getDynamicObject()->setProperty("db", -6.0);
     mix.getDynamicObject()->getProperty("other@7.0").getDynamicObject()->setProperty("db", 3.0);
-    ASSERT_TRUE(instrumentmix::writeFile(take.folder, mix));
+    ASSERT_TRUE(instrumentmix::saveInstrumentMix(take.folder, mix));
     const auto reloaded = load(engine, take).result;
     EXPECT_EQ(reloaded.parts[1].db, -6.0f);
     EXPECT_EQ(reloaded.parts[2].db, 3.0f);
@@ -325,7 +325,7 @@ TEST(TakeLoader, aReplacementIsAppliedOnlyFromInsideTheTakeFolder)
         auto* entry = new juce::DynamicObject();
         entry->setProperty("replacement", path);
         entry->setProperty("instrument", "Piano");
-        ASSERT_TRUE(instrumentmix::writeFile(take.folder, jsonObject({ { "bass", juce::var(entry) } })));
+        ASSERT_TRUE(instrumentmix::saveInstrumentMix(take.folder, jsonObject({ { "bass", juce::var(entry) } })));
         const auto bass = load(engine, take).result.parts[0];
         EXPECT_EQ(bass.replacement.isNotEmpty(), applied) << path;
         EXPECT_EQ(bass.audio->getSample(0, 10) == 0.75f, applied) << path;
