@@ -1,5 +1,6 @@
 #include "neural/neural-beat-engine.h"
 
+#include "neural/instrument-mix.h"
 #include "neural/take-files.h"
 
 NeuralBeatEngine::NeuralBeatEngine(juce::File renderer) : juce::Thread(kThreadName), rendererFolder(std::move(renderer))
@@ -140,14 +141,34 @@ bool NeuralBeatEngine::commitPartEdits(const NeuralResult& edited, const juce::S
     return true;
 }
 
+juce::var NeuralBeatEngine::instrumentMixVar() const
+{
+    const juce::ScopedLock lock(resultLock);
+    return instrumentmix::writeInstrumentMix(result.parts);
+}
+
 void NeuralBeatEngine::publishTake(NeuralResult newResult, const juce::File& newAudioFile, const juce::var& newTakeInfo,
-                                   const juce::String& finalStatus)
+                                   const juce::String& finalStatus, std::optional<LoadedTakeAudio> loaded)
 {
     {
         const juce::ScopedLock lock(resultLock);
         newResult.solo = result.solo;
         applySolo(newResult, newResult.solo);
         result = std::move(newResult);
+        if (loaded.has_value())
+        {
+            if (loaded->firstPass)
+            {
+                neuralPlaying = false;
+                producerTag = std::move(loaded->tag);
+                playPosition = 0.0;
+                playSeconds = 0.0;
+            }
+            takeAudio = std::move(loaded->audio);
+            takeSampleRate = loaded->sampleRate;
+            takeSeconds = takeAudio.getNumSamples() / loaded->sampleRate;
+            takeReady = true;
+        }
     }
     {
         const juce::ScopedLock lock(statusLock);

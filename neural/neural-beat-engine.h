@@ -1,11 +1,13 @@
 #pragma once
 
 #include "neural/neural-result.h"
+#include "neural/producer-tag.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 /** The one background worker behind GENERATE and its follow-up jobs. A starter writes the
     job while the thread is idle and starts it; the thread reports only through the status
@@ -74,10 +76,25 @@ public:
         job runs, when another take has loaded, or when the copy is of another mix. */
     bool commitPartEdits(const NeuralResult& edited, const juce::String& audioPath);
 
-    /** The loader's one way to publish: the result under the result lock, then the audio
-        file, take record and status under the status lock, then the serial. */
+    /** The take's own audio as the loader publishes it beside the result. A first pass (new
+        audio) stops playback, rewinds and replaces the producer tag; a second pass keeps the
+        tag, the position and playback. */
+    struct LoadedTakeAudio
+    {
+        juce::AudioBuffer<float> audio;
+        double sampleRate = 44100.0;
+        bool firstPass = true;
+        ProducerTag tag;
+    };
+
+    /** The loader's one way to publish: the result (with the take's audio when given) under
+        the result lock, then the audio file, take record and status under the status lock,
+        then the serial. */
     void publishTake(NeuralResult newResult, const juce::File& newAudioFile, const juce::var& newTakeInfo,
-                     const juce::String& finalStatus);
+                     const juce::String& finalStatus, std::optional<LoadedTakeAudio> loaded = std::nullopt);
+
+    /** The current parts as instrument-mix.json holds them, taken under the result lock. */
+    juce::var instrumentMixVar() const;
 
     std::atomic<int> resultSerial { 0 };
     std::atomic<double> playSeconds { 0.0 };
@@ -87,6 +104,7 @@ public:
 
     // Shared with the loader and the audio callback under resultLock.
     juce::CriticalSection resultLock;
+    ProducerTag producerTag;
     juce::AudioBuffer<float> takeAudio;
     double takeSampleRate = 44100.0;
     double playPosition = 0.0;

@@ -113,6 +113,20 @@ juce::File resolveScript(const juce::File& renderer, const juce::String& scriptN
     return resolveRegularFile(renderer.getChildFile(scriptName).getFullPathName(), false);
 }
 
+juce::File fileInsideTakeFolder(const juce::File& takeFolder, const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath(path) || takeFolder == juce::File())
+        return {};
+    const auto folder = realPathOf(takeFolder.getFullPathName());
+    const auto resolved = realPathOf(juce::File(path).getFullPathName());
+    if (folder.isEmpty() || resolved.isEmpty())
+        return {};
+    const auto file = juce::File(resolved);
+    if (! file.isAChildOf(juce::File(folder)))
+        return {};
+    return file;
+}
+
 RendererRuntime readRuntime(const juce::File& renderer)
 {
     const auto runtime = readObject(renderer.getChildFile(kRuntimeFile), kLargestRuntimeFileBytes);

@@ -62,6 +62,12 @@ juce::File resolveRunnableFile(const juce::String& path);
     executable bit (the interpreter reads it); invalid when it is not a regular file. */
 juce::File resolveScript(const juce::File& renderer, const juce::String& scriptName);
 
+/** The file a path read from a take's own files names, only when it is absolute ("~" counts)
+    and, with every link followed, lies inside the take folder; an invalid File otherwise.
+    A take's files may have been edited or come from elsewhere, so they never reach beyond
+    their folder. */
+juce::File fileInsideTakeFolder(const juce::File& takeFolder, const juce::String& path);
+
 /** runtime.json "python" and "transcription_python", each resolved (invalid when unusable). */
 struct RendererRuntime
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 InstrumentPart partOf(int track, const juce::String& id, float db, bool mute, float groupDb, bool groupMute)
@@ -17,6 +19,18 @@ InstrumentPart partOf(int track, const juce::String& id, float db, bool mute, fl
     part.groupDb = groupDb;
     part.groupMute = groupMute;
     return part;
+}
+
+InstrumentPart partAt(int track, int index, const juce::String& id, float db)
+{
+    auto part = partOf(track, id, db, false, 0.0f, false);
+    part.part = index;
+    return part;
+}
+
+double dbOf(const juce::var& entry)
+{
+    return static_cast<double>(entry["db"]);
 }
 } // namespace
 
@@ -68,4 +82,55 @@ TEST(InstrumentMix, savingReplacesTheFileWholeAndReportsAFailure)
     const auto blocked = sandbox::freshFolder("mix-blocked");
     ASSERT_TRUE(blocked.getChildFile(instrumentmix::kFileName).createDirectory());
     EXPECT_FALSE(instrumentmix::saveInstrumentMix(blocked, mix));
+}
+
+TEST(InstrumentMix, partsFromOneStemKeepTheirOwnSettings)
+{
+    std::vector<InstrumentPart> parts { partAt(6, 0, "other", -3.0f), partAt(6, 1, "other", 6.0f), partAt(5, 0, "bass", 1.0f) };
+    parts[1].replacement = "/take/Instruments/piano.wav";
+    const auto mix = instrumentmix::writeInstrumentMix(parts);
+
+    EXPECT_EQ(instrumentmix::keyOf(parts, 0), "other");
+    EXPECT_EQ(instrumentmix::keyOf(parts, 1), "other@6.1");
+    EXPECT_EQ(dbOf(instrumentmix::entryFor(mix, parts, 0)), -3.0);
+    EXPECT_EQ(dbOf(instrumentmix::entryFor(mix, parts, 1)), 6.0);
+    EXPECT_EQ(instrumentmix::entryFor(mix, parts, 0)["replacement"].toString(), "");
+    EXPECT_EQ(instrumentmix::entryFor(mix, parts, 1)["replacement"].toString(), "/take/Instruments/piano.wav");
+}
+
+TEST(InstrumentMix, olderFilesAreReadBySourceAndThenByStemName)
+{
+    std::vector<InstrumentPart> parts { partAt(6, 0, "other", 0.0f), partAt(6, 1, "other", 0.0f), partAt(0, 0, "kick", 0.0f) };
+    const auto settings = juce::JSON::parse(R"({"other": {"db": -6}, "KICK": {"db": 3}, "groups": {"6": {"db": 1}}})");
+    EXPECT_EQ(dbOf(instrumentmix::entryFor(settings, parts, 1)), -6.0);
+    EXPECT_EQ(dbOf(instrumentmix::entryFor(settings, parts, 2)), 3.0);
+    EXPECT_EQ(dbOf(instrumentmix::groupFor(settings, 6)), 1.0);
+    EXPECT_TRUE(instrumentmix::groupFor(settings, 0).isVoid());
+}
+
+TEST(InstrumentMix, clampDbHoldsLevelsToMinus24To12AndReadsNoNumberAsZero)
+{
+    struct Case
+    {
+        juce::var db;
+        float expected;
+    };
+    for (const auto& c : { Case { 30, 12.0f }, Case { -100, -24.0f }, Case { "loud", 0.0f }, Case { -3.5, -3.5f },
+                           Case { {}, 0.0f }, Case { true, 0.0f }, Case { 1e300, 0.0f },
+                           Case { std::numeric_limits<double>::quiet_NaN(), 0.0f } })
+    {
+        auto* entry = new juce::DynamicObject();
+        if (! c.db.isVoid())
+            entry->setProperty("db", c.db);
+        EXPECT_EQ(clampDb(juce::var(entry)), c.expected) << c.db.toString();
+    }
+}
+
+TEST(InstrumentMix, theFileReadsBackAndADamagedOneReadsAsNone)
+{
+    const auto folder = sandbox::freshFolder("mix-read");
+    ASSERT_TRUE(instrumentmix::saveInstrumentMix(folder, instrumentmix::writeInstrumentMix({ partOf(1, "snare", -2.5f, false, 0.0f, false) })));
+    EXPECT_EQ(dbOf(instrumentmix::readInstrumentMix(folder)["snare"]), -2.5);
+    ASSERT_TRUE(folder.getChildFile(instrumentmix::kFileName).replaceWithText("{\"snare\": "));
+    EXPECT_TRUE(instrumentmix::readInstrumentMix(folder).isVoid());
 }

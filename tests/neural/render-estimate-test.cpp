@@ -1,26 +1,16 @@
 #include "neural/render-estimate.h"
 
+#include "json-object.h"
 #include "neural/take-files.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-juce::var object(std::initializer_list<std::pair<const char*, juce::var>> entries)
-{
-    auto* fields = new juce::DynamicObject();
-    for (const auto& [key, value] : entries)
-        fields->setProperty(key, value);
-    return juce::var(fields);
-}
-} // namespace
-
 TEST(RenderEstimate, aFirstTakeOfThreeMinutesWithThePlannerReadsSevenMinutesTen)
 {
     const auto renderer = sandbox::freshFolder("first-take");
     const auto take = renderer.getChildFile("Takes/a");
-    ASSERT_TRUE(takefiles::writeObject(take.getChildFile("request.json"), object({ { "family", "trap" } })));
+    ASSERT_TRUE(takefiles::writeObject(take.getChildFile("request.json"), jsonObject({ { "family", "trap" } })));
 
     auto estimate = estimateRenderStages(take.getChildFile("request.json"), renderer, 100.0);
     EXPECT_EQ(estimate.stageSeconds, (std::array<double, 5> { 35, 120, 165, 95, 15 }));
@@ -46,21 +36,21 @@ TEST(RenderEstimate, historyOfMatchingTakesUsesTheUpperMedian)
     for (double seconds : renderTimes)
     {
         const auto take = renderer.getChildFile("Takes").getChildFile("t" + juce::String(index++));
-        ASSERT_TRUE(takefiles::writeObject(take.getChildFile("request.json"), object({ { "duration", 180 } })));
+        ASSERT_TRUE(takefiles::writeObject(take.getChildFile("request.json"), jsonObject({ { "duration", 180 } })));
         ASSERT_TRUE(takefiles::writeObject(take.getChildFile("result.json"),
-                                           object({ { "success", true }, { "render_seconds", seconds } })));
+                                           jsonObject({ { "success", true }, { "render_seconds", seconds } })));
     }
     // A take of another length and a failed take teach nothing.
     const auto other = renderer.getChildFile("Takes/other");
-    ASSERT_TRUE(takefiles::writeObject(other.getChildFile("request.json"), object({ { "duration", 90 } })));
+    ASSERT_TRUE(takefiles::writeObject(other.getChildFile("request.json"), jsonObject({ { "duration", 90 } })));
     ASSERT_TRUE(takefiles::writeObject(other.getChildFile("result.json"),
-                                       object({ { "success", true }, { "render_seconds", 5000.0 } })));
+                                       jsonObject({ { "success", true }, { "render_seconds", 5000.0 } })));
     const auto failed = renderer.getChildFile("Takes/failed");
-    ASSERT_TRUE(takefiles::writeObject(failed.getChildFile("request.json"), object({})));
-    ASSERT_TRUE(takefiles::writeObject(failed.getChildFile("result.json"), object({ { "render_seconds", 9000.0 } })));
+    ASSERT_TRUE(takefiles::writeObject(failed.getChildFile("request.json"), jsonObject({})));
+    ASSERT_TRUE(takefiles::writeObject(failed.getChildFile("result.json"), jsonObject({ { "render_seconds", 9000.0 } })));
 
     const auto job = renderer.getChildFile("Takes/new/request.json");
-    ASSERT_TRUE(takefiles::writeObject(job, object({})));
+    ASSERT_TRUE(takefiles::writeObject(job, jsonObject({})));
     const auto estimate = estimateRenderStages(job, renderer, 0.0);
     EXPECT_DOUBLE_EQ(estimate.stageSeconds[1], 135.0);
     EXPECT_DOUBLE_EQ(estimate.stageSeconds[2], 165.0);
