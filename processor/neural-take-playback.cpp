@@ -26,6 +26,26 @@ double takeGainSmoothing(double sampleRate)
     return sampleRate > 0.0 ? std::exp(-1.0 / (sampleRate * kGainGlideSeconds)) : 0.0;
 }
 
+void addProducerTag(const juce::AudioBuffer<float>& tag, int tagStart, double firstPosition, double step, float gain,
+                    juce::AudioBuffer<float>& out, int numSamples)
+{
+    const int tagLength = tag.getNumSamples();
+    if (tagLength < 2 || tag.getNumChannels() < 1)
+        return;
+    const auto* samples = tag.getReadPointer(0);
+    for (int k = 0; k < std::min(numSamples, out.getNumSamples()); ++k)
+    {
+        const double d = firstPosition + step * k - tagStart;
+        if (d < 0.0 || d >= tagLength - 1)
+            continue;
+        const auto index = static_cast<int>(d);
+        const auto fraction = static_cast<float>(d - index);
+        const float value = (samples[index] + fraction * (samples[index + 1] - samples[index])) * gain;
+        for (int channel = 0; channel < out.getNumChannels(); ++channel)
+            out.addSample(channel, k, value);
+    }
+}
+
 bool playTakeDirect(NeuralResult& result, const juce::AudioBuffer<float>& takeAudio, double& playPosition,
                     const TakeBlock& block, juce::AudioBuffer<float>& out)
 {

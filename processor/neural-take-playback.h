@@ -25,5 +25,11 @@ double takeGainSmoothing(double sampleRate);
     leaving the rest of the block silent. Returns false when the take ended in this block.
     Caller holds the engine's result lock; nothing here allocates.
 */
+/** Adds the producer tag (mono, to every channel, scaled by gain) to the first numSamples
+    samples of out, read at the take positions firstPosition + step x k, the tag beginning at
+    take sample tagStart. */
+void addProducerTag(const juce::AudioBuffer<float>& tag, int tagStart, double firstPosition, double step, float gain,
+                    juce::AudioBuffer<float>& out, int numSamples);
+
 bool playTakeDirect(NeuralResult& result, const juce::AudioBuffer<float>& takeAudio, double& playPosition,
                     const TakeBlock& block, juce::AudioBuffer<float>& out);

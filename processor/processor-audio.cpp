@@ -2,6 +2,7 @@
 
 #include "composer/studio-context.h"
 #include "processor/composed-position.h"
+#include "processor/neural-stem-mixer.h"
 #include "processor/neural-take-playback.h"
 #include "processor/song-midi-output.h"
 #include "sounds/kit-sample-choice.h"
@@ -13,6 +14,8 @@
 
 namespace
 {
+/** The rack's channel of the whole mix. */
+constexpr int kRackMasterTrack = -1;
 constexpr float kSilentStemDb = -100.0f;
 constexpr int kMidiBytesPerBlock = 8192;
 } // namespace
@@ -20,6 +23,8 @@ constexpr int kMidiBytesPerBlock = 8192;
 void VeltorTromzProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
+    fxRack.prepare(samplesPerBlock, sampleRate);
+    liveEngine.pluginFx = &fxRack;
     liveEngine.prepare(samplesPerBlock, sampleRate);
     masterFx.prepare(samplesPerBlock, sampleRate);
     for (auto& bank : layerFx->banks)
@@ -77,9 +82,18 @@ void VeltorTromzProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     midi.clear();
     midi.ensureSize(kMidiBytesPerBlock);
 
+    int headBpm = 0;
+    {
+        const juce::ScopedLock hold(stateLock);
+        headBpm = song.bpm;
+    }
+    const bool takeMode = neuralEngine.takeReady.load();
+    const double clockBeats = takeMode ? neuralEngine.playSeconds.load() * headBpm / 60.0 : playheadBeats.load();
+    fxRack.setTransport(playing.load() || neuralEngine.neuralPlaying.load(), std::max(headBpm, 1), clockBeats);
+
     const bool takeWasPlaying = neuralEngine.neuralPlaying.load();
     const float gain = masterChain.gain();
-    if (neuralEngine.takeReady.load())
+    if (takeMode)
         processNeuralTake(buffer, takeWasPlaying, gain);
     else
         processComposedSong(buffer, midi, gain);
@@ -93,13 +107,35 @@ void VeltorTromzProcessor::processNeuralTake(juce::AudioBuffer<float>& buffer, b
         if (tryHold.isLocked() && neuralEngine.neuralPlaying.load() && currentSampleRate > 0.0
             && neuralEngine.takeAudio.getNumSamples() >= 2)
         {
-            const TakeBlock block { neuralEngine.takeSampleRate / currentSampleRate, takeGainSmoothing(currentSampleRate),
-                                    gain };
-            if (!playTakeDirect(neuralEngine.lockedResult(), neuralEngine.takeAudio, neuralEngine.playPosition, block,
-                                buffer))
-                neuralEngine.neuralPlaying.store(false, std::memory_order_release);
-            neuralEngine.playSeconds.store(neuralEngine.playPosition / neuralEngine.takeSampleRate,
-                                           std::memory_order_release);
+            auto& take = neuralEngine.lockedResult();
+            const double step = neuralEngine.takeSampleRate / currentSampleRate;
+            const int lastSample = neuralEngine.takeAudio.getNumSamples() - 1;
+            if (take.mix != nullptr && fxRack.hasAnyActiveFx())
+            {
+                // Stem path: every part and track through its rack channel.
+                mixStemBuses(take, buffer, true, fxRack, neuralEngine.playPosition, step);
+                buffer.applyGain(gain);
+                addProducerTag(neuralEngine.producerTag.audio, neuralEngine.producerTag.start, neuralEngine.playPosition,
+                               step, gain, buffer, buffer.getNumSamples());
+                neuralEngine.playPosition += step * buffer.getNumSamples();
+                if (neuralEngine.playPosition >= lastSample)
+                    neuralEngine.neuralPlaying.store(false, std::memory_order_release);
+                neuralEngine.playSeconds.store(std::min(neuralEngine.playPosition / neuralEngine.takeSampleRate,
+                                                        neuralEngine.takeSeconds.load()),
+                                               std::memory_order_release);
+            }
+            else
+            {
+                const TakeBlock block { step, takeGainSmoothing(currentSampleRate), gain };
+                const double firstPosition = neuralEngine.playPosition;
+                if (!playTakeDirect(take, neuralEngine.takeAudio, neuralEngine.playPosition, block, buffer))
+                    neuralEngine.neuralPlaying.store(false, std::memory_order_release);
+                const auto played = static_cast<int>(std::lround((neuralEngine.playPosition - firstPosition) / step));
+                addProducerTag(neuralEngine.producerTag.audio, neuralEngine.producerTag.start, firstPosition, step, gain,
+                               buffer, played);
+                neuralEngine.playSeconds.store(neuralEngine.playPosition / neuralEngine.takeSampleRate,
+                                               std::memory_order_release);
+            }
         }
     }
     if (!takeWasPlaying)
@@ -109,11 +145,12 @@ void VeltorTromzProcessor::processNeuralTake(juce::AudioBuffer<float>& buffer, b
     double bpm = 0.0;
     {
         const juce::ScopedLock hold(stateLock);
-        soloCopy = solo;
+        soloCopy = mix.solo;
         bpm = song.bpm;
     }
     const double beat = neuralEngine.playSeconds.load() * bpm / 60.0;
-    vocals.mixInto(buffer, soloCopy, nullptr, beat, Tempo(bpm), currentSampleRate);
+    vocals.mixInto(buffer, soloCopy, &fxRack, beat, Tempo(bpm), currentSampleRate);
+    fxRack.process(kRackMasterTrack, -1, buffer);
 }
 
 void VeltorTromzProcessor::processComposedSong(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, float gain)
@@ -171,10 +208,10 @@ void VeltorTromzProcessor::processComposedSong(juce::AudioBuffer<float>& buffer,
     SoloState soloCopy;
     {
         const juce::ScopedLock hold(stateLock);
-        std::copy(std::begin(trackMuted), std::end(trackMuted), trackMute);
+        std::copy(std::begin(mix.trackMuted), std::end(mix.trackMuted), trackMute);
         for (int track = 0; track < kSongTracks; ++track)
-            std::copy(std::begin(partMuted[track]), std::end(partMuted[track]), partMute[track]);
-        soloCopy = solo;
+            std::copy(std::begin(mix.partMuted[track]), std::end(mix.partMuted[track]), partMute[track]);
+        soloCopy = mix.solo;
     }
     applySoloToMutes(soloCopy, trackMute, partMute);
 
@@ -187,19 +224,21 @@ void VeltorTromzProcessor::processComposedSong(juce::AudioBuffer<float>& buffer,
         liveEngine.hatMix = masterChain.hatMix(liveEngine.hatMix);
         for (int track = 0; track < kSongTracks; ++track)
         {
-            const float db = stemGainDb[track].load(std::memory_order_relaxed);
+            const float db = mix.stemGainDb[static_cast<size_t>(track)].load(std::memory_order_relaxed);
             liveEngine.trackGain[static_cast<size_t>(track)] = db <= kSilentStemDb ? 0.0f : juce::Decibels::decibelsToGain(db, kSilentStemDb - 1.0f);
         }
         playheadBeats.store(startBeat, std::memory_order_release);
+        fxRack.setTransport(true, std::max(bpm, 1.0), startBeat);
 
         const bool noTrackSolo[kSongTracks] {};
         liveEngine.renderBlock(buffer, renderSong, trackMute, noTrackSolo, partMute, startBeat, Tempo(bpm));
         writeSongMidi(renderSong, trackMute, partMute,
                       { startBeat, bpm, currentSampleRate, buffer.getNumSamples() }, midi);
-        vocals.mixInto(buffer, soloCopy, nullptr, startBeat, Tempo(bpm), currentSampleRate);
+        vocals.mixInto(buffer, soloCopy, &fxRack, startBeat, Tempo(bpm), currentSampleRate);
 
         applyMasterChainSettings(bpm);
         masterFx.process(buffer);
+        fxRack.process(kRackMasterTrack, -1, buffer);
         buffer.applyGain(gain);
     }
 

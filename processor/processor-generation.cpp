@@ -13,17 +13,66 @@ constexpr float kDefaultBpmParameter = 140.0f;
 
 void VeltorTromzProcessor::stopAndClearPlayback()
 {
-    playing = false;
-    liveEngine.reset();
-    masterFx.resetDelay();
-    for (auto& chain : stemFx.chains)
-        chain.resetDelay();
-    masterFx.resetReverb();
-    for (auto& chain : stemFx.chains)
-        chain.resetReverb();
-    masterFx.resetLimiter();
-    for (auto& chain : stemFx.chains)
-        chain.resetLimiter();
+    setPlaying(false);
+}
+
+void VeltorTromzProcessor::setPlaying(bool play)
+{
+    fxRack.reset();
+    playing = play;
+    if (!play)
+        liveEngine.reset();
+    clearEffectTails(masterFx, stemFx);
+}
+
+bool VeltorTromzProcessor::isMuted(int track, int part)
+{
+    if (neuralEngine.takeReady.load())
+    {
+        const juce::ScopedLock hold(neuralEngine.resultLock);
+        return isTakeMuted(neuralEngine.lockedResult(), track, part);
+    }
+    const juce::ScopedLock hold(stateLock);
+    return ::isMuted(mix, track, part);
+}
+
+void VeltorTromzProcessor::setStemGainDb(int track, float db)
+{
+    if (neuralEngine.takeReady.load())
+    {
+        const juce::ScopedLock hold(neuralEngine.resultLock);
+        setTakeStemGainDb(neuralEngine.lockedResult(), track, db);
+        return;
+    }
+    ::setStemGainDb(mix, track, db);
+}
+
+void VeltorTromzProcessor::setPartGainDb(int track, int part, float db)
+{
+    if (neuralEngine.takeReady.load())
+    {
+        const juce::ScopedLock hold(neuralEngine.resultLock);
+        setTakePartGainDb(neuralEngine.lockedResult(), track, part, db);
+        return;
+    }
+    const juce::ScopedLock hold(stateLock);
+    ::setPartGainDb(*layerFx, track, part, db);
+}
+
+float VeltorTromzProcessor::getPartGainDb(int track, int part)
+{
+    if (neuralEngine.takeReady.load())
+    {
+        const juce::ScopedLock hold(neuralEngine.resultLock);
+        return takePartGainDb(neuralEngine.lockedResult(), track, part);
+    }
+    const juce::ScopedLock hold(stateLock);
+    return ::partGainDb(*layerFx, track, part);
+}
+
+int VeltorTromzProcessor::localBpmForReference(const juce::String& referenceText)
+{
+    return ::localBpmForReference(referenceText, StudioContext::processWide().charts);
 }
 
 void VeltorTromzProcessor::generateBeat(const juce::String& genreText, const juce::String& emotionText,
@@ -206,12 +255,15 @@ juce::String VeltorTromzProcessor::partSampleName(int track, int part) const
 
 EffectRackContents VeltorTromzProcessor::rackContents() const
 {
-    return {};
+    return fxRack.contents();
 }
 
 PluginCatalogue VeltorTromzProcessor::installedPlugins() const
 {
-    return {};
+    return installedEffects;
 }
 
-void VeltorTromzProcessor::installRack(const EffectRackContents&) {}
+void VeltorTromzProcessor::installRack(const EffectRackContents& contents)
+{
+    fxRack.restore(contents);
+}

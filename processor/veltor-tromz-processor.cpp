@@ -6,6 +6,7 @@
 #include "genres/genre-folders.h"
 #include "neural/reference-learning.h"
 #include "neural/take-files.h"
+#include "neural/take-loader.h"
 #include "online/offline-planner.h"
 #include "processor/parameter-layout.h"
 #include "processor/song-summary.h"
@@ -32,6 +33,7 @@ VeltorTromzProcessor::VeltorTromzProcessor()
       lookupState(std::make_shared<LookupState>()),
       studio(StudioContext::processWide())
 {
+    neuralEngine.setTakeLoader(loadNeuralResult);
     composeFirstSong();
 
     liveEngine.drumKits = &studio.drumKits;

@@ -14,6 +14,8 @@
 #include "processor/master-chain-parameters.h"
 #include "processor/solo-mutes.h"
 #include "processor/parameter-coupling.h"
+#include "processor/plugin-fx-rack.h"
+#include "processor/song-mix-state.h"
 #include "processor/song-generation.h"
 #include "processor/take-history.h"
 #include "recording/vocal-bank.h"
@@ -127,6 +129,17 @@ public:
         any other tree. */
     bool readArrangementTree(const juce::ValueTree& tree);
 
+    /** Starts or stops the transport where it stands; stopping silences every voice. */
+    void setPlaying(bool play);
+    /** The lanes' mute of a track (part -1) or a part, of the live take or song. */
+    bool isMuted(int track, int part);
+    /** The volume of a track or a part, -24..+12 dB, on the live take or song. */
+    void setStemGainDb(int track, float db);
+    void setPartGainDb(int track, int part, float db);
+    float getPartGainDb(int track, int part);
+    /** The tempo known offline for a SONG / ARTIST text; 0 for none. */
+    static int localBpmForReference(const juce::String& referenceText);
+
     /** Stops the transport and clears every voice and effect tail, as a new song needs. */
     void stopAndClearPlayback();
 
@@ -158,10 +171,9 @@ public:
     juce::String reference;
     bool studyCharts = true;
     std::function<void()> onSongChanged;
-    bool trackMuted[SongRenderEngine::kTrackCount] {};
-    SoloState solo;
-    bool partMuted[SongRenderEngine::kTrackCount][SongRenderEngine::kPartsPerTrack] {};
-    std::atomic<float> stemGainDb[SongRenderEngine::kTrackCount] {};
+    /** The composed song's mutes and solos (under stateLock) and stem gains (atomics). */
+    SongMixState mix;
+    PluginFxRack fxRack;
     juce::AudioProcessorValueTreeState parameters;
     processorparameters::ParameterCoupling parameterCoupling;
     MasterChainParameters masterChain;
@@ -226,6 +238,9 @@ private:
     /** The one studio this program composes for. */
     StudioContext& studio;
     ReferenceLearner referenceLearner;
+    /** The effect plug-ins a saved document may load: only those the local scan found. Empty
+        until plug-in discovery fills it, so documents keep their effects as not installed. */
+    PluginCatalogue installedEffects;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltorTromzProcessor)
 };

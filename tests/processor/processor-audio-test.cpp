@@ -229,8 +229,8 @@ TEST(ProcessorAudio, hatsLevelIsHeldToItsRangeAndAStemAtMinus100IsSilent)
         started.block();
         EXPECT_FLOAT_EQ(processor.liveEngine.hatMix, used) << raw;
     }
-    processor.stemGainDb[0] = -100.0f;
-    processor.stemGainDb[1] = -6.0f;
+    processor.mix.stemGainDb[0] = -100.0f;
+    processor.mix.stemGainDb[1] = -6.0f;
     started.block();
     EXPECT_EQ(processor.liveEngine.trackGain[0], 0.0f);
     EXPECT_NEAR(processor.liveEngine.trackGain[1], 0.501187f, 1e-5f);
@@ -276,7 +276,7 @@ TEST(ProcessorAudio, aVocalSoloSilencesEveryTrackInAudioAndMidi)
     StartedProcessor started;
     started.setSong(patternOf(started.songCopy(), 140));
     started.processor.playing = true;
-    started.processor.solo.vocals[2] = true;
+    started.processor.mix.solo.vocals[2] = true;
     bool anyMidi = false;
     float loudest = 0.0f;
     for (int block = 0; block < 40; ++block)
@@ -438,4 +438,41 @@ TEST(ProcessorAudio, aSteadySongAllocatesNothingPerBlock)
     for (int block = 0; block < 64; ++block)
         started.processor.processBlock(buffer, midi);
     EXPECT_EQ(allocation_counter::countOnThisThread() - before, 0);
+}
+
+TEST(ProcessorAudio, aNeuralTakeWithAnActiveTrackEffectPlaysThroughItsStemsAndStopsAtItsEnd)
+{
+    StartedProcessor started;
+    auto& engine = started.processor.neuralEngine;
+    auto mixAudio = std::make_shared<juce::AudioBuffer<float>>(2, 1000);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(mixAudio->getWritePointer(channel), 0.5f, 1000);
+    {
+        const juce::ScopedLock hold(engine.resultLock);
+        engine.takeAudio.makeCopyOf(*mixAudio);
+        engine.takeSampleRate = kRate;
+        engine.playPosition = 0.0;
+        auto& take = engine.lockedResult();
+        take.mix = mixAudio;
+        take.sampleRate = kRate;
+        InstrumentPart part;
+        part.track = 0;
+        part.audio = mixAudio;
+        take.parts = { part };
+    }
+    engine.takeSeconds = 1000.0 / kRate;
+    engine.takeReady = true;
+    engine.neuralPlaying = true;
+    started.processor.fxRack.setStockFx(0, -1, stockChainDefaults(), -6.0f);
+    ASSERT_TRUE(started.processor.fxRack.hasAnyActiveFx());
+
+    float loudest = 0.0f;
+    for (int block = 0; block < 3; ++block)
+    {
+        loudest = std::max(loudest, peak(started.block()));
+        EXPECT_LE(engine.playSeconds.load(), engine.takeSeconds.load());
+    }
+    EXPECT_GT(loudest, 0.0f);
+    EXPECT_FALSE(engine.neuralPlaying.load());
+    engine.takeReady = false;
 }
