@@ -20,12 +20,15 @@ void PluckString::prepare(double rate)
     sampleRate = std::max(rate, kMinimumSampleRate);
     offsetFilter.prepare(sampleRate, kOffsetCutoffHz);
     line.assign(kLineLength, 0.0f);
+    lineWritten = false;
     silence();
 }
 
 void PluckString::silence()
 {
-    std::fill(line.begin(), line.end(), 0.0f);
+    if (lineWritten)
+        std::fill(line.begin(), line.end(), 0.0f);
+    lineWritten = false;
     writeIndex = 0;
     counter = 0;
     prev = 0.0f;
@@ -40,6 +43,7 @@ void PluckString::excite(double freq, float velocity, float brightness)
         return;
 
     silence();
+    lineWritten = true;
     // The read must stay inside the line (low end) and span at least a few samples (high end).
     double f = std::clamp(freq, sampleRate / (kLineLength - 4), sampleRate / 4.0);
     period = sampleRate / f - 0.5;

@@ -21,6 +21,9 @@ struct PluckString
     float energy = 0.0f;       // running level estimate
     DcBlocker offsetFilter;    // on the output, set by prepare
     bool active = false;
+    // Whether the line may hold anything but zeros: only excite writes to it, so a string
+    // that was never plucked since it was last zeroed is silenced without touching its line.
+    bool lineWritten = false;
 
     /** Gives the line its storage (zeroed) and the rate max(8000, rate). Not real-time safe. */
     void prepare(double rate);

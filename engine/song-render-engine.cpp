@@ -69,6 +69,9 @@ void SongRenderEngine::prepare(int blockSize, double rate)
     for (auto& voice : voices)
         voice.string.prepare(rate);
     tailHoldSamples = (int) std::ceil(kTailHoldSeconds * rate);
+    for (auto& filters : stemOffsetFilters)
+        for (auto& filter : filters)
+            filter.prepare(rate, kStemOffsetCutoffHz);
     gatherIndex.reserve(kIndexedNotesPerTrack);
     reset();
 }
@@ -84,6 +87,9 @@ void SongRenderEngine::reset()
     gathered = {};
     busTails.fill({});
     stemTails.fill({});
+    for (auto& filters : stemOffsetFilters)
+        for (auto& filter : filters)
+            filter.reset();
     busNeedsClearing.fill(true);
     busHasFontNotes.fill(false);
 }
@@ -167,6 +173,7 @@ void SongRenderEngine::renderBlock(juce::AudioBuffer<float>& out, const Arrangem
     processStems(audible, tempo, n);
 
     duckUnderKicks(stems[4], stems[5], events.kickOffsets.data(), events.kickCount, n, sampleRate, duckLevel);
+    removeStemOffsets(audible, n);
     for (int t = 0; t < kTrackCount; ++t)
         if (audible[(size_t) t] && stemWritten[(size_t) t])
             addStemToMix(out, stems[(size_t) t], n);
@@ -294,6 +301,20 @@ void SongRenderEngine::processBuses(const Arrangement& song, const TrackFlags& a
     }
     if (layerLocked)
         layerFx->lock.exit();
+}
+
+void SongRenderEngine::removeStemOffsets(const TrackFlags& audible, int numSamples)
+{
+    // Last, after the ducking: a duck that starts with every low note would leave an offset.
+    for (int t = 0; t < kTrackCount; ++t)
+    {
+        auto& filters = stemOffsetFilters[(size_t) t];
+        if (!stemWritten[(size_t) t] && !filters[0].ringing() && !filters[1].ringing())
+            continue;
+        for (int c = 0; c < 2; ++c)
+            filters[(size_t) c].process(stems[(size_t) t].getWritePointer(c), numSamples);
+        stemWritten[(size_t) t] = audible[(size_t) t];
+    }
 }
 
 void SongRenderEngine::processStems(const TrackFlags& audible, Tempo tempo, int numSamples)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dc-blocker.h"
 #include "engine/engine-voice.h"
 #include "engine/event-gathering.h"
 #include "engine/vocal-bank-mix-inputs.h"
@@ -32,6 +33,9 @@ public:
     static constexpr int kTrackCount = 8;
     static constexpr int kPartsPerTrack = 8;
     static constexpr int kBusCount = kTrackCount * kPartsPerTrack;
+    // Every stem passes a high-pass this low: it leaves a 30 Hz sub within a few hundredths
+    // of a dB, and a voice's or a chain's standing offset is gone within a beat.
+    static constexpr double kStemOffsetCutoffHz = 3.0;
 
     /** SoundFonts from the user's Instruments folder, then the program's Resources. */
     SongRenderEngine();
@@ -106,6 +110,7 @@ private:
     void processBuses(const Arrangement& song, const TrackFlags& audible, const PartFlags& partMute, double startBeat,
                       double beatsPerSample, Tempo tempo, int numSamples);
     void processStems(const TrackFlags& audible, Tempo tempo, int numSamples);
+    void removeStemOffsets(const TrackFlags& audible, int numSamples);
     void noteChainOutput(TailState& tail, const juce::AudioBuffer<float>& buffer, int numSamples) const;
     void cutTrackVoices(int track, const NoteEvent& note);
     bool anySoundFontActive(int bus) const;
@@ -120,6 +125,8 @@ private:
     std::array<TailState, kBusCount> busTails {};
     std::array<bool, kTrackCount> stemWritten {};
     std::array<TailState, kTrackCount> stemTails {};
+    // Every stem leaves without a standing offset, whichever voice or stage put it there.
+    std::array<std::array<DcBlocker, 2>, kTrackCount> stemOffsetFilters {};
     // Part gains as last read under the part bank's lock, used while another thread holds it.
     float partGain[kPartsPerTrack][kTrackCount] {};
     int tailHoldSamples = 0;

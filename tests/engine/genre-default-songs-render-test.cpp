@@ -25,11 +25,20 @@ struct StemLevels
 {
     double squares = 0.0;
     double peak = 0.0;
+    // Sums weighted by a Hann window over the render: their share of the weights is the
+    // stem's offset, untouched by low notes that the window's edges cut off mid-cycle.
+    std::array<double, 2> weightedSums {};
+    double weights = 0.0;
 };
 
 double decibels(double level)
 {
     return 20.0 * std::log10(level + 1e-30);
+}
+
+double hannWeight(long index, long length)
+{
+    return 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * (double) index / (double) (length - 1));
 }
 
 struct GenreRender
@@ -74,7 +83,10 @@ GenreRender renderOpening(const Arrangement& song, LayerFxBank& partFx, DrumKitL
                     const double x = engine->stems[(size_t) t].getSample(c, i);
                     levels.squares += x * x;
                     levels.peak = std::max(levels.peak, std::abs(x));
+                    levels.weightedSums[(size_t) c] += hannWeight(done + i, total) * x;
                 }
+            for (int i = 0; i < n; ++i)
+                levels.weights += hannWeight(done + i, total);
         }
     }
     return result;
@@ -88,7 +100,7 @@ bool hasNotesInTheOpening(const Arrangement& song, int track)
 }
 } // namespace
 
-TEST(GenreDefaultSongsRender, EveryGenresHatsReachTheMixWhereverTheyHaveNotes)
+TEST(GenreDefaultSongsRender, EveryGenresHatsReachTheMixWhereverTheyHaveNotesAndNoStemCarriesAnOffset)
 {
     // One studio picks every genre in turn, as a user would.
     StudioContext studio;
@@ -99,8 +111,13 @@ TEST(GenreDefaultSongsRender, EveryGenresHatsReachTheMixWhereverTheyHaveNotes)
         auto partFx = std::make_unique<LayerFxBank>();
         const Arrangement loop = default_song::produce(studio, *partFx, genre.id).loop;
         const GenreRender render = renderOpening(loop, *partFx, studio.drumKits);
-        for (const auto& stem : render.stems)
+        for (int t = 0; t < kTrackCount; ++t)
+        {
+            const auto& stem = render.stems[(size_t) t];
             EXPECT_TRUE(std::isfinite(stem.squares));
+            for (double sum : stem.weightedSums)
+                EXPECT_LE(decibels(std::abs(sum) / stem.weights), -60.0) << "stem " << t;
+        }
         if (!hasNotesInTheOpening(loop, kHatsTrack))
             continue;
         ++genresWithHats;

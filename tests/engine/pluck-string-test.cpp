@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -143,4 +144,19 @@ TEST(PluckString, RingsWithoutAnOffsetOnAnyNote)
             }
             EXPECT_LT(std::abs(sum) / std::sqrt(44100.0 * squares), 0.002);
         }
+}
+
+TEST(PluckString, ANewNoteStartsFromAWhollySilentLineAfterARingingOne)
+{
+    PluckString string;
+    string.prepare(44100.0);
+    string.silence();
+    string.excite(20.0, 1.0f, 1.0f);
+    for (int i = 0; i < 3 * PluckString::kLineLength; ++i)
+        string.next();
+    string.silence();
+    string.silence();
+    EXPECT_TRUE(std::all_of(string.line.begin(), string.line.end(), [](float x) { return x == 0.0f; }));
+    string.excite(441.0, 1.0f, 0.5f);
+    EXPECT_TRUE(std::all_of(string.line.begin() + string.writeIndex, string.line.end(), [](float x) { return x == 0.0f; }));
 }

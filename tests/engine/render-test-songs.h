@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/dc-blocker.h"
 #include "engine/song-render-engine.h"
 #include "song/arrangement.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 // Small songs and engines for the render engine tests.
 namespace render_test
@@ -62,6 +65,19 @@ inline void render(SongRenderEngine& engine, juce::AudioBuffer<float>& out, cons
 {
     engine.renderBlock(out, song, flags.mute, flags.solo, flags.partMute, startBeat,
                        bpm < 0.0 ? song.tempo() : Tempo(bpm));
+}
+
+/** The last sample a stem gives out after its offset filter, from a fresh engine, for
+    input held at each value for its number of samples in turn. */
+inline float afterStemOffsetFilter(std::initializer_list<std::pair<float, int>> heldValues)
+{
+    DcBlocker filter;
+    filter.prepare(kRate, SongRenderEngine::kStemOffsetCutoffHz);
+    float output = 0.0f;
+    for (const auto& [value, samples] : heldValues)
+        for (int i = 0; i < samples; ++i)
+            output = filter.next(value);
+    return output;
 }
 
 /** The index of the first sample of either channel above the threshold, or -1. */

@@ -104,7 +104,9 @@ TEST(SongRenderEngine, AKickDucksThe808AndBassStemsButNotTheOthers)
     for (int stem : { 4, 5 })
     {
         EXPECT_NEAR(engine->stems[(size_t) stem].getSample(0, 0), 0.5 * 0.35, 1e-6);
-        EXPECT_NEAR(engine->stems[(size_t) stem].getSample(1, 1), 0.5 * (1.0 - 0.65 * c), 1e-6);
+        // The offset filter comes after the duck.
+        EXPECT_NEAR(engine->stems[(size_t) stem].getSample(1, 1),
+                    afterStemOffsetFilter({ { 0.5f * 0.35f, 1 }, { (float) (0.5 * (1.0 - 0.65 * c)), 1 } }), 1e-6);
     }
     EXPECT_NEAR(engine->stems[6].getSample(0, 0), 0.5, 1e-6);
 }
@@ -120,21 +122,28 @@ TEST(SongRenderEngine, SoloRendersOnlyItsTrackAndMuteSilencesATrack)
     Flags solo;
     solo.solo[6] = true;
     solo.mute[6] = true; // a solo overrides mutes
+    // The stems pass their offset filter, which bends a held value slowly towards zero; a
+    // stem left out of the mix feeds its filter nothing.
     render(*engine, out, song, 0.0, solo);
-    EXPECT_NEAR(out.getSample(0, 100), mixOf(0.2f), 1e-6);
+    EXPECT_NEAR(out.getSample(0, 100), mixOf(afterStemOffsetFilter({ { 0.2f, 101 } })), 1e-6);
 
     render(*engine, out, song, kBlockBeats);
-    EXPECT_NEAR(out.getSample(1, 100), 2.0f * std::tanh(0.65f * 0.3f * 0.5f), 1e-6);
+    EXPECT_NEAR(out.getSample(1, 100),
+                mixOf(afterStemOffsetFilter({ { 0.1f, 101 } }) + afterStemOffsetFilter({ { 0.2f, kBlock + 101 } })),
+                1e-6);
 
     Flags mute;
     mute.mute[4] = true;
     render(*engine, out, song, 2 * kBlockBeats, mute);
-    EXPECT_NEAR(out.getSample(1, 100), mixOf(0.2f), 1e-6);
+    EXPECT_NEAR(out.getSample(1, 100), mixOf(afterStemOffsetFilter({ { 0.2f, 2 * kBlock + 101 } })), 1e-6);
 
     Flags partMute;
     partMute.partMute[6][0] = true;
     render(*engine, out, song, 3 * kBlockBeats, partMute);
-    EXPECT_NEAR(out.getSample(1, 100), mixOf(0.1f), 1e-6);
+    EXPECT_NEAR(out.getSample(1, 100),
+                mixOf(afterStemOffsetFilter({ { 0.1f, kBlock }, { 0.0f, kBlock }, { 0.1f, 101 } })
+                      + afterStemOffsetFilter({ { 0.2f, 3 * kBlock }, { 0.0f, 101 } })),
+                1e-6);
 }
 
 TEST(SongRenderEngine, RenderedPartAudioFollowsTheSongPositionAcrossTheLoop)
@@ -153,7 +162,8 @@ TEST(SongRenderEngine, RenderedPartAudioFollowsTheSongPositionAcrossTheLoop)
     const float stem = engine->stems[6].getSample(0, 0);
     EXPECT_NEAR(stem, 0.5f * 0.25f, 1e-5);
     EXPECT_NEAR(out.getSample(0, 0), mixOf(stem), 1e-6);
-    // Past the end of the audio (beat 2 = 1 s): silent.
+    // Past the end of the audio (beat 2 = 1 s): silent, once the jump has reset the engine.
+    engine->reset();
     render(*engine, out, song, 4.0);
     EXPECT_EQ(engine->stems[6].getMagnitude(0, kBlock), 0.0f);
 }
@@ -173,7 +183,8 @@ TEST(SongRenderEngine, PartGainOfMinus100SilencesTheBusInItsStem)
     EXPECT_EQ(out.getMagnitude(0, kBlock), 0.0f);
     layers.partGainDb[0][6] = -6.0f;
     render(*engine, out, song, kBlockBeats);
-    EXPECT_NEAR(engine->stems[6].getSample(0, 10), 0.3 * std::pow(10.0, -6.0 / 20.0), 1e-5);
+    EXPECT_NEAR(engine->stems[6].getSample(0, 10), afterStemOffsetFilter({ { 0.3f * std::pow(10.0f, -6.0f / 20.0f), 11 } }),
+                1e-5);
 }
 
 TEST(SongRenderEngine, APartChainTailKeepsSoundingAfterItsInputStops)
@@ -229,7 +240,8 @@ TEST(SongRenderEngine, BusyBanksNeverHoldUpTheRenderCall)
         render(*engine, out, song, 0.0);
     }
     // The part gain last read still applies while the part bank is busy.
-    EXPECT_NEAR(engine->stems[6].getSample(0, 10), 0.3 * std::pow(10.0, -6.0 / 20.0), 1e-5);
+    EXPECT_NEAR(engine->stems[6].getSample(0, 10),
+                afterStemOffsetFilter({ { 0.3f * std::pow(10.0f, -6.0f / 20.0f), kBlock + 11 } }), 1e-5);
 }
 
 TEST(SongRenderEngine, SteadyStateRenderingAllocatesNothing)
@@ -301,7 +313,7 @@ TEST(SongRenderEngine, PlugInEffectsRunOnEveryBusAndStemAndWhatTheyMakeIsHeard)
     render(*engine, out, song, 0.0);
     EXPECT_EQ(rack.busCalls, 64);
     EXPECT_EQ(rack.stemCalls, 8);
-    EXPECT_NEAR(out.getSample(1, 300), mixOf(0.25f), 1e-6);
+    EXPECT_NEAR(out.getSample(1, 300), mixOf(afterStemOffsetFilter({ { 0.25f, 301 } })), 1e-6);
 }
 
 TEST(SongRenderEngine, SoundFontReleaseTailsOutliveTheLastEngineVoiceOnTheirBus)
