@@ -27,6 +27,7 @@ inline CloudClientLimits quickLimits()
     CloudClientLimits limits;
     limits.requestTimeoutMs = 5000;
     limits.pollIntervalMs = 5;
+    limits.longestWaitMs = 60000.0; // a wait that never ends fails the test instead of hanging it
     limits.downloadConnectTimeoutMs = 5000;
     return limits;
 }
