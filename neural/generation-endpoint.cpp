@@ -17,7 +17,13 @@ juce::String readGenerationEndpoint()
 {
     const char* configured = std::getenv(kGenerationUrlVariable);
     if (configured != nullptr && *configured != 0)
-        return juce::String::fromUTF8(configured);
+    {
+        // The same address as the one a job records, so a saved take's service still matches.
+        auto base = juce::String::fromUTF8(configured).trim();
+        while (base.endsWithChar('/'))
+            base = base.dropLastCharacters(1);
+        return base;
+    }
     const char* local = std::getenv(kLocalRendererVariable);
     if (local != nullptr && juce::String::fromUTF8(local) == "1")
         return {};

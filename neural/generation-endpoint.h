@@ -8,7 +8,8 @@ namespace generationendpoint
 inline constexpr const char* kGenerationUrlVariable = "VELTOR_GENERATION_URL";
 inline constexpr const char* kLocalRendererVariable = "VELTOR_LOCAL_RENDERER";
 
-/** The generation service for a new take: VELTOR_GENERATION_URL when set and not empty;
+/** The generation service for a new take: VELTOR_GENERATION_URL when set and not empty
+    (trimmed, without trailing "/");
     else empty (the local renderer) when VELTOR_LOCAL_RENDERER is exactly "1"; else the
     account service's base address. */
 juce::String readGenerationEndpoint();

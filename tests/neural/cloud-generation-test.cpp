@@ -202,34 +202,31 @@ TEST(CloudGeneration, stemsThatNeverComeLeaveTheMixPlayingAndPointAtRecover)
     EXPECT_TRUE(take.getChildFile("AI Beat.wav").existsAsFile());
 }
 
-TEST(CloudGeneration, aStopDuringPollingKeepsTheJobForRecovery)
+TEST(CloudGeneration, aStopOrTheLongestWaitKeepsTheJobForRecovery)
 {
-    loopback::HttpServer server;
-    serveWholeJob(server);
-    server.route("GET", pollPath(), json(200, object({ { "status", "running" } })));
-    auto limits = quickLimits();
-    limits.pollIntervalMs = 50;
-    CloudEngine run("cloud-stop", limits);
-    const auto take = run.newTake();
-    ASSERT_TRUE(run.engine.startFreshGeneration(take.getChildFile("request.json"), {}, server.baseUrl(), kBearer));
-    ASSERT_TRUE(server.waitForRequests(3, std::chrono::seconds(30)));
-    run.engine.cancel();
-    ASSERT_TRUE(run.waitForEnd());
-    EXPECT_EQ(run.engine.getStatus(), "Cloud job retained. Use RECOVER to resume.");
-    EXPECT_EQ(takefiles::readObject(take.getChildFile("result.json"))["cloud_job"].toString(), kJobId);
-}
-
-TEST(CloudGeneration, aWaitEndsAfterItsLongestTime)
-{
-    loopback::HttpServer server;
-    serveWholeJob(server);
-    server.route("GET", pollPath(), json(200, object({ { "status", "running" } })));
-    auto limits = quickLimits();
-    limits.longestWaitMs = 0.0;
-    CloudEngine run("cloud-timeout", limits);
-    const auto take = run.generate(server.baseUrl());
-    EXPECT_EQ(run.engine.getStatus(), "Cloud job retained. Use RECOVER to resume.");
-    EXPECT_FALSE((bool) takefiles::readObject(take.getChildFile("result.json"))["success"]);
+    for (const bool stop : { true, false })
+    {
+        loopback::HttpServer server;
+        serveWholeJob(server);
+        server.route("GET", pollPath(), json(200, object({ { "status", "running" } })));
+        auto limits = quickLimits();
+        limits.pollIntervalMs = 50;
+        if (! stop)
+            limits.longestWaitMs = 0.0;
+        CloudEngine run("cloud-retained", limits);
+        const auto take = run.newTake();
+        ASSERT_TRUE(run.engine.startFreshGeneration(take.getChildFile("request.json"), {}, server.baseUrl(), kBearer));
+        if (stop)
+        {
+            ASSERT_TRUE(server.waitForRequests(3, std::chrono::seconds(30)));
+            run.engine.cancel();
+        }
+        ASSERT_TRUE(run.waitForEnd());
+        EXPECT_EQ(run.engine.getStatus(), "Cloud job retained. Use RECOVER to resume.") << stop;
+        const auto result = takefiles::readObject(take.getChildFile("result.json"));
+        EXPECT_EQ(result["cloud_job"].toString(), kJobId);
+        EXPECT_FALSE((bool) result["success"]);
+    }
 }
 
 TEST(CloudGeneration, theRequestedTempoStaysInTheTakeRange)
@@ -301,7 +298,7 @@ TEST(CloudGeneration, withoutSignInOrHttpsNothingIsSent)
 TEST(GenerationEndpoint, theEnvironmentChoosesTheService)
 {
     {
-        const ScopedVariable url("VELTOR_GENERATION_URL", "https://gen.example.com");
+        const ScopedVariable url("VELTOR_GENERATION_URL", " https://gen.example.com// ");
         const ScopedVariable local("VELTOR_LOCAL_RENDERER", "1");
         EXPECT_EQ(generationendpoint::readGenerationEndpoint(), "https://gen.example.com");
     }
@@ -313,4 +310,17 @@ TEST(GenerationEndpoint, theEnvironmentChoosesTheService)
     const ScopedVariable local("VELTOR_LOCAL_RENDERER", "yes");
     const ScopedVariable account("VELTOR_ACCOUNT_API_URL", "https://api.example.com/");
     EXPECT_EQ(generationendpoint::readGenerationEndpoint(), "https://api.example.com");
+}
+
+TEST(CloudGeneration, aJobThatCannotBeRecordedGoesNoFurther)
+{
+    loopback::HttpServer server;
+    serveWholeJob(server);
+    CloudEngine run("cloud-unrecorded");
+    const auto take = run.newTake();
+    ASSERT_TRUE(take.getChildFile("result.json").createDirectory());
+    ASSERT_TRUE(run.engine.startFreshGeneration(take.getChildFile("request.json"), {}, server.baseUrl(), kBearer));
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(run.engine.getStatus(), juce::String("Could not save cloud job identity: ") + kJobId);
+    EXPECT_TRUE(server.requestsTo(pollPath()).empty());
 }

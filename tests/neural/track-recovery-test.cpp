@@ -20,13 +20,19 @@ juce::File savedCloudTake(CloudEngine& run, const juce::String& url, bool withMi
     }
     return take;
 }
+/** The usual job on a loopback service that the configuration names. */
+struct ConfiguredService
+{
+    ConfiguredService() { serveWholeJob(server); }
+    loopback::HttpServer server;
+    ScopedVariable configured { "VELTOR_GENERATION_URL", server.baseUrl() };
+};
 } // namespace
 
 TEST(TrackRecovery, aTakeWithItsMixFetchesOnlyTheTracks)
 {
-    loopback::HttpServer server;
-    serveWholeJob(server);
-    const ScopedVariable service("VELTOR_GENERATION_URL", server.baseUrl());
+    ConfiguredService service;
+    auto& server = service.server;
     CloudEngine run("recover-stems");
     const auto take = savedCloudTake(run, server.baseUrl(), true);
     run.recover(take);
@@ -49,9 +55,8 @@ TEST(TrackRecovery, aTakeWithItsMixFetchesOnlyTheTracks)
 
 TEST(TrackRecovery, aTakeWithoutItsMixFetchesItFirst)
 {
-    loopback::HttpServer server;
-    serveWholeJob(server);
-    const ScopedVariable service("VELTOR_GENERATION_URL", server.baseUrl());
+    ConfiguredService service;
+    auto& server = service.server;
     CloudEngine run("recover-mix");
     const auto take = savedCloudTake(run, server.baseUrl(), false);
     run.recover(take);
@@ -76,9 +81,8 @@ TEST(TrackRecovery, anotherServiceIsRefusedWithoutAnyRequest)
 
 TEST(TrackRecovery, signedOutOrABadRecordAsksForTheOriginalSignIn)
 {
-    loopback::HttpServer server;
-    serveWholeJob(server);
-    const ScopedVariable service("VELTOR_GENERATION_URL", server.baseUrl());
+    ConfiguredService service;
+    auto& server = service.server;
     struct Case
     {
         juce::String bearer;
@@ -168,4 +172,14 @@ TEST(TrackRecovery, aTranscriptionThatIsNotASuccessKeepsTheLoadedTake)
     EXPECT_TRUE(run.saw("MIDI could not be read. Use RECOVER to retry."));
     EXPECT_EQ(run.engine.getStatus(), kIncomplete);
     EXPECT_TRUE(run.loadsSeen().empty());
+}
+
+TEST(TrackRecovery, aConfiguredAddressWithATrailingSlashStillMatchesTheRecordedOne)
+{
+    loopback::HttpServer server;
+    serveWholeJob(server);
+    const ScopedVariable configured("VELTOR_GENERATION_URL", server.baseUrl() + "/");
+    CloudEngine run("recover-slash");
+    run.recover(savedCloudTake(run, server.baseUrl(), true));
+    EXPECT_EQ(run.loadsSeen().size(), 1u);
 }
