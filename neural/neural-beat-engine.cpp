@@ -88,6 +88,18 @@ void NeuralBeatEngine::setStatus(const juce::String& text)
         statusObserver(text);
 }
 
+void NeuralBeatEngine::appendStatus(const juce::String& text)
+{
+    juce::String combined;
+    {
+        const juce::ScopedLock lock(statusLock);
+        status += text;
+        combined = status;
+    }
+    if (statusObserver)
+        statusObserver(combined);
+}
+
 juce::String NeuralBeatEngine::getStatus() const
 {
     const juce::ScopedLock lock(statusLock);

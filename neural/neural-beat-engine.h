@@ -58,13 +58,19 @@ public:
     void cancel();
 
     void setStatus(const juce::String& text);
+    /** Adds text to the end of the status line, read and replaced under the status lock. */
+    void appendStatus(const juce::String& text);
     juce::String getStatus() const;
     juce::File getAudioFile() const;
     juce::File takeFile(const juce::String& name) const;
     juce::var getTakeInfo() const;
     juce::String getAuthHeader() const { return authHeader; }
+    juce::String getGenerationUrl() const { return generationUrl; }
     juce::File getRendererFolder() const { return rendererFolder; }
     juce::File getJobFile() const { return jobFile; }
+
+    /** Runs the take loader on the engine thread; see TakeLoader. */
+    void load(const juce::File& takeFolder, const juce::var& result, const juce::var& transcription, bool secondPass);
 
     NeuralResult copyResult() const;
 
@@ -117,7 +123,6 @@ private:
     bool runRender(const juce::File& takeFolder);
     juce::var runTranscription(const juce::File& takeFolder, bool& cancelled);
     bool isRunningAnyJob() const { return isThreadRunning(); }
-    void load(const juce::File& takeFolder, const juce::var& result, const juce::var& transcription, bool secondPass);
 
     mutable juce::CriticalSection statusLock;
     NeuralResult result;

@@ -98,6 +98,12 @@ bool isPermittedUrl(const juce::String& url)
     return parts.scheme == "https" || (parts.scheme == "http" && isLoopbackHost(parts.host));
 }
 
+bool isLoopbackUrl(const juce::String& url)
+{
+    const auto parts = splitUrl(url);
+    return (parts.scheme == "http" || parts.scheme == "https") && isLoopbackHost(parts.host);
+}
+
 bool isPermittedBaseUrl(const juce::String& url)
 {
     if (!isPermittedUrl(url) || url.containsAnyOf("?#@"))

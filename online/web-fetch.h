@@ -35,6 +35,9 @@ inline constexpr const char* kChartHeaderBlock = "User-Agent: VELTORTromz/2.0 (c
 /** An https address, or a plain-http address of a loopback host (127.x.x.x, localhost, [::1]). */
 bool isPermittedUrl(const juce::String& url);
 
+/** An http or https address whose host is a loopback host. */
+bool isLoopbackUrl(const juce::String& url);
+
 /** A permitted address fit to be a service's base: no user information, query, fragment,
     white space or control character anywhere in it. */
 bool isPermittedBaseUrl(const juce::String& url);

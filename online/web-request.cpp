@@ -18,6 +18,7 @@ struct Transfer
     std::string body;
     std::string location;
     int status = 0;
+    juce::int64 declaredLength = -1;
     const WebBodySink* sink = nullptr;
     bool tooLarge = false;
     bool sinkRefused = false;
@@ -57,12 +58,20 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user)
     if (line.rfind("HTTP/", 0) == 0)
     {
         transfer.location.clear();
+        transfer.declaredLength = -1;
         const auto space = line.find(' ');
         transfer.status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
     }
     constexpr const char* name = "location:";
     if (line.size() > 9 && juce::String(line.substr(0, 9)).equalsIgnoreCase(name))
         transfer.location = line.substr(9);
+    constexpr const char* lengthName = "content-length:";
+    if (line.size() > 15 && juce::String(line.substr(0, 15)).equalsIgnoreCase(lengthName))
+    {
+        const auto digits = juce::String(line.substr(15)).trim();
+        if (digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly("0123456789"))
+            transfer.declaredLength = digits.getLargeIntValue();
+    }
     return length;
 }
 
@@ -137,6 +146,7 @@ WebReply performRequest(const juce::String& url, const std::string* postBody, co
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(juce::jlimit(0L, 999L, status));
+    reply.declaredLength = transfer.declaredLength;
     reply.location = juce::String::fromUTF8(transfer.location.data(), static_cast<int>(transfer.location.size())).trim();
     reply.complete = result == CURLE_OK && !transfer.tooLarge && !transfer.sinkRefused;
     if (reply.complete && sink == nullptr)

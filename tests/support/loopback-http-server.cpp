@@ -42,6 +42,7 @@ const char* reasonPhrase(int status)
     switch (status)
     {
         case 200: return "OK";
+        case 202: return "Accepted";
         case 301: return "Moved Permanently";
         case 302: return "Found";
         case 303: return "See Other";
@@ -212,8 +213,13 @@ std::string HttpServer::baseUrl() const
 
 void HttpServer::route(const std::string& method, const std::string& target, Reply reply)
 {
+    route(method, target, std::vector<Reply> { std::move(reply) });
+}
+
+void HttpServer::route(const std::string& method, const std::string& target, std::vector<Reply> replies)
+{
     const std::lock_guard lock(mutex);
-    routes[{ method, target }] = std::move(reply);
+    routes[{ method, target }] = Script { std::move(replies), 0 };
 }
 
 std::vector<Request> HttpServer::requests() const
@@ -249,12 +255,16 @@ bool HttpServer::waitForRequests(std::size_t count, std::chrono::milliseconds li
     return logged.wait_for(lock, limit, [&] { return log.size() >= count; });
 }
 
-Reply HttpServer::replyFor(const Request& request) const
+Reply HttpServer::replyFor(const Request& request)
 {
     const std::lock_guard lock(mutex);
     for (const auto& target : { request.target, request.path })
-        if (const auto found = routes.find({ request.method, target }); found != routes.end())
-            return found->second;
+        if (auto found = routes.find({ request.method, target }); found != routes.end() && !found->second.replies.empty())
+        {
+            auto& script = found->second;
+            const auto turn = std::min(script.served++, script.replies.size() - 1);
+            return script.replies[turn];
+        }
     return Reply { 404, {}, {}, true };
 }
 

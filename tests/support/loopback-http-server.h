@@ -62,6 +62,8 @@ public:
     /** Answers requests of the method ("GET", "POST", ...) to the target: an exact path and
         query first, then the path alone. Anything else gets 404 with an empty body. */
     void route(const std::string& method, const std::string& target, Reply reply);
+    /** Answers that route with the replies in turn; the last one answers every later request. */
+    void route(const std::string& method, const std::string& target, std::vector<Reply> replies);
 
     /** A copy of the log, in arrival order. */
     std::vector<Request> requests() const;
@@ -76,7 +78,13 @@ public:
 private:
     void serve(std::chrono::steady_clock::time_point deadline);
     void answer(int connection);
-    Reply replyFor(const Request& request) const;
+    Reply replyFor(const Request& request);
+
+    struct Script
+    {
+        std::vector<Reply> replies;
+        std::size_t served = 0;
+    };
 
     int listener = -1;
     int boundPort = 0;
@@ -84,7 +92,7 @@ private:
     int wakeWrite = -1;
     mutable std::mutex mutex;
     mutable std::condition_variable logged;
-    std::map<std::pair<std::string, std::string>, Reply> routes;
+    std::map<std::pair<std::string, std::string>, Script> routes;
     std::vector<Request> log;
     std::thread worker;
 };

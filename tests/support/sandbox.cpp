@@ -32,15 +32,14 @@ void enter()
     setenv("HOME", pattern.c_str(), 1);
     setenv("TMPDIR", temp.c_str(), 1);
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR",
-                              "XDG_DOWNLOAD_DIR", "VELTOR_GENERATION_URL",
-                              "VELTOR_LOCAL_RENDERER", "VELTOR_DRUM_KITS",
+                              "XDG_DOWNLOAD_DIR", "VELTOR_LOCAL_RENDERER", "VELTOR_DRUM_KITS",
                               "VELTOR_DEV_BYPASS_FX", "VELTOR_DEV_BYPASS_STEM_FX", "VELTOR_DEV_BYPASS_MASTER_FX" })
         unsetenv(name);
     // The web sources stay on this machine: a closed loopback port refuses every request.
     for (const char* name : { "VELTOR_SONGBPM_URL", "VELTOR_BPM_DATABASE_URL", "VELTOR_TUNEBAT_API_URL",
                               "VELTOR_TUNEBAT_SITE_URL", "VELTOR_DEEZER_API_URL", "VELTOR_CHART_MIRROR_A_URL",
                               "VELTOR_CHART_MIRROR_B_URL", "VELTOR_MOST_PLAYED_FEEDS_URL",
-                              "VELTOR_ACCOUNT_API_URL", "VELTOR_ADS_PUSH_URL" })
+                              "VELTOR_ACCOUNT_API_URL", "VELTOR_ADS_PUSH_URL", "VELTOR_GENERATION_URL" })
         setenv(name, kClosedLoopbackUrl, 1);
 }
 

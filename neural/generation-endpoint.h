@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Where cloud generation is sent, and who may receive the account's token.
+namespace generationendpoint
+{
+inline constexpr const char* kGenerationUrlVariable = "VELTOR_GENERATION_URL";
+inline constexpr const char* kLocalRendererVariable = "VELTOR_LOCAL_RENDERER";
+
+/** The generation service for a new take: VELTOR_GENERATION_URL when set and not empty
+    (trimmed, without trailing "/");
+    else empty (the local renderer) when VELTOR_LOCAL_RENDERER is exactly "1"; else the
+    account service's base address. */
+juce::String readGenerationEndpoint();
+
+/** An https address (or plain http on a loopback host) with a host and none of "@", "?", "#". */
+bool isAllowedGenerationUrl(const juce::String& url);
+
+/** The account's token is only ever sent to the account service itself: the address must
+    have the account service's origin, or both must be loopback addresses (a service on this
+    machine). */
+bool mayReceiveAccountToken(const juce::String& url);
+
+/** A cloud job id: "gen_" and then letters, digits, "_" or "-", 5 to 99 characters in all. */
+bool isValidCloudJobId(const juce::String& id);
+} // namespace generationendpoint
