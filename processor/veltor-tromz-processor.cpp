@@ -4,6 +4,7 @@
 #include "composer/song-production.h"
 #include "composer/studio-context.h"
 #include "genres/genre-folders.h"
+#include "neural/cloud-jobs.h"
 #include "neural/reference-learning.h"
 #include "neural/take-files.h"
 #include "neural/take-loader.h"
@@ -34,6 +35,8 @@ VeltorTromzProcessor::VeltorTromzProcessor()
       studio(StudioContext::processWide())
 {
     neuralEngine.setTakeLoader(loadNeuralResult);
+    neuralEngine.setCloudJob([](NeuralBeatEngine& engine) { runCloudGeneration(engine); });
+    neuralEngine.setRecoveryJob([](NeuralBeatEngine& engine) { runTrackRecovery(engine); });
     composeFirstSong();
 
     liveEngine.drumKits = &studio.drumKits;
