@@ -15,15 +15,14 @@ using fxdsp::Lanes;
 /** Turns four lanes of four values around: lane i of row t becomes lane t of row i. */
 inline void transpose(Lanes& a, Lanes& b, Lanes& c, Lanes& d)
 {
-    using fxdsp::LaneInts;
-    const Lanes ab0 = __builtin_shuffle(a, b, LaneInts { 0, 4, 1, 5 });
-    const Lanes ab1 = __builtin_shuffle(a, b, LaneInts { 2, 6, 3, 7 });
-    const Lanes cd0 = __builtin_shuffle(c, d, LaneInts { 0, 4, 1, 5 });
-    const Lanes cd1 = __builtin_shuffle(c, d, LaneInts { 2, 6, 3, 7 });
-    a = __builtin_shuffle(ab0, cd0, LaneInts { 0, 1, 4, 5 });
-    b = __builtin_shuffle(ab0, cd0, LaneInts { 2, 3, 6, 7 });
-    c = __builtin_shuffle(ab1, cd1, LaneInts { 0, 1, 4, 5 });
-    d = __builtin_shuffle(ab1, cd1, LaneInts { 2, 3, 6, 7 });
+    const Lanes ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Lanes ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Lanes cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Lanes cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
 
 /** One allpass over a run in which its line neither wraps nor reads what the run writes;

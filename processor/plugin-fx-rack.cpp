@@ -111,8 +111,16 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> PluginFxRack::Clock::getPositi
 
 PluginFxRack::PluginFxRack()
 {
-    formatManager.addDefaultFormats();
     scratch.setSize(2, blockSize);
+}
+
+juce::AudioPluginFormatManager& PluginFxRack::pluginFormats()
+{
+    // The LV2 format reads every installed bundle when it is made: only a rack that loads an
+    // effect pays for that, never the studio's start.
+    if (formatManager.getNumFormats() == 0)
+        formatManager.addDefaultFormats();
+    return formatManager;
 }
 
 PluginFxRack::~PluginFxRack()
@@ -321,7 +329,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginFxRack::createEffect(const juce
     }
 
     bool formatFound = false;
-    for (auto* format : formatManager.getFormats())
+    for (auto* format : pluginFormats().getFormats())
         formatFound = formatFound
                       || (format->getName() == description.pluginFormatName
                           && format->fileMightContainThisPluginType(description.fileOrIdentifier));
@@ -332,7 +340,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginFxRack::createEffect(const juce
     }
 
     juce::String formatError;
-    auto effect = formatManager.createPluginInstance(description, getSampleRate(), getBlockSize(), formatError);
+    auto effect = pluginFormats().createPluginInstance(description, getSampleRate(), getBlockSize(), formatError);
     if (effect == nullptr)
         error = formatError.isNotEmpty() ? formatError : juce::String(kNotLoadedMessage);
     return effect;

@@ -118,6 +118,7 @@ private:
     mutable juce::CriticalSection lock;
     std::map<EffectChannelKey, Slots> hostedSlots;
     std::map<EffectChannelKey, std::unique_ptr<StockFxChain>> stockChains;
+    juce::AudioPluginFormatManager& pluginFormats();
     juce::AudioPluginFormatManager formatManager;
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer noMidi;
