@@ -1,5 +1,7 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "processor/processor-test-support.h"
+
 #include "common/paths.h"
 #include "processor/reference-import.h"
 #include "processor/song-summary.h"
@@ -10,24 +12,16 @@
 
 #include <gtest/gtest.h>
 
+using processortest::drainPool;
+using processortest::bpmParameterOf;
+
 #include <chrono>
 
 #include <unistd.h>
 
 namespace
 {
-int bpmParameter(VeltorTromzProcessor& processor)
-{
-    return dynamic_cast<juce::AudioParameterInt&>(*processor.parameters.getParameter("bpm")).get();
-}
 
-/** Waits until every job posted so far has run: the pool has one worker and runs in order. */
-void drainPool(VeltorTromzProcessor& processor)
-{
-    juce::WaitableEvent done;
-    processor.jobPool.addJob([&done] { done.signal(); });
-    ASSERT_TRUE(done.wait(120000));
-}
 
 /** Runs the message loop until the condition holds or the generous limit passes. */
 template <typename Condition>
@@ -88,7 +82,7 @@ TEST(VeltorTromzProcessorCore, firstStartComposesTrapWithNoTakesAndShowsItsTempo
     EXPECT_GT(processor.song.bars, 0);
     EXPECT_EQ(processor.statusText, processor.songSummaryLine());
     EXPECT_TRUE(processor.statusText.startsWith(processor.song.family + "  |  "));
-    EXPECT_EQ(bpmParameter(processor), processor.song.bpm);
+    EXPECT_EQ(bpmParameterOf(processor), processor.song.bpm);
     EXPECT_EQ(processor.getName(), "VELTOR Tromz");
     EXPECT_EQ(processor.getProgramName(3), "Default");
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 0.4);
@@ -118,7 +112,7 @@ TEST(VeltorTromzProcessorCore, tempoSettersClampAndKeepParameterAndSongEqual)
     {
         processor.setBpm(asked);
         EXPECT_EQ(processor.song.bpm, kept) << asked;
-        EXPECT_EQ(bpmParameter(processor), kept) << asked;
+        EXPECT_EQ(bpmParameterOf(processor), kept) << asked;
         EXPECT_EQ(processor.statusText, processor.songSummaryLine());
     }
     processor.setSongBpm(500);

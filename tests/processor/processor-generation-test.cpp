@@ -1,23 +1,12 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "processor/processor-test-support.h"
 #include "song/notes-signature.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-int bpmParameterOf(VeltorTromzProcessor& processor)
-{
-    return dynamic_cast<juce::AudioParameterInt&>(*processor.parameters.getParameter("bpm")).get();
-}
-
-void drainPool(VeltorTromzProcessor& processor)
-{
-    juce::WaitableEvent done;
-    processor.jobPool.addJob([&done] { done.signal(); });
-    ASSERT_TRUE(done.wait(120000));
-}
-} // namespace
+using processortest::drainPool;
+using processortest::bpmParameterOf;
 
 TEST(ProcessorGeneration, generatedSongsBecomeTakesAndARestoreBringsOneBack)
 {

@@ -1,21 +1,19 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "processor/processor-test-support.h"
+
 #include "project/arrangement-tree.h"
 #include "project/project-folder.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
+using processortest::drainPool;
+
 #include <cmath>
 
 namespace
 {
-void drainPool(VeltorTromzProcessor& processor)
-{
-    juce::WaitableEvent done;
-    processor.jobPool.addJob([&done] { done.signal(); });
-    ASSERT_TRUE(done.wait(120000));
-}
 
 /** A processor whose pool has finished its start-up work when the test ends. */
 struct QuietProcessor
