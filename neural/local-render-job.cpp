@@ -8,9 +8,6 @@
 namespace
 {
 constexpr int kPollIntervalMs = 150;
-constexpr double kRenderLimitMs = 900000.0;
-constexpr double kAdjustLimitMs = 1800000.0;
-constexpr double kTranscribeLimitMs = 1800000.0;
 constexpr int kKilledChildWaitMs = 5000;
 
 double millisecondsSince(double startMs)
@@ -93,7 +90,7 @@ bool NeuralBeatEngine::runAdjustment(const juce::File& takeFolder)
     const double startMs = juce::Time::getMillisecondCounterHiRes();
     while (child.isRunning())
     {
-        if (threadShouldExit() || millisecondsSince(startMs) > kAdjustLimitMs)
+        if (threadShouldExit() || millisecondsSince(startMs) > localLimits.adjustMs)
         {
             child.kill(kKilledChildWaitMs);
             setStatus("Adjustment cancelled; original beat retained.");
@@ -133,7 +130,7 @@ bool NeuralBeatEngine::runRender(const juce::File& takeFolder)
     while (child.isRunning())
     {
         const bool cancelled = threadShouldExit();
-        if (cancelled || millisecondsSince(startMs) > kRenderLimitMs)
+        if (cancelled || millisecondsSince(startMs) > localLimits.renderMs)
         {
             child.kill(kKilledChildWaitMs);
             setStatus(cancelled ? "Cancelled" : "Render timed out. Try a shorter take.");
@@ -186,7 +183,7 @@ juce::var NeuralBeatEngine::runTranscription(const juce::File& takeFolder, bool&
             cancelled = true;
             return {};
         }
-        if (millisecondsSince(startMs) > kTranscribeLimitMs)
+        if (millisecondsSince(startMs) > localLimits.transcribeMs)
         {
             child.kill(kKilledChildWaitMs);
             return {};

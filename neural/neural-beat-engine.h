@@ -9,6 +9,14 @@
 #include <functional>
 #include <optional>
 
+/** How long each local child may run before it is stopped and counts as failed. */
+struct LocalJobLimits
+{
+    double renderMs = 900000.0;
+    double adjustMs = 1800000.0;
+    double transcribeMs = 1800000.0;
+};
+
 /** The one background worker behind GENERATE and its follow-up jobs. A starter writes the
     job while the thread is idle and starts it; the thread reports only through the status
     line and, when a take has loaded, the published result and an incremented serial. */
@@ -34,6 +42,8 @@ public:
     void setTakeLoader(TakeLoader loader) { takeLoader = std::move(loader); }
     void setCloudJob(RemoteJob job) { cloudJob = std::move(job); }
     void setRecoveryJob(RemoteJob job) { recoveryJob = std::move(job); }
+    /** The local children's time limits. Set only while idle. */
+    void setLocalJobLimits(LocalJobLimits limits) { localLimits = limits; }
 
     /** Sees every status text as it is set (on the setting thread); for the tests' record of
         what the status line showed. Set only while idle. */
@@ -138,6 +148,7 @@ private:
     bool recover = false;
     juce::var takeInfo;
 
+    LocalJobLimits localLimits;
     TakeLoader takeLoader;
     RemoteJob cloudJob;
     RemoteJob recoveryJob;

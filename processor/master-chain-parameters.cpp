@@ -1,6 +1,7 @@
 #include "processor/master-chain-parameters.h"
 
 #include "fx/fx-bypass-mask.h"
+#include "fx/mix-fx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,4 +168,16 @@ bool applyToneToMasterEq(ParametricEqState& eq, float tone)
 int masterBypassMaskFromEnvironment()
 {
     return devSwitchFromEnvironment("VELTOR_DEV_BYPASS_MASTER_FX", false) ? fxstage::all : 0;
+}
+
+void configureMasterChain(MixFx& chain, const MasterChainSettings& settings, Tempo tempo)
+{
+    chain.enabled = settings.enabled;
+    const auto& comp = settings.compressor;
+    chain.setCompressor(comp.bypass, comp.thresholdDb, comp.ratio, comp.attackMs, comp.releaseMs, comp.makeupDb,
+                        comp.kneeDb, comp.mix);
+    chain.setDelay(settings.delay);
+    chain.setTempo(tempo);
+    chain.setReverb(settings.reverb);
+    chain.setLimiter(settings.limiter);
 }

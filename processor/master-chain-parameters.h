@@ -2,6 +2,7 @@
 
 #include "fx/eq-settings.h"
 #include "fx/fx-settings.h"
+#include "song/tempo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -52,6 +53,10 @@ private:
 
     std::vector<std::atomic<float>*> values;
 };
+
+/** Gives a master chain the parameters' settings at a tempo: the enable flag, compressor,
+    delay, reverb and limiter. The equaliser is the caller's (it lives under the state lock). */
+void configureMasterChain(MixFx& chain, const MasterChainSettings& settings, Tempo tempo);
 
 /** The tone knob's pull on the master equaliser's mid band: while band 1 is a bell within
     0.15 dB of its starting -0.24 dB and the knob is away from its centre, the band takes

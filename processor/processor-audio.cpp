@@ -16,7 +16,6 @@ namespace
 {
 /** The rack's channel of the whole mix. */
 constexpr int kRackMasterTrack = -1;
-constexpr float kSilentStemDb = -100.0f;
 constexpr int kMidiBytesPerBlock = 8192;
 } // namespace
 
@@ -225,7 +224,7 @@ void VeltorTromzProcessor::processComposedSong(juce::AudioBuffer<float>& buffer,
         for (int track = 0; track < kSongTracks; ++track)
         {
             const float db = mix.stemGainDb[static_cast<size_t>(track)].load(std::memory_order_relaxed);
-            liveEngine.trackGain[static_cast<size_t>(track)] = db <= kSilentStemDb ? 0.0f : juce::Decibels::decibelsToGain(db, kSilentStemDb - 1.0f);
+            liveEngine.trackGain[static_cast<size_t>(track)] = stemGainLinear(db);
         }
         playheadBeats.store(startBeat, std::memory_order_release);
         fxRack.setTransport(true, std::max(bpm, 1.0), startBeat);
@@ -258,22 +257,14 @@ void VeltorTromzProcessor::processComposedSong(juce::AudioBuffer<float>& buffer,
 
 void VeltorTromzProcessor::applyMasterChainSettings(double bpm)
 {
-    const auto settings = masterChain.chainSettings();
-    masterFx.enabled = settings.enabled;
     updateMasterEq();
     {
         const juce::ScopedLock hold(stateLock);
         masterFx.setEq(masterEq);
     }
-    const auto& comp = settings.compressor;
-    masterFx.setCompressor(comp.bypass, comp.thresholdDb, comp.ratio, comp.attackMs, comp.releaseMs, comp.makeupDb,
-                           comp.kneeDb, comp.mix);
-    masterFx.setDelay(settings.delay);
-    masterFx.setTempo(Tempo(bpm));
+    configureMasterChain(masterFx, masterChain.chainSettings(), Tempo(bpm));
     for (auto& chain : stemFx.chains)
         chain.setTempo(Tempo(bpm));
-    masterFx.setReverb(settings.reverb);
-    masterFx.setLimiter(settings.limiter);
 
     if (const float tone = masterChain.tone(); tone >= 0.0f)
     {

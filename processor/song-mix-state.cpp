@@ -138,3 +138,9 @@ int localBpmForReference(const juce::String& reference, ChartStore& charts)
     const juce::String query = resolved.display.isNotEmpty() ? resolved.display : reference;
     return cachedSongBpm(query).bpm;
 }
+
+float stemGainLinear(float db)
+{
+    constexpr float kSilentStemDb = -100.0f;
+    return db > kSilentStemDb ? std::pow(10.0f, db / 20.0f) : 0.0f;
+}

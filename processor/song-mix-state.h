@@ -47,6 +47,9 @@ void setMuted(SongMixState& mix, int track, int part, bool muted);
 /** Stores a track's stem gain, clamped (NaN gives -24); tracks outside 0..7 are ignored. */
 void setStemGainDb(SongMixState& mix, int track, float db);
 
+/** The level a stem gain plays at: silence at or below -100 dB, else 10^(dB/20). */
+float stemGainLinear(float db);
+
 /** A track's stem gain in dB; 0 outside 0..7. */
 float stemGainDb(const SongMixState& mix, int track);
 

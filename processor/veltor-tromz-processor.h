@@ -113,6 +113,11 @@ public:
     bool hasListenAbLock() const;
     /** A copy of the live song, taken under the state lock. */
     Arrangement copyArrangement() const;
+    /** The EXPORT menu's one entry: refuses what cannot be exported now, else copies what the
+        export needs and posts one job. `done` gets the one message (empty on success) on the
+        message thread: before this returns for a refusal, after the job for an export; never
+        once the processor is gone. Message thread. */
+    void exportSong(const juce::File& destination, int type, std::function<void(juce::String)> done);
     /** Gives a MELODY part the instrument rendered from its notes, unless the notes changed
         since (the signature), a neural take is live or the neural engine is busy. */
     void setMelodyPartInstrument(int part, std::shared_ptr<const RenderedInstrument> instrument,

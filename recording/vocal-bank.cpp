@@ -252,15 +252,31 @@ void VocalBank::mixInto(juce::AudioBuffer<float>& out, const SoloState& solo, Fx
 
     for (int slotIndex = 0; slotIndex < count; ++slotIndex)
     {
+        if (isAudible(slotIndex, solo, soloActive))
+            mixSlot(slotIndex, out, numChannels, rack, blockStartSeconds, sampleRate);
+    }
+}
+
+bool VocalBank::isAudible(int slotIndex, const SoloState& solo, bool soloActive) const
+{
+    const Slot& slot = slots[static_cast<size_t>(slotIndex)];
+    if (! hasPlayableTake(slot.take, slot.hasTake.load()) || slot.muted.load())
+        return false;
+    return ! soloActive || solo.vocals[static_cast<size_t>(slotIndex)];
+}
+
+void VocalBank::visitAudibleTakes(const SoloState& solo, const TakeVisitor& visit) const
+{
+    const int count = std::min(slotCount.load(), maxSlots);
+    const bool soloActive = anySoloActive(solo);
+    const juce::ScopedLock hold(lock);
+
+    for (int slotIndex = 0; slotIndex < count; ++slotIndex)
+    {
+        if (! isAudible(slotIndex, solo, soloActive))
+            continue;
         const Slot& slot = slots[static_cast<size_t>(slotIndex)];
-
-        if (! hasPlayableTake(slot.take, slot.hasTake.load()) || slot.muted.load())
-            continue;
-
-        if (soloActive && ! solo.vocals[static_cast<size_t>(slotIndex)])
-            continue;
-
-        mixSlot(slotIndex, out, numChannels, rack, blockStartSeconds, sampleRate);
+        visit(slotIndex, slot.startSeconds, slot.sampleRate, slot.take);
     }
 }
 

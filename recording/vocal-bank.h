@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 /** Up to eight microphone takes recorded against the playing song and mixed back in time
     with it. The bank opens its own input-only device, so vocals can come from another
@@ -64,6 +65,14 @@ public:
     void mixInto(juce::AudioBuffer<float>& out, const SoloState& solo, FxProcessor* rack, double startBeat,
                  Tempo tempo, double sampleRate);
 
+    /** What an offline mix hears of one slot: its take (channel 0 is the voice) and placement. */
+    using TakeVisitor = std::function<void(int slot, double startSeconds, double sampleRate,
+                                           const juce::AudioBuffer<float>& take)>;
+
+    /** Calls visit, in slot order and under the bank's lock, for every take that mixInto would
+        play under these solos: a take with samples, not muted, and soloed when any solo is on. */
+    void visitAudibleTakes(const SoloState& solo, const TakeVisitor& visit) const;
+
     /** Writes a slot's take as a mono 24-bit WAV file and returns its full path, or an empty
         string when the slot has no take or the write failed (any earlier file is kept). */
     juce::String saveTakeWav(int slot, const juce::File& file);
@@ -108,6 +117,7 @@ private:
     };
 
     bool isAddedSlot(int slot) const { return slot >= 0 && slot < slotCount.load(); }
+    bool isAudible(int slotIndex, const SoloState& solo, bool soloActive) const;
     bool beginCapture(int slot, double deviceSampleRate, double startSeconds, double songLengthSeconds);
     void finishFullCapture(int slot);
     void mixSlot(int slotIndex, juce::AudioBuffer<float>& out, int numChannels, FxProcessor* rack,

@@ -329,3 +329,50 @@ TEST(LocalRender, commitPartEditsRefusesAnotherTakeOrMix)
     otherMix.mix = std::make_shared<juce::AudioBuffer<float>>(2, 16);
     EXPECT_FALSE(run.engine.commitPartEdits(otherMix, audioPath));
 }
+
+TEST(LocalRender, aChildPastItsTimeLimitIsKilledAndCountsAsFailed)
+{
+    // Limits far below what a hanging stand-in takes, so each run meets its limit.
+    LocalJobLimits shortLimits;
+    shortLimits.renderMs = 300.0;
+    shortLimits.adjustMs = 300.0;
+    shortLimits.transcribeMs = 300.0;
+
+    struct Case
+    {
+        const char* variable;
+        const char* status;     // the final status; empty: a loaded take
+        size_t loads;
+        bool adjustment;
+    };
+    for (const auto& c : { Case { "STAND_IN_RENDER", "Render timed out. Try a shorter take.", 0, false },
+                           Case { "STAND_IN_ADJUST", "Adjustment cancelled; original beat retained.", 0, true },
+                           Case { "STAND_IN_TRANSCRIBE", "Take loaded", 2, false } })
+    {
+        const StandInMode mode(c.variable, "hang");
+        EngineRun run(juce::String("limit-") + c.variable);
+        run.engine.setLocalJobLimits(shortLimits);
+        juce::File take;
+        if (c.adjustment)
+        {
+            run.engine.takeReady = true;
+            take = takefiles::createTakeFolder(run.renderer);
+            ASSERT_TRUE(run.engine.startAdjustment(take.getChildFile("edit-job.json"), kPython, {}));
+            ASSERT_TRUE(waitForEnd(run.engine));
+        }
+        else
+        {
+            take = run.generate();
+        }
+
+        EXPECT_EQ(run.engine.getStatus(), c.status) << c.variable;
+        const auto loads = run.recorder.loadsSeen();
+        ASSERT_EQ(loads.size(), c.loads) << c.variable;
+        if (c.loads == 2)
+            EXPECT_FALSE(loads[1].hasTranscription) << c.variable;
+        // A child stopped before it wrote its process id is gone as well.
+        const pid_t child = take.getChildFile("stand-in.pid").loadFileAsString().getIntValue();
+        if (child > 0)
+            EXPECT_EQ(::kill(child, 0), -1) << c.variable;
+    }
+}

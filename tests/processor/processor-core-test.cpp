@@ -14,6 +14,7 @@
 
 using processortest::drainPool;
 using processortest::bpmParameterOf;
+using processortest::pumpUntil;
 
 #include <chrono>
 
@@ -23,14 +24,6 @@ namespace
 {
 
 
-/** Runs the message loop until the condition holds or the generous limit passes. */
-template <typename Condition>
-bool pumpUntil(Condition condition)
-{
-    for (int round = 0; round < 1200 && !condition(); ++round)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    return condition();
-}
 
 juce::File writeBytes(const juce::File& file, juce::int64 size)
 {

@@ -1,7 +1,7 @@
 #include "project/full-export.h"
 
 #include "composer/studio-context.h"
-#include "export-test-files.h"
+#include "support/export-test-files.h"
 #include "fake-export-rack.h"
 #include "support/default-song.h"
 #include "support/sandbox.h"

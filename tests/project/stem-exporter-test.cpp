@@ -1,7 +1,7 @@
 #include "project/export-names.h"
 #include "project/stem-exporter.h"
 
-#include "export-test-files.h"
+#include "support/export-test-files.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "project/take-exports.h"
 
 #include "common/atomic-wav-file.h"
-#include "export-test-files.h"
+#include "support/export-test-files.h"
 #include "fake-export-rack.h"
 #include "support/sandbox.h"
 #include "support/small-disk.h"

@@ -1,10 +1,12 @@
-"""Stand-in for the adjustment: STAND_IN_ADJUST = ok | fail | fail-silent."""
+"""Stand-in for the adjustment: STAND_IN_ADJUST = ok | fail | fail-silent | hang."""
 import sys
 
 sys.path.insert(0, __import__("os").path.dirname(__file__))
 import stand_in_common as take  # noqa: E402
 
 behaviour = take.mode("STAND_IN_ADJUST")
+if behaviour == "hang":
+    take.hang_until_killed()
 take.status("Adjusting beat: 50% complete")
 if behaviour == "fail":
     take.write_json("edit-error.json", {"error": "key unknown"})
