@@ -1,7 +1,8 @@
 #pragma once
 
+#include "support/host-display.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 // Descriptions of real effects for the suites that load them into the effect rack: the test
 // bench's VST3 gain effect (built with the tests) and an LV2 effect that Debian installs.
@@ -11,9 +12,7 @@ inline constexpr const char* mdaStereoUri = "http://drobilla.net/plugins/mda/Ste
 
 inline juce::PluginDescription describeFirst(juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier)
 {
-    // Connect to the display before the plug-in does: a plug-in with its own copy of the
-    // framework puts back, when it unloads, the X error handler it found, which must be ours.
-    juce::Desktop::getInstance().getDisplays();
+    testdisplay::openBeforePlugins();
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, fileOrIdentifier);
     return found.isEmpty() ? juce::PluginDescription() : *found[0];
