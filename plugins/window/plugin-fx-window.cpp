@@ -15,6 +15,8 @@ constexpr int rowHeight = 36;
 constexpr int rowPitch = 40;
 constexpr int messageRowHeight = 40;
 
+static_assert(effectCategoryNames.size() == effectCategoryCount);
+
 constexpr std::array<const char*, stockButtonCount> stockPageNames { "EQ", "COMPRESSOR", "DELAY", "REVERB",
                                                                      "LIMITER" };
 constexpr const char* slotHelp =
