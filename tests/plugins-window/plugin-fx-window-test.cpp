@@ -240,3 +240,11 @@ TEST_F(WindowFixture, scanPluginsFollowsTheDiscoveryAndForcesAFullPass)
     fx.scanButton.onClick();
     EXPECT_EQ(effects.scansStarted, std::vector<bool>({ true }));
 }
+
+TEST_F(WindowFixture, theWindowDimsWhatLiesBehindAndItsPanelIsNearlyBlack)
+{
+    auto& fx = open();
+    const juce::Image image = fx.createComponentSnapshot(fx.getLocalBounds(), false);
+    EXPECT_EQ(image.getPixelAt(10, 10).getARGB(), 0xA6000000u);
+    EXPECT_EQ(image.getPixelAt(80, 115).getARGB(), 0xFF0C0C0Fu);
+}
