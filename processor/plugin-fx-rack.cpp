@@ -433,6 +433,34 @@ SavedEffectSlot PluginFxRack::slotContents(int track, int part, unsigned slot) c
     return hosted->second[slot].saved;
 }
 
+HostedEffectSlot PluginFxRack::hostedSlot(int track, int part, unsigned slot) const
+{
+    const juce::ScopedLock hold(lock);
+    auto hosted = hostedSlots.find({ track, part });
+    if (slot >= (unsigned) effectSlotsPerChannel || hosted == hostedSlots.end())
+        return {};
+    const HostedEffectSlot& found = hosted->second[slot];
+    return { SavedEffectSlot(found.saved), found.instance };
+}
+
+float PluginFxRack::stockVolumeDb(int track, int part) const
+{
+    const juce::ScopedLock hold(lock);
+    if (auto stock = stockChains.find({ track, part }); stock != stockChains.end())
+        return stock->second->volume;
+    return 0.0f;
+}
+
+bool PluginFxRack::readStockChain(int track, int part, const std::function<void(const MixFx&)>& reader) const
+{
+    const juce::ScopedLock hold(lock);
+    auto stock = stockChains.find({ track, part });
+    if (stock == stockChains.end())
+        return false;
+    reader(stock->second->chain);
+    return true;
+}
+
 EffectRackContents PluginFxRack::contents() const
 {
     struct Running

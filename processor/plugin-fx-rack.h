@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -84,6 +85,16 @@ public:
 
     /** A copy of one slot's saved fields (an empty slot when there is none). */
     SavedEffectSlot slotContents(int track, int part, unsigned slot) const;
+
+    /** A copy of one slot with its running effect shared (an empty slot when there is none). */
+    HostedEffectSlot hostedSlot(int track, int part, unsigned slot) const;
+
+    /** The channel's stock volume in dB; 0 when it has no chain. */
+    float stockVolumeDb(int track, int part) const;
+
+    /** Calls `reader` with the channel's stock chain while the rack is locked; false, without
+        calling it, when the channel has no chain. */
+    bool readStockChain(int track, int part, const std::function<void(const MixFx&)>& reader) const;
 
     /** What is saved of the whole rack; running effects are asked for their current state. */
     EffectRackContents contents() const;

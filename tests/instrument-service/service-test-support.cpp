@@ -1,6 +1,7 @@
 #include "service-test-support.h"
 
 #include "common/paths.h"
+#include "support/host-display.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 
 namespace servicetest
 {
-void ignoreXErrorsAsAnApplicationWould();
-
 namespace
 {
 constexpr int kTicksPerQuarter = 960;
@@ -23,11 +22,7 @@ constexpr const char* kLv2PathVariable = "LV2_PATH";
 class HostDisplayEnvironment final : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        juce::Desktop::getInstance().getDisplays();
-        ignoreXErrorsAsAnApplicationWould();
-    }
+    void SetUp() override { testdisplay::openBeforePlugins(); }
 };
 
 [[maybe_unused]] auto* const hostDisplay = ::testing::AddGlobalTestEnvironment(new HostDisplayEnvironment());

@@ -1,6 +1,7 @@
 #include "processor/plugin-fx-rack.h"
 
 #include "project/plugin-fx-tree.h"
+#include "support/test-effects.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,35 +13,9 @@
 namespace
 {
 constexpr double kRate = 44100.0;
-constexpr const char* kMdaStereo = "http://drobilla.net/plugins/mda/Stereo";
-
-juce::PluginDescription describeFirst(juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier)
-{
-    // Connect to the display before the plug-in does: a plug-in with its own copy of the
-    // framework puts back, when it unloads, the X error handler it found, which must be ours.
-    juce::Desktop::getInstance().getDisplays();
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, fileOrIdentifier);
-    return found.isEmpty() ? juce::PluginDescription() : *found[0];
-}
-
-juce::PluginDescription gainEffect()
-{
-    juce::VST3PluginFormat format;
-    return describeFirst(format, VELTOR_TEST_GAIN_VST3);
-}
-
-juce::PluginDescription latencyProbe()
-{
-    juce::VST3PluginFormat format;
-    return describeFirst(format, VELTOR_TEST_LATENCY_VST3);
-}
-
-juce::PluginDescription mdaStereo()
-{
-    juce::LV2PluginFormat format;
-    return describeFirst(format, kMdaStereo);
-}
+using testeffects::gainEffect;
+using testeffects::latencyProbe;
+using testeffects::mdaStereo;
 
 // The state a host gets from the gain effect set to this gain.
 juce::MemoryBlock gainState(float gain)
