@@ -56,7 +56,10 @@ bool isOpenableLink(const juce::String& link)
         return false;
     for (const auto* scheme : kWebSchemes)
         if (link.startsWithIgnoreCase(scheme))
-            return juce::URL(link).getDomain().isNotEmpty();
+            return link.substring(juce::String(scheme).length()).upToFirstOccurrenceOf("/", false, false)
+                .upToFirstOccurrenceOf("?", false, false)
+                .upToFirstOccurrenceOf("#", false, false)
+                .isNotEmpty();
     return false;
 }
 

@@ -155,7 +155,7 @@ TEST(LoginOverlay, bothSignUpButtonsOpenTheSignUpPage)
     for (const auto* id : { "createAccount", "webSignUp" })
         dynamic_cast<juce::Button&>(rig.part(id)).onClick();
     const juce::String page = juce::String(LoginOverlay::kWebSiteOrigin) + "/signup";
-    EXPECT_EQ(rig.opened, juce::StringArray({ page, page }));
+    EXPECT_EQ(rig.opened, juce::StringArray(page, page));
     EXPECT_TRUE(page.startsWith("https://"));
 }
 
@@ -180,7 +180,7 @@ TEST(SignInPanelLayout, theStatusLineGetsItsFullHeightInsideThePanelAndEveryMess
     EXPECT_LE(font.getHeight(), static_cast<float>(layout.statusLine.getHeight() - 2));
     // The label keeps 5 pixels on either side of its text.
     const float room = static_cast<float>(layout.statusLine.getWidth() - 10);
-    for (const juce::String message : { juce::String(LoginOverlay::kEnterBoth), kSigningIn,
+    for (const juce::String& message : { juce::String(LoginOverlay::kEnterBoth), kSigningIn,
                                         juce::String(signin::kUnreachable), juce::String(signin::kInvalidReply),
                                         juce::String(signin::kMissingToken), juce::String(signin::kAddressRefused),
                                         juce::String(LoginOverlay::kWelcome) + "someone.with.a.long.name@example.test" })
