@@ -51,8 +51,11 @@ int main()
     });
 
     // Each processor is destroyed outside the timed stretch: destruction waits for the
-    // start-up's background jobs, which are not part of the start.
+    // start-up's background jobs, which are not part of the start. The first one also loads
+    // what the process keeps for every later one (the built-in kits and fonts): that is the
+    // program's own start, shown apart.
     std::vector<double> startTimes;
+    double firstStartSeconds = 0.0;
     {
         benchhome::QuietStdout quiet;
         for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
@@ -60,6 +63,8 @@ int main()
             const auto start = std::chrono::steady_clock::now();
             auto processor = std::make_unique<VeltorTromzProcessor>();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (run == 0)
+                firstStartSeconds = seconds;
             if (run >= kWarmUpRuns)
                 startTimes.push_back(seconds);
         }
@@ -71,5 +76,7 @@ int main()
     std::printf("processor start to first song %8.3f ms, composition alone %8.3f ms, ratio %.2f  target < %.1f: %s\n",
                 startSeconds * 1000.0, composeSeconds * 1000.0, ratio, kTargetRatio,
                 ratio < kTargetRatio ? "met" : "MISSED");
+    std::printf("first processor of the process (loads the built-in kits and fonts) %8.3f ms\n",
+                firstStartSeconds * 1000.0);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/regular-file.h"
+#include "instruments/font-store.h"
 
 #include <cmath>
 
@@ -127,12 +128,17 @@ bool OpenInstruments::loadSlot(FontId slot, const juce::String& fileName)
     for (const auto& copy : copiesOf(fileName))
     {
         juce::String error;
-        auto master = sf2::Synthesiser::load(copy, sf2::AttenuationRule::tenthScale, error);
-        if (master == nullptr)
+        // The program's own fonts never change while it runs, so every engine shares one load
+        // of each; a copy in the user's folder is read afresh, as the user may just have replaced it.
+        const bool builtIn = copy.isAChildOf(paths::resourcesFolder().getChildFile(kInstrumentsFolderName));
+        auto font = builtIn ? sf2::sharedFontData(copy, sf2::AttenuationRule::tenthScale, error)
+                            : sf2::loadFontData(copy, sf2::AttenuationRule::tenthScale, error);
+        if (font == nullptr)
         {
             juce::Logger::writeToLog(kCopyNotLoadedLogText + copy.getFullPathName() + " (" + error + ")");
             continue;
         }
+        auto master = std::make_unique<sf2::Synthesiser>(std::move(font));
         setOutputFormat(*master, sampleRate);
         fonts[(size_t) slot] = std::move(master);
         fontFiles[(size_t) slot] = copy.getFileName();

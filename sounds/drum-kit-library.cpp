@@ -10,6 +10,7 @@
 #include "genres/genre-folders.h"
 #include "sounds/drum-classification.h"
 #include "sounds/eight08-calibration.h"
+#include "sounds/kit-tunings.h"
 #include "sounds/sample-pitch.h"
 
 #include <algorithm>
@@ -111,6 +112,67 @@ juce::File folderFromText(const juce::String& text)
 juce::String readSmallTextFile(const juce::File& file)
 {
     return regularfile::readText(file, kLargestTextFileBytes).value_or(juce::String());
+}
+
+LoadedSample loadTunedKitSample(DrumKitLibrary& library, const juce::String& path, const StoredTuning* storedTuning)
+{
+    auto& sampleCache = library.sampleCache;
+    if (auto cached = sampleCache.find(path); cached != sampleCache.end())
+        return cached->second;
+
+    if (!juce::File::isAbsolutePath(path))
+        return {};
+    const juce::File file(path);
+    const juce::String role = drumRoleFromFileName(file);
+    const bool isFx = path.contains(kFxSamplesMarker);
+    const auto opened = audiofile::open(file, {kLargestDecodedSampleBytes, longestLoadedSeconds(role, isFx)});
+    if (opened.reader == nullptr)
+        return {};
+    const juce::AudioFormatReader& reader = *opened.reader;
+
+    const int length = static_cast<int>(reader.lengthInSamples);
+    auto buffer = std::make_shared<juce::AudioBuffer<float>>(static_cast<int>(reader.numChannels), length);
+    if (!audiofile::decode(*opened.reader, *buffer))
+        return {};
+
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
+        peak = std::max(peak, buffer->getMagnitude(channel, 0, length));
+    if (peak > kSilentPeak)
+    {
+        const float target = peakTargetFor(role);
+        if (peak > target)
+            buffer->applyGain(target / peak);
+    }
+
+    LoadedSample sample;
+    sample.audio = buffer;
+    sample.sampleRate = reader.sampleRate;
+    sample.path = path;
+    sample.name = file.getFileNameWithoutExtension();
+
+    if (role == "808")
+    {
+        ensureEight08CalibrationLoaded(library.eight08Calibration);
+        const Eight08Profile profile = lookupEight08Profile(library.eight08Calibration, path);
+        sample.rootNote = profile.rootNote;
+        sample.fineTuneCents = profile.fineTuneCents;
+        sample.usableLow = profile.usableLow;
+        sample.usableHigh = profile.usableHigh;
+        sample.prefersGlide = profile.prefersGlide;
+        sample.tuned = true;
+    }
+    else if (!isFx && storedTuning != nullptr)
+    {
+        applyStoredTuning(sample, *storedTuning);
+    }
+    else if (!isFx)
+    {
+        tuneSampleByPitch(sample);
+    }
+
+    sampleCache[path] = sample;
+    return sample;
 }
 } // namespace
 
@@ -230,9 +292,10 @@ void DrumKitLibrary::loadBuiltInKits()
         return;
     for (const auto& kitFolder : folderlisting::subFoldersOf(kits))
     {
+        const KitTunings tunings = readKitTunings(kitFolder);
         for (const auto& file : folderlisting::filesIn(kitFolder, {".wav"}))
         {
-            LoadedSample sample = loadKitSample(file.getFullPathName());
+            LoadedSample sample = loadTunedKitSample(*this, file.getFullPathName(), tunings.find(file));
             if (sample.hasAudio())
                 builtInSamples[kitIndexKey(kitFolder.getFileName(), file.getFileNameWithoutExtension())] = sample;
         }
@@ -286,59 +349,9 @@ void DrumKitLibrary::readEight08SelectionProfile()
 
 LoadedSample DrumKitLibrary::loadKitSample(const juce::String& path)
 {
-    if (auto cached = sampleCache.find(path); cached != sampleCache.end())
-        return cached->second;
-
-    if (!juce::File::isAbsolutePath(path))
-        return {};
-    const juce::File file(path);
-    const juce::String role = drumRoleFromFileName(file);
-    const bool isFx = path.contains(kFxSamplesMarker);
-    const auto opened = audiofile::open(file, {kLargestDecodedSampleBytes, longestLoadedSeconds(role, isFx)});
-    if (opened.reader == nullptr)
-        return {};
-    const juce::AudioFormatReader& reader = *opened.reader;
-
-    const int length = static_cast<int>(reader.lengthInSamples);
-    auto buffer = std::make_shared<juce::AudioBuffer<float>>(static_cast<int>(reader.numChannels), length);
-    if (!audiofile::decode(*opened.reader, *buffer))
-        return {};
-
-    float peak = 0.0f;
-    for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
-        peak = std::max(peak, buffer->getMagnitude(channel, 0, length));
-    if (peak > kSilentPeak)
-    {
-        const float target = peakTargetFor(role);
-        if (peak > target)
-            buffer->applyGain(target / peak);
-    }
-
-    LoadedSample sample;
-    sample.audio = buffer;
-    sample.sampleRate = reader.sampleRate;
-    sample.path = path;
-    sample.name = file.getFileNameWithoutExtension();
-
-    if (role == "808")
-    {
-        ensureEight08CalibrationLoaded(eight08Calibration);
-        const Eight08Profile profile = lookupEight08Profile(eight08Calibration, path);
-        sample.rootNote = profile.rootNote;
-        sample.fineTuneCents = profile.fineTuneCents;
-        sample.usableLow = profile.usableLow;
-        sample.usableHigh = profile.usableHigh;
-        sample.prefersGlide = profile.prefersGlide;
-        sample.tuned = true;
-    }
-    else if (!isFx)
-    {
-        tuneSampleByPitch(sample);
-    }
-
-    sampleCache[path] = sample;
-    return sample;
+    return loadTunedKitSample(*this, path, nullptr);
 }
+
 
 DrumKitLibrary::PlaybackReader::PlaybackReader(DrumKitLibrary& libraryToRead)
     : library(libraryToRead)

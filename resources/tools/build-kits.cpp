@@ -5,7 +5,10 @@
 
 #include "common/atomic-wav-file.h"
 #include "common/audio-file-reader.h"
+#include "sounds/drum-classification.h"
+#include "sounds/drum-kit-library.h"
 #include "sounds/kit-styles.h"
+#include "sounds/kit-tunings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -272,6 +275,20 @@ const PaletteOfStyle* paletteOf(std::string_view style)
     return nullptr;
 }
 
+// Tunes the kit's hits exactly as the kit loader does and keeps the result beside them. The
+// 808 is tuned by its calibration at load, never measured, so it is left out.
+bool writeTunings(const juce::File& folder, const juce::StringArray& fileNames)
+{
+    Eight08CalibrationStore noCalibration;
+    DrumKitLibrary loader(noCalibration);
+    const juce::ScopedLock guard(loader.lock);
+    std::vector<LoadedSample> samples;
+    for (const auto& name : fileNames)
+        if (const juce::File file = folder.getChildFile(name); drumRoleFromFileName(file) != "808")
+            samples.push_back(loader.loadKitSample(file.getFullPathName()));
+    return writeKitTunings(folder, samples);
+}
+
 int fail(const juce::String& message)
 {
     std::fprintf(stderr, "veltor-build-kits: %s\n", message.toRawUTF8());
@@ -321,6 +338,9 @@ int main(int argc, char* argv[])
             producedNames.add(target.getFileName());
             ++written;
         }
+        if (!writeTunings(folder, producedNames))
+            return fail("cannot write " + folder.getChildFile(kKitTuningsFileName).getFullPathName());
+        producedNames.add(kKitTuningsFileName);
         // Files left from an older table would otherwise linger as extra variants.
         for (const auto& stale : folder.findChildFiles(juce::File::findFiles, false, "*"))
             if (!producedNames.contains(stale.getFileName()))

@@ -1,5 +1,6 @@
 #include "sounds/kit-sample-choice.h"
 #include "sounds/kit-styles.h"
+#include "sounds/kit-tunings.h"
 
 #include <gtest/gtest.h>
 
@@ -51,4 +52,27 @@ TEST(BuiltInKits, closedHatsStayShortAndEverySampleIsLevelLimited)
         for (int channel = 0; channel < sample.audio->getNumChannels(); ++channel)
             EXPECT_LE(sample.audio->getMagnitude(channel, 0, sample.audio->getNumSamples()), 0.7801f) << key;
     }
+}
+
+TEST(BuiltInKits, eachKitCarriesTheTuningsThatMeasuringItsHitsGives)
+{
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary loaded { calibration };
+    loaded.ensureKitsLoaded();
+    DrumKitLibrary measuring { calibration };
+    const juce::ScopedLock guard(loaded.lock);
+    const juce::ScopedLock measuringGuard(measuring.lock);
+    int compared = 0;
+    for (const auto& [key, sample] : loaded.builtInSamples)
+    {
+        if (key.endsWith("|808"))
+            continue;
+        ASSERT_NE(readKitTunings(juce::File(sample.path).getParentDirectory()).find(juce::File(sample.path)), nullptr) << key;
+        const LoadedSample measured = measuring.loadKitSample(sample.path);
+        EXPECT_EQ(sample.tuned, measured.tuned) << key;
+        EXPECT_EQ(sample.rootNote, measured.rootNote) << key;
+        EXPECT_EQ(sample.fineTuneCents, measured.fineTuneCents) << key;
+        ++compared;
+    }
+    EXPECT_GE(compared, (int) kitStyles().size() * 10);
 }
