@@ -9,6 +9,7 @@
 #include <vector>
 
 class NeuralBeatEngine;
+struct NeuralResult;
 class PluginFxRack;
 class VocalBank;
 

@@ -369,10 +369,14 @@ TEST(LocalRender, aChildPastItsTimeLimitIsKilledAndCountsAsFailed)
         const auto loads = run.recorder.loadsSeen();
         ASSERT_EQ(loads.size(), c.loads) << c.variable;
         if (c.loads == 2)
+        {
             EXPECT_FALSE(loads[1].hasTranscription) << c.variable;
+        }
         // A child stopped before it wrote its process id is gone as well.
         const pid_t child = take.getChildFile("stand-in.pid").loadFileAsString().getIntValue();
         if (child > 0)
+        {
             EXPECT_EQ(::kill(child, 0), -1) << c.variable;
+        }
     }
 }
