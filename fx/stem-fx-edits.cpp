@@ -85,29 +85,29 @@ void storeReverb(StemFxParams& p, const ReverbSettings& reverb)
     p.reverbBypass = held.bypass;
 }
 
-LimiterSettings limiterOf(const StemFxParams& p)
+const EqBand flatBands[3] = { { eqtype::lowShelf, 180.0f, 0.0f, 0.7f, 0, false },
+                              { eqtype::bell, 1200.0f, 0.0f, 0.8f, 0, false },
+                              { eqtype::highShelf, 3200.0f, 0.0f, 0.7f, 0, false } };
+} // namespace
+
+LimiterSettings stemLimiterSettings(const StemFxParams& p)
 {
     return { p.limitInput, p.limitCeil, p.limitRelease, p.limitLookahead, p.limitStereoLink,
              p.limitTruePeak, p.limitOutputDb, p.limitBypass, p.limitAutoRelease };
 }
 
-DelaySettings delayOf(const StemFxParams& p)
+DelaySettings stemDelaySettings(const StemFxParams& p)
 {
     return { p.delayTime, p.delaySync, p.delayDivision, p.delayFeedback, p.delayMix, p.delayWidth,
              p.delayPingPong, p.delayLowCut, p.delayHighCut, p.delayOutputDb, p.delayBypass };
 }
 
-ReverbSettings reverbOf(const StemFxParams& p)
+ReverbSettings stemReverbSettings(const StemFxParams& p)
 {
     return { p.reverbType, p.reverbPreDelayMs, p.reverbSync, p.reverbDivision, p.reverbDecaySec,
              p.reverbRoom, p.reverbDamp, p.reverbLowCut, p.reverbHighCut, p.reverbWidth,
              p.reverbEarly, p.reverbWet, p.reverbOutputDb, p.reverbBypass };
 }
-
-const EqBand flatBands[3] = { { eqtype::lowShelf, 180.0f, 0.0f, 0.7f, 0, false },
-                              { eqtype::bell, 1200.0f, 0.0f, 0.8f, 0, false },
-                              { eqtype::highShelf, 3200.0f, 0.0f, 0.7f, 0, false } };
-} // namespace
 
 bool keepsTimeEffectsDry(TrackId channel)
 {
@@ -158,7 +158,7 @@ void commitStemCompressor(StemFxParams& p, const StemCompressorControls& c)
 
 void commitStemDelay(StemFxParams& p, const StemDelayControls& c)
 {
-    DelaySettings delay = delayOf(p);
+    DelaySettings delay = stemDelaySettings(p);
     delay.timeMs = c.timeMs;
     delay.feedback = c.feedback;
     delay.mix = c.mix;
@@ -176,7 +176,7 @@ void commitStemDelay(StemFxParams& p, const StemDelayControls& c)
 
 void commitStemReverb(StemFxParams& p, const StemReverbControls& c)
 {
-    ReverbSettings reverb = reverbOf(p);
+    ReverbSettings reverb = stemReverbSettings(p);
     reverb.preDelayMs = c.preDelayMs;
     reverb.decaySec = c.decaySec;
     reverb.size = c.size;
@@ -275,7 +275,7 @@ void applyStemLimiterPreset(StemFxParams& p, const juce::String& presetName)
 {
     if (isDefaultPreset(presetName))
     {
-        storeLimiter(p, limiterOf(StemFxParams {}));
+        storeLimiter(p, stemLimiterSettings(StemFxParams {}));
     }
     else
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/fx-settings.h"
 #include "fx/stem-fx-params.h"
 
 #include <juce_core/juce_core.h>
@@ -8,6 +9,11 @@
 // row stores, what the resets and presets leave behind, and how the equaliser's bands are
 // added, removed and reset. Every rule that the panel reports with fresh knob positions
 // recomputes them itself, so a caller only has to pass the record on.
+
+// A channel's delay, reverb and limiter as the stage settings records, unclamped.
+DelaySettings stemDelaySettings(const StemFxParams& params);
+ReverbSettings stemReverbSettings(const StemFxParams& params);
+LimiterSettings stemLimiterSettings(const StemFxParams& params);
 
 /** The kick and 808 channels: their delay and reverb presets stay drier. */
 bool keepsTimeEffectsDry(TrackId channel);
