@@ -320,11 +320,6 @@ void resetEqBand(EqBand& band)
         band.slope = 0;
 }
 
-bool eqBandHasGain(int type)
-{
-    return type == eqtype::bell || type == eqtype::lowShelf || type == eqtype::highShelf;
-}
-
 bool eqBandHasSlope(int type)
 {
     return type == eqtype::lowPass || type == eqtype::highPass;

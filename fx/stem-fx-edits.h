@@ -125,8 +125,6 @@ int deleteEqBand(ParametricEqState& state, int band);
     its type and frequency stay. */
 void resetEqBand(EqBand& band);
 
-/** Bell and shelf bands have a gain; pass and notch bands do not use it. */
-bool eqBandHasGain(int type);
 /** Only low and high pass bands have a slope. */
 bool eqBandHasSlope(int type);
 

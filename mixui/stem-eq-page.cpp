@@ -2,6 +2,7 @@
 
 #include "editor/theme/theme-palette.h"
 #include "fx/stem-fx-edits.h"
+#include "mixui/eq-graph-model.h"
 
 #include <algorithm>
 
@@ -189,11 +190,10 @@ void StemMixFxPanel::refreshEqGraph()
 
     const bool onPage = page == stempage::eq;
     const bool bandExists = isBand(selectedBand);
-    const int type = bandExists ? params.eq.bands[selectedBand].type : eqtype::bell;
-    const bool showsSlope = onPage && bandExists && eqBandHasSlope(type);
+    const bool showsSlope = onPage && bandExists && eqBandHasSlope(params.eq.bands[selectedBand].type);
     slopeCaption.setVisible(showsSlope);
     slopeBox.setVisible(showsSlope);
-    const bool hasGain = bandExists && eqBandHasGain(type);
+    const bool hasGain = bandExists && eqBandHasGain(params.eq.bands[selectedBand]);
     bandRows[bandGain].slider.setEnabled(hasGain);
     bandRows[bandGain].caption.setVisible(hasGain && onPage);
     bandRows[bandGain].slider.setVisible(hasGain && onPage);
