@@ -26,7 +26,11 @@ constexpr int plate = 2;
 constexpr int hall = 3;
 constexpr int ambient = 4;
 constexpr int spring = 5;
+constexpr int count = 6;
 } // namespace reverbtype
+
+/** Display names of the reverb types 0..5 ("ROOM" .. "SPRING"). */
+inline constexpr const char* reverbTypeNames[reverbtype::count] { "ROOM", "CHAMBER", "PLATE", "HALL", "AMBIENT", "SPRING" };
 
 struct ReverbSettings
 {

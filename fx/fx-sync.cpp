@@ -21,6 +21,10 @@ const char* const delayDivisionNames[delayDivisionCount] = {
     "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/2 D", "1/4 D", "1/8 D", "1/16 D", "1/2 T", "1/4 T", "1/8 T", "1/16 T"
 };
 
+const char* const preDelayDivisionNames[preDelayDivisionCount] = {
+    "1/64", "1/32", "1/16", "1/8", "1/64 D", "1/32 D", "1/16 D", "1/8 D", "1/64 T", "1/32 T", "1/16 T", "1/8 T"
+};
+
 double delayDivisionBeats(int division)
 {
     if (division < 0 || division >= delayDivisionCount)

@@ -7,6 +7,8 @@ constexpr int preDelayDivisionCount = 12;
 
 /** Display names of the delay divisions 0..13 ("1/1" .. "1/16 T"). */
 extern const char* const delayDivisionNames[delayDivisionCount];
+/** Display names of the pre-delay divisions 0..11 ("1/64" .. "1/8 T"). */
+extern const char* const preDelayDivisionNames[preDelayDivisionCount];
 
 /** Quarter notes of a delay division; one outside the table counts as an eighth. */
 double delayDivisionBeats(int division);

@@ -1,6 +1,7 @@
 #include "fx/stem-fx-bank.h"
 
 #include "fx/fx-bypass-mask.h"
+#include "fx/stem-fx-edits.h"
 
 StemFxBank::StemFxBank()
 {
@@ -42,46 +43,7 @@ void applyStemFxParams(MixFx& chain, const StemFxParams& p)
     chain.setCompressor(p.compBypass, p.compThresh, p.compRatio, p.compAttack, p.compRelease, p.compMakeup,
                         p.compKnee, p.compMix);
 
-    DelaySettings delay;
-    delay.timeMs = p.delayTime;
-    delay.sync = p.delaySync;
-    delay.division = p.delayDivision;
-    delay.feedback = p.delayFeedback;
-    delay.mix = p.delayMix;
-    delay.width = p.delayWidth;
-    delay.pingPong = p.delayPingPong;
-    delay.lowCutHz = p.delayLowCut;
-    delay.highCutHz = p.delayHighCut;
-    delay.outputDb = p.delayOutputDb;
-    delay.bypass = p.delayBypass;
-    chain.setDelay(clampedDelaySettings(delay));
-
-    ReverbSettings reverb;
-    reverb.type = p.reverbType;
-    reverb.preDelayMs = p.reverbPreDelayMs;
-    reverb.sync = p.reverbSync;
-    reverb.division = p.reverbDivision;
-    reverb.decaySec = p.reverbDecaySec;
-    reverb.size = p.reverbRoom;
-    reverb.damping = p.reverbDamp;
-    reverb.lowCutHz = p.reverbLowCut;
-    reverb.highCutHz = p.reverbHighCut;
-    reverb.width = p.reverbWidth;
-    reverb.early = p.reverbEarly;
-    reverb.mix = p.reverbWet;
-    reverb.outputDb = p.reverbOutputDb;
-    reverb.bypass = p.reverbBypass;
-    chain.setReverb(clampedReverbSettings(reverb));
-
-    LimiterSettings limiter;
-    limiter.inputDb = p.limitInput;
-    limiter.ceilingDb = p.limitCeil;
-    limiter.releaseMs = p.limitRelease;
-    limiter.lookaheadMs = p.limitLookahead;
-    limiter.stereoLink = p.limitStereoLink;
-    limiter.truePeak = p.limitTruePeak;
-    limiter.outputDb = p.limitOutputDb;
-    limiter.bypass = p.limitBypass;
-    limiter.autoRelease = p.limitAutoRelease;
-    chain.setLimiter(clampedLimiterSettings(limiter));
+    chain.setDelay(clampedDelaySettings(stemDelaySettings(p)));
+    chain.setReverb(clampedReverbSettings(stemReverbSettings(p)));
+    chain.setLimiter(clampedLimiterSettings(stemLimiterSettings(p)));
 }

@@ -2,6 +2,8 @@
 
 #include "editor/theme/theme-font.h"
 #include "editor/theme/theme-palette.h"
+#include "fx/fx-settings.h"
+#include "fx/fx-sync.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +13,7 @@
 
 namespace
 {
-constexpr std::array<const char*, 14> divisionNames { "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/2 D",
-                                                      "1/4 D", "1/8 D", "1/16 D", "1/2 T", "1/4 T", "1/8 T", "1/16 T" };
 constexpr int fallbackDivision = 3;
-constexpr std::array<const char*, 6> reverbTypeNames { "ROOM", "CHAMBER", "PLATE", "HALL", "AMBIENT", "SPRING" };
 
 constexpr float echoRowMs = 2000.0f;
 constexpr float sourceDotDiameter = 8.0f;
@@ -85,16 +84,16 @@ juce::String significantDigitsText(double value)
 
 juce::String delayDivisionName(int division)
 {
-    if (division < 0 || division >= static_cast<int>(divisionNames.size()))
+    if (division < 0 || division >= delayDivisionCount)
         division = fallbackDivision;
-    return divisionNames[static_cast<size_t>(division)];
+    return delayDivisionNames[division];
 }
 
 juce::String reverbTypeName(int type)
 {
-    if (type < 0 || type >= static_cast<int>(reverbTypeNames.size()))
-        type = 0;
-    return reverbTypeNames[static_cast<size_t>(type)];
+    if (type < 0 || type >= reverbtype::count)
+        type = reverbtype::room;
+    return reverbTypeNames[type];
 }
 
 int delaySlotCount(float delayMs)
