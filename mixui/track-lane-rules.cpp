@@ -89,7 +89,7 @@ bool isInterestedInDroppedPaths(const juce::StringArray& paths, bool transcribed
 
 std::optional<juce::File> droppedSampleFile(const juce::StringArray& paths, bool transcribed)
 {
-    if (transcribed || paths.isEmpty() || !juce::File::isAbsolutePath(paths[0]))
+    if (!isInterestedInDroppedPaths(paths, transcribed) || !juce::File::isAbsolutePath(paths[0]))
         return std::nullopt;
     const juce::File file(paths[0]);
     if (!file.existsAsFile())

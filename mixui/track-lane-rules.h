@@ -27,8 +27,8 @@ juce::uint8 accentAlpha(bool muted);
     first path ends in one of the audio extensions (any case). */
 bool isInterestedInDroppedPaths(const juce::StringArray& paths, bool transcribed);
 
-/** The file a drop hands on: the first path when it names an existing file (never a folder) and
-    the lane takes drops; otherwise none. */
+/** The file a drop hands on: the first path when the lane is interested in it and it names an
+    existing file (never a folder); otherwise none. */
 std::optional<juce::File> droppedSampleFile(const juce::StringArray& paths, bool transcribed);
 
 /** Where a dragged vocal take starts: the drag start moved by the pixel distance scaled to the

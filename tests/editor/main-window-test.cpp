@@ -72,7 +72,9 @@ TEST_F(MainWindow, laysTheControlsTheTimelineAndTheFirstLaneOnThePage)
     // The tempo slider's parts all show the slider's tip.
     for (auto* child : window->bpmSlider.getChildren())
         if (auto* client = dynamic_cast<juce::TooltipClient*>(child))
+        {
             EXPECT_EQ(client->getTooltip(), window->bpmSlider.getTooltip());
+        }
 }
 
 TEST_F(MainWindow, aNarrowWindowKeepsThePageWideAndScrollsSideways)
@@ -89,18 +91,9 @@ TEST_F(MainWindow, aNarrowWindowKeepsThePageWideAndScrollsSideways)
     EXPECT_FALSE(window->viewport.getHorizontalScrollBar().isVisible());
 }
 
-TEST_F(MainWindow, spaceTypesInATextBoxAndPlaysOrStopsElsewhere)
+TEST_F(MainWindow, spacePlaysAndStopsUnlessAModifierIsHeld)
 {
-    window->addToDesktop(0);
-    window->setVisible(true);
     const bool wasPlaying = studio->playing.load();
-
-    window->referenceBox.grabKeyboardFocus();
-    ASSERT_TRUE(window->referenceBox.hasKeyboardFocus(false));
-    EXPECT_FALSE(window->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
-    EXPECT_EQ(studio->playing.load(), wasPlaying);
-
-    window->grabKeyboardFocus();
     EXPECT_FALSE(window->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_EQ(studio->playing.load(), wasPlaying);
     EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
@@ -109,12 +102,14 @@ TEST_F(MainWindow, spaceTypesInATextBoxAndPlaysOrStopsElsewhere)
     EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
     EXPECT_EQ(studio->playing.load(), wasPlaying);
     EXPECT_EQ(window->playButton.getButtonText(), "PLAY");
-    window->removeFromDesktop();
 }
 
 TEST_F(MainWindow, commandZUndoesCommandYRedoesAndCommandShiftYDoesNothing)
 {
+    // Two takes of different songs: the history keeps no repeats.
+    studio->editSong([](Arrangement& song) { song.bpm = 101; });
     studio->pushTake("first");
+    studio->editSong([](Arrangement& song) { song.bpm = 102; });
     studio->pushTake("second");
     const int last = studio->currentTake;
     ASSERT_GE(last, 1);

@@ -75,7 +75,9 @@ TEST(TrackLane, acceptsDroppedAudioFilesOfAnyCaseButNeverAFolder)
         lane.filesDropped(c.paths, 0, 0);
         ASSERT_EQ(drops.size(), c.dropped ? 1u : 0u) << c.name;
         if (c.dropped)
+        {
             EXPECT_EQ(drops[0], std::make_tuple(2, 3, flac)) << c.name;
+        }
     }
 }
 
