@@ -124,10 +124,9 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
     layoutReady = true;
     resized();
     startTimer(kTimerPeriodMs);
-    juce::Timer::callAfterDelay(kFocusGrabDelayMs, [editor = juce::Component::SafePointer<VeltorTromzEditor>(this)] {
-        if (auto* window = editor.getComponent())
-            window->grabFocusLater();
-    });
+    // The one-shot timer lives and dies with the window, so a window closed sooner is never touched.
+    focusGrab.owner = this;
+    focusGrab.startTimer(kFocusGrabDelayMs);
 }
 
 VeltorTromzEditor::~VeltorTromzEditor()
@@ -262,6 +261,13 @@ void VeltorTromzEditor::onAdsUpdated(bool)
 void VeltorTromzEditor::onAccountChanged()
 {
     loginOverlay.setVisible(processor.account.token.isEmpty());
+}
+
+void VeltorTromzEditor::FocusGrab::timerCallback()
+{
+    stopTimer();
+    if (owner != nullptr)
+        owner->grabFocusLater();
 }
 
 void VeltorTromzEditor::grabFocusLater()

@@ -123,6 +123,13 @@ public:
     juce::Component masterMixPanel;
 
 private:
+    struct FocusGrab : juce::Timer
+    {
+        VeltorTromzEditor* owner = nullptr;
+        void timerCallback() override;
+    };
+    FocusGrab focusGrab;
+
     void configureControls();
     void configureMasterStrip();
     void addControl(juce::Component& control);
