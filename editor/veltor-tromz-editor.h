@@ -1,17 +1,145 @@
 #pragma once
 
+#include "editor/main-window-layout.h"
+#include "editor/song-timeline.h"
+#include "editor/theme/theme-look.h"
+#include "mixui/track-lane.h"
 #include "processor/veltor-tromz-processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-// The main window. It shows the product name until the studio's controls are built.
-class VeltorTromzEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <functional>
+#include <memory>
+
+/**
+    The studio's main window: the top controls, the ad banner, the song timeline and the track
+    lanes on one scrolling page, with the mix panels and the sign-in overlay laid over the whole
+    window outside it. It holds a plain reference to the processor, which outlives it, learns
+    of song changes through the processor's hooks and of the playhead in its timer. Everything
+    here runs on the message thread.
+*/
+class VeltorTromzEditor : public juce::AudioProcessorEditor,
+                          private juce::Timer,
+                          private juce::TextEditor::Listener
 {
 public:
-    explicit VeltorTromzEditor(VeltorTromzProcessor& processor);
+    /** The page the viewport scrolls; the window paints its background through the callback. */
+    class ScrollContent : public juce::Component
+    {
+    public:
+        std::function<void(juce::Graphics&)> paintCallback;
+        void paint(juce::Graphics& g) override;
+    };
 
+    static constexpr int kInitialWidth = 1040;
+    static constexpr int kInitialHeight = 760;
+    static constexpr int kMinimumWidth = 720;
+    static constexpr int kMinimumHeight = 480;
+    static constexpr int kMaximumWidth = 1800;
+    static constexpr int kMaximumHeight = 1400;
+    static constexpr int kTimerPeriodMs = 125;
+    static constexpr int kFocusGrabDelayMs = 80;
+    static constexpr int kTooltipDelayMs = 3000;
+    static constexpr int kAutoGenreItemId = 9001;
+
+    explicit VeltorTromzEditor(VeltorTromzProcessor& owner);
+    ~VeltorTromzEditor() override;
+
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** The page background: cards, title and the hint line. */
+    void paintBackgroundHints(juce::Graphics& g);
+    void updatePlayButton();
+    void updateHistoryButton();
+    void updateKeyButton();
+    /** Makes the lanes, the timeline and the top bar agree with the processor's song. */
+    void refreshLanes();
+    void updatePartLaneVisibility();
+    void togglePlayback();
+    void onTimelineSeek(double beats);
+    void onProcessorChanged();
+    void onAdsUpdated(bool changed);
+    void onAccountChanged();
+    void grabFocusLater();
+
+    /** The layout's view of which lanes are shown now. */
+    mainwindow::Visibility laneVisibility() const;
+
+    // Members in construction order; they are destroyed in reverse.
+    std::unique_ptr<juce::Component> pluginFxWindow;
+    juce::TextButton pluginsButton, scanPluginsButton;
+    std::unique_ptr<juce::ChildProcess> renderChild;
+    juce::File renderJobFolder;
+    juce::String renderJobTakeAudio;
+    int renderJobTrack = trackIndex(TrackId::Melody);
+    int renderJobPart = -1;
+    juce::String renderJobInstrumentName;
+    juce::String renderJobPluginXml;
+    bool renderJobRunning = false;
+    bool renderJobComposed = false;
+    juce::String renderJobLabel;
+    double nextDiscoveryMs = 0.0;
+    VeltorTromzProcessor& processor;
+    theme::Look look;
+    juce::Viewport viewport;
+    ScrollContent content;
+    int contentHeight = mainwindow::kInitialContentHeight;
+    bool layoutReady = false;
+    juce::Label statusLabel, genreLabel, emotionLabel, referenceLabel, bpmLabel, keyLabel, masterLabel;
+    juce::ComboBox genreBox, emotionBox;
+    juce::TextEditor referenceBox;
+    juce::TextButton generateButton, playButton, exportButton, historyButton, saveButton, lyricsButton, recoverButton,
+        openButton, undoButton, redoButton, addRecButton, fxOnButton, masterEqButton, compButton, delayButton,
+        reverbButton, limitButton;
+    juce::ComboBox keyBox;
+    juce::Slider bpmSlider;
+    juce::TooltipWindow tooltipWindow { this, kTooltipDelayMs };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Component adBanner;
+    juce::Component loginOverlay;
+    juce::TextButton learnAudioButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> bpmAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> fxOnAttachment;
+    int bpmLookupSerial = 0;
+    bool generationRequested = false;
+    bool tempoEditPending = false;
+    int pendingTempoBpm = 0;
+    double pendingTempoDueMs = 0.0;
+    int lastRecordingSlot = -1;
+    std::array<TrackLane, kTrackCount> lanes;
+    std::array<std::array<TrackLane, kTrackCount>, kTrackCount> partLanes;
+    std::array<juce::Label, kTrackCount> partHeaderLabels;
+    std::array<bool, kTrackCount> partsShown {};
+    std::array<TrackLane, VocalBank::maxSlots> vocalLanes;
+    SongTimeline timeline;
+    juce::Component stemMixPanel;
+    int stemPanelPart = -1;
+    juce::Component masterMixPanel;
 
 private:
+    struct FocusGrab : juce::Timer
+    {
+        VeltorTromzEditor* owner = nullptr;
+        void timerCallback() override;
+    };
+    FocusGrab focusGrab;
+
+    void configureControls();
+    void configureMasterStrip();
+    void addControl(juce::Component& control);
+    void addMasterSlotButton(juce::TextButton& button, const juce::String& tooltip, int slot);
+    void wireLane(TrackLane& lane);
+    void applyStoredReferenceTempo();
+    void stepTakeHistory(int direction);
+    void textEditorTextChanged(juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorFocusLost(juce::TextEditor& editor) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltorTromzEditor)
 };

@@ -10,7 +10,7 @@ namespace
 {
 juce::File referenceFile(const juce::String& name)
 {
-    return juce::File(VELTOR_MIXUI_REFERENCE_DIR).getChildFile(name + ".png");
+    return juce::File(VELTOR_REFERENCE_IMAGE_DIR).getChildFile(name + ".png");
 }
 
 juce::String writeReference(const juce::Image& image, const juce::File& file)
@@ -48,24 +48,28 @@ Difference differingPixels(const juce::Image& actual, const juce::Image& expecte
     return difference;
 }
 
-juce::String compareWithReference(juce::Component& component, const juce::String& name)
+juce::String compareImageWithReference(const juce::Image& image, const juce::String& name)
 {
-    const auto snapshot = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f)
-                              .convertedToFormat(juce::Image::ARGB);
+    const auto actual = image.convertedToFormat(juce::Image::ARGB);
     const auto file = referenceFile(name);
     if (goldenfiles::updating())
-        return writeReference(snapshot, file);
+        return writeReference(actual, file);
     if (!file.existsAsFile())
         return "missing " + file.getFullPathName() + "; run the test once with VELTOR_UPDATE_GOLDEN=1";
     const auto expected = juce::ImageFileFormat::loadFrom(file);
     if (!expected.isValid())
         return "unreadable " + file.getFullPathName();
-    if (expected.getBounds() != snapshot.getBounds())
-        return "size " + snapshot.getBounds().toString() + " differs from the reference's " + expected.getBounds().toString();
-    const auto difference = differingPixels(snapshot, expected, channelTolerance);
+    if (expected.getBounds() != actual.getBounds())
+        return "size " + actual.getBounds().toString() + " differs from the reference's " + expected.getBounds().toString();
+    const auto difference = differingPixels(actual, expected, channelTolerance);
     if (difference.pixels > 0)
         return juce::String(difference.pixels) + " pixels differ from " + file.getFileName() + ", the first at "
                + difference.first.toString();
     return {};
+}
+
+juce::String compareWithReference(juce::Component& component, const juce::String& name)
+{
+    return compareImageWithReference(component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), name);
 }
 } // namespace referenceimage

@@ -11,6 +11,9 @@ constexpr int channelTolerance = 12;
 /** "" when the snapshot matches (or was rewritten), else what differs. */
 juce::String compareWithReference(juce::Component& component, const juce::String& name);
 
+/** The same for an image taken some other way. */
+juce::String compareImageWithReference(const juce::Image& image, const juce::String& name);
+
 /** Pixels whose channels differ by more than the tolerance, and the first of them. */
 struct Difference
 {

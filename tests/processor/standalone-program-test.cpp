@@ -1,84 +1,23 @@
 #include "processor/window-settings.h"
 
 #include "settings-fixtures.h"
+#include "support/running-program.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 // Generous bounds for a sanitizer build on a busy machine; a healthy start takes seconds.
 constexpr auto kStartBound = std::chrono::seconds(180);
 constexpr auto kQuitBound = std::chrono::seconds(180);
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-struct RunningProgram
+runningprogram::RunningProgram start(const juce::File& output)
 {
-    pid_t pid = -1;
-    int status = 0;
-    bool exited = false;
-
-    bool pollExit()
-    {
-        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid)
-            exited = true;
-        return exited;
-    }
-
-    template <typename Condition>
-    bool waitFor(std::chrono::seconds bound, Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(kPollInterval);
-        }
-        return condition();
-    }
-
-    void killIfRunning()
-    {
-        if (!pollExit())
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            exited = true;
-        }
-    }
-};
-
-// Starts the real program with its output in a file; it inherits the sandbox's HOME.
-RunningProgram start(const juce::File& output)
-{
-    const std::string program = VELTOR_PROGRAM_PATH;
-    const std::string outputPath = output.getFullPathName().toStdString();
-    // System libraries that the program opens for its display and audio devices keep memory
-    // that the leak checker reports at exit; what is tested here is that the program runs.
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    const std::string childSanitizerOptions = std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
-    RunningProgram running;
-    running.pid = ::fork();
-    if (running.pid == 0)
-    {
-        const int descriptor = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(descriptor, STDOUT_FILENO);
-        ::dup2(descriptor, STDERR_FILENO);
-        ::setenv("ASAN_OPTIONS", childSanitizerOptions.c_str(), 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return running;
+    return runningprogram::start(VELTOR_PROGRAM_PATH, output);
 }
 } // namespace
 
