@@ -33,7 +33,10 @@ void VeltorTromzEditor::ScrollContent::paint(juce::Graphics& g)
 }
 
 VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
-    : juce::AudioProcessorEditor(owner), processor(owner)
+    : juce::AudioProcessorEditor(owner),
+      processor(owner),
+      loginOverlay(owner.account, owner.jobPool),
+      masterMixPanel(owner.parameters)
 {
     setLookAndFeel(&look);
     tooltipWindow.setLookAndFeel(&look);
@@ -54,8 +57,6 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
     addAndMakeVisible(statusLabel);
     addAndMakeVisible(adBanner);
     addChildComponent(loginOverlay);
-    // An empty overlay never takes the page's clicks.
-    loginOverlay.setInterceptsMouseClicks(false, false);
     onAccountChanged();
 
     for (auto& header : partHeaderLabels)
@@ -253,14 +254,15 @@ void VeltorTromzEditor::onProcessorChanged()
     refreshLanes();
 }
 
-void VeltorTromzEditor::onAdsUpdated(bool)
+void VeltorTromzEditor::onAdsUpdated(bool changed)
 {
-    adBanner.repaint();
+    if (changed)
+        adBanner.refresh();
 }
 
 void VeltorTromzEditor::onAccountChanged()
 {
-    loginOverlay.setVisible(processor.account.token.isEmpty());
+    loginOverlay.updateForSession();
 }
 
 void VeltorTromzEditor::FocusGrab::timerCallback()

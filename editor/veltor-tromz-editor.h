@@ -1,8 +1,12 @@
 #pragma once
 
+#include "account/ui/ad-banner.h"
+#include "account/ui/login-overlay.h"
 #include "editor/main-window-layout.h"
 #include "editor/song-timeline.h"
 #include "editor/theme/theme-look.h"
+#include "mixui/master-mix-fx-panel.h"
+#include "mixui/stem-mix-fx-panel.h"
 #include "mixui/track-lane.h"
 #include "processor/veltor-tromz-processor.h"
 
@@ -101,8 +105,8 @@ public:
     juce::Slider bpmSlider;
     juce::TooltipWindow tooltipWindow { this, kTooltipDelayMs };
     std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::Component adBanner;
-    juce::Component loginOverlay;
+    AdBanner adBanner;
+    LoginOverlay loginOverlay;
     juce::TextButton learnAudioButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> bpmAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> fxOnAttachment;
@@ -118,9 +122,9 @@ public:
     std::array<bool, kTrackCount> partsShown {};
     std::array<TrackLane, VocalBank::maxSlots> vocalLanes;
     SongTimeline timeline;
-    juce::Component stemMixPanel;
+    StemMixFxPanel stemMixPanel;
     int stemPanelPart = -1;
-    juce::Component masterMixPanel;
+    MasterMixFxPanel masterMixPanel;
 
 private:
     struct FocusGrab : juce::Timer

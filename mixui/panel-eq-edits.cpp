@@ -1,5 +1,7 @@
 #include "mixui/panel-eq-edits.h"
 
+#include "fx/stem-fx-edits.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,22 +9,11 @@ namespace paneleq
 {
 namespace
 {
-// Menu order puts high pass before low pass, unlike the type codes.
-constexpr std::array<int, 6> typesInMenuOrder { eqtype::bell,     eqtype::lowShelf, eqtype::highShelf,
-                                                eqtype::highPass, eqtype::lowPass,  eqtype::notch };
-constexpr int slopeCount = 3;
-constexpr float newBandQ = 0.8f;
-constexpr float resetQ = 0.7f;
 constexpr int flatBandCount = 3;
-
-int bandsInUse(const ParametricEqState& state)
-{
-    return std::clamp(state.numBands, 0, maxEqBands);
-}
 
 bool isBand(const ParametricEqState& state, int band)
 {
-    return band >= 0 && band < bandsInUse(state);
+    return band >= 0 && band < eqBandsInUse(state);
 }
 } // namespace
 
@@ -43,30 +34,27 @@ juce::StringArray slopeItems()
 
 int typeForItem(int itemId)
 {
-    if (itemId < 1 || itemId > static_cast<int>(typesInMenuOrder.size()))
-        return eqtype::bell;
-    return typesInMenuOrder[static_cast<size_t>(itemId - 1)];
+    return eqTypeFromItemId(itemId);
 }
 
 int itemForType(int type)
 {
-    const auto found = std::find(typesInMenuOrder.begin(), typesInMenuOrder.end(), type);
-    return found == typesInMenuOrder.end() ? 1 : static_cast<int>(found - typesInMenuOrder.begin()) + 1;
+    return eqTypeItemId(type);
 }
 
 int slopeForItem(int itemId)
 {
-    return itemId >= 2 && itemId <= slopeCount ? itemId - 1 : 0;
+    return eqSlopeFromItemId(itemId);
 }
 
 int itemForSlope(int slope)
 {
-    return slope >= 1 && slope < slopeCount ? slope + 1 : 1;
+    return eqSlopeItemId(slope);
 }
 
 bool bandHasSlope(int type)
 {
-    return type == eqtype::lowPass || type == eqtype::highPass;
+    return eqBandHasSlope(type);
 }
 
 int clampedSelection(int selectedBand, int numBands)
@@ -76,22 +64,12 @@ int clampedSelection(int selectedBand, int numBands)
 
 int addBand(ParametricEqState& state, float frequency, float gainDb)
 {
-    if (state.numBands >= maxEqBands)
-        return -1;
-    const int index = std::max(state.numBands, 0);
-    state.bands[index] = { eqtype::bell, std::clamp(frequency, 20.0f, 20000.0f), gainDb, newBandQ, 0, false };
-    state.numBands = index + 1;
-    return index;
+    return addEqBand(state, frequency, gainDb);
 }
 
 int deleteBand(ParametricEqState& state, int band)
 {
-    if (!isBand(state, band) || state.numBands <= 1)
-        return -1;
-    state.numBands = bandsInUse(state);
-    std::move(state.bands + band + 1, state.bands + state.numBands, state.bands + band);
-    --state.numBands;
-    return std::min(band, state.numBands - 1);
+    return deleteEqBand(state, band);
 }
 
 void resetToFlat(ParametricEqState& state)
@@ -106,12 +84,7 @@ bool resetBand(ParametricEqState& state, int band)
 {
     if (!isBand(state, band))
         return false;
-    auto& target = state.bands[band];
-    target.gain = 0.0f;
-    target.q = resetQ;
-    target.bypass = false;
-    if (bandHasSlope(target.type))
-        target.slope = 0;
+    resetEqBand(state.bands[band]);
     return true;
 }
 } // namespace paneleq

@@ -3,6 +3,7 @@
 #include "editor/theme/theme-palette.h"
 #include "fx/stem-fx-edits.h"
 #include "mixui/eq-graph-model.h"
+#include "mixui/panel-eq-edits.h"
 
 #include <algorithm>
 
@@ -24,9 +25,9 @@ void StemMixFxPanel::buildEqPage()
     addPresetCombo(stempage::eq, eqPresetBox, "eq.preset",
                    { "Flat", "Low Cut", "High Cut", "Vocal Space", "Bass Cleanup", "Brightness", "Warmth" });
     addCaption(stempage::eq, bandTypeCaption, "eq.TYPE", "TYPE");
-    addCombo(stempage::eq, bandTypeBox, "eq.type", { "Bell", "Low Shelf", "High Shelf", "High Pass", "Low Pass", "Notch" });
+    addCombo(stempage::eq, bandTypeBox, "eq.type", paneleq::typeItems());
     addCaption(stempage::eq, slopeCaption, "eq.SLOPE", "SLOPE");
-    addCombo(stempage::eq, slopeBox, "eq.slope", { "12 dB/oct", "24 dB/oct", "48 dB/oct" });
+    addCombo(stempage::eq, slopeBox, "eq.slope", paneleq::slopeItems());
     bandBypassButton.setButtonText("BAND BYPASS");
     bandBypassButton.setColour(juce::ToggleButton::textColourId, theme::text);
     addPageControl(stempage::eq, bandBypassButton, "eq.BAND BYPASS");

@@ -2,18 +2,13 @@
 
 #include "editor/theme/theme-palette.h"
 #include "fx/stem-fx-edits.h"
+#include "mixui/panel-sheet.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr int fadeTickMs = 16;
-// Each tick covers this share of the distance left; within the snap distance the fade ends.
-constexpr float fadeStep = 0.18f;
-constexpr float fadeSnap = 0.01f;
-constexpr float backdropOpacity = 0.45f;
-
 constexpr float volumeLowestDb = -24.0f;
 constexpr float volumeHighestDb = 12.0f;
 
@@ -246,7 +241,7 @@ void StemMixFxPanel::openForTrack(TrackId track, const juce::String& channelName
     shown = true;
     animating = true;
     targetAlpha = 1.0f;
-    startTimer(fadeTickMs);
+    startTimer(panelsheet::fadeIntervalMs);
     resized();
     repaint();
 }
@@ -319,7 +314,7 @@ void StemMixFxPanel::showPage(int pageIndex)
 
 void StemMixFxPanel::close()
 {
-    if (!shown && alpha <= fadeSnap)
+    if (!shown && alpha <= 0.0f)
     {
         setVisible(false);
         return;
@@ -327,15 +322,13 @@ void StemMixFxPanel::close()
     shown = false;
     animating = true;
     targetAlpha = 0.0f;
-    startTimer(fadeTickMs);
+    startTimer(panelsheet::fadeIntervalMs);
 }
 
 void StemMixFxPanel::timerCallback()
 {
-    alpha += (targetAlpha - alpha) * fadeStep;
-    if (std::abs(alpha - targetAlpha) < fadeSnap)
+    if (panelsheet::stepFade(alpha, targetAlpha))
     {
-        alpha = targetAlpha;
         animating = false;
         stopTimer();
         if (alpha <= 0.0f)
@@ -370,29 +363,12 @@ void StemMixFxPanel::report()
 
 int StemMixFxPanel::sheetTop() const
 {
-    return getHeight() - juce::roundToInt(alpha * static_cast<float>(stemSheetHeightFor(getHeight(), page)));
+    return panelsheet::sheetTop(getHeight(), alpha, stemSheetHeightFor(getHeight(), page));
 }
 
 void StemMixFxPanel::paint(juce::Graphics& g)
 {
-    const int width = getWidth();
-    const int sheetHeight = stemSheetHeightFor(getHeight(), page);
-    const int top = sheetTop();
-
-    g.fillAll(juce::Colours::black.withAlpha(
-        static_cast<juce::uint8>(std::clamp(juce::roundToInt(alpha * backdropOpacity * 255.0f), 0, 255))));
-    g.setColour(theme::sheet);
-    g.fillRoundedRectangle(juce::Rectangle<float>(0.0f, static_cast<float>(top - 12), static_cast<float>(width),
-                                                  static_cast<float>(sheetHeight + 12)),
-                           16.0f);
-    g.setColour(theme::outline);
-    g.drawRoundedRectangle(juce::Rectangle<float>(0.5f, static_cast<float>(top) - 11.5f,
-                                                  std::max(static_cast<float>(width) - 1.0f, 0.0f),
-                                                  std::max(static_cast<float>(sheetHeight) + 11.0f, 0.0f)),
-                           16.0f, 1.0f);
-    g.setColour(theme::withAlphaByte(theme::textMuted, 0x99));
-    g.fillRoundedRectangle(juce::Rectangle<float>(static_cast<float>(width / 2 - 22), static_cast<float>(top + 8), 44.0f, 4.0f),
-                           2.0f);
+    panelsheet::paintSheet(g, getWidth(), sheetTop(), stemSheetHeightFor(getHeight(), page), alpha);
 }
 
 void StemMixFxPanel::resized()
@@ -400,8 +376,8 @@ void StemMixFxPanel::resized()
     if (!isVisible())
         return;
     const int sheetHeight = stemSheetHeightFor(getHeight(), page);
-    const int top = getHeight() - juce::roundToInt(std::max(alpha, 0.001f) * static_cast<float>(sheetHeight));
-    juce::Rectangle<int> inner(16, top + 12, std::max(getWidth() - 32, 0), std::max(sheetHeight - 24, 0));
+    auto inner = panelsheet::innerArea(getWidth(), panelsheet::sheetTop(getHeight(), std::max(alpha, 0.001f), sheetHeight),
+                                       sheetHeight);
     inner.removeFromTop(10);
 
     auto header = inner.removeFromTop(32);
