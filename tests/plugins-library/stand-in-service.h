@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// A stand-in for the instrument service: a shell script that notes each run's arguments in
+// runs.txt beside itself and then does what the test wrote (hang, crash, write files, or
+// hand the run on to the real service).
+namespace standin
+{
+/** Writes the script into a new sandbox folder; `body` runs with the service's arguments. */
+juce::File writeService(const juce::String& folderName, const juce::String& body);
+
+/** A body that hands every run to the built service (without its leak check, which the test
+    plug-ins' own copies of the framework would trip at exit). */
+juce::String realServiceBody();
+
+/** The arguments of each run so far, one line per run. */
+juce::StringArray runs(const juce::File& service);
+
+/** A body line that ends the script by a signal, as a crashing plug-in would. */
+inline constexpr const char* kCrash = "kill -SEGV $$";
+
+/** A body line that never ends by itself. */
+inline constexpr const char* kHang = "exec sleep 600";
+} // namespace standin
