@@ -18,6 +18,16 @@ constexpr int kMelody = 6;
 constexpr int kServiceTimeoutMs = 300000;
 constexpr int kNaturalPiano = 0;
 
+NoteEvent note(int start, int pitch, int velocity)
+{
+    NoteEvent event;
+    event.start = start;
+    event.dur = 960;
+    event.pitch = pitch;
+    event.vel = velocity;
+    return event;
+}
+
 /** The processor's side of a render, as the window wires it. */
 struct StudioDouble
 {
@@ -32,8 +42,7 @@ struct StudioDouble
         song.bpm = bpm;
         PatternPart keys;
         keys.name = "Keys";
-        keys.notes = { { .start = 0, .dur = 960, .pitch = 60, .vel = 100 },
-                       { .start = 1920, .dur = 960, .pitch = 64, .vel = 90 } };
+        keys.notes = { note(0, 60, 100), note(1920, 64, 90) };
         song.parts(TrackId::Melody).push_back(keys);
     }
 
@@ -265,7 +274,7 @@ TEST(PartRender, aNeuralTakesPartGetsTheRenderedAudioAndItsInstrumentMix)
     keys.id = "other";
     keys.name = "Keys";
     keys.audio = take.mix;
-    keys.notes = { { .start = 0, .dur = 960, .pitch = 60, .vel = 100 } };
+    keys.notes = { note(0, 60, 100) };
     take.parts.push_back(keys);
     renderer.engine.publishTake(take, takeFolder.getChildFile("AI Beat.wav"), {}, "ready");
 

@@ -27,6 +27,17 @@ bool holdsBytes(const juce::MemoryBlock& block, std::initializer_list<int> bytes
            && std::string(static_cast<const char*>(block.getData()), block.getSize()).find(wanted) != std::string::npos;
 }
 
+NoteEvent note(int start, int duration, int pitch, int velocity)
+{
+    NoteEvent event;
+    event.start = start;
+    event.dur = duration;
+    event.pitch = pitch;
+    event.vel = velocity;
+    event.ch = 5;
+    return event;
+}
+
 juce::MidiMessageSequence readBack(const juce::MemoryBlock& bytes, short& timeFormat)
 {
     juce::MidiFile file;
@@ -51,8 +62,7 @@ TEST(RenderJobFiles, notesMidiHoldsTempoNameAndNotesOnTheTracksChannel)
     part.track = 6;
     part.name = "Keys";
     part.bpm = 150;
-    part.notes = { { .start = 0, .dur = 480, .pitch = 60, .vel = 100, .ch = 5 },
-                   { .start = 480, .dur = 960, .pitch = 200, .vel = 300, .ch = 5 } };
+    part.notes = { note(0, 480, 60, 100), note(480, 960, 200, 300) };
     const auto bytes = renderjob::notesMidi(part);
     EXPECT_TRUE(holdsBytes(bytes, { 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80 }));
     EXPECT_EQ(bytes[8] | bytes[9], 0); // format 0
@@ -68,9 +78,9 @@ TEST(RenderJobFiles, notesMidiHoldsTempoNameAndNotesOnTheTracksChannel)
             seen.add("name " + message.getTextFromTextMetaEvent());
         else if (message.isNoteOn())
             seen.add(juce::String::formatted("on %d ch%d v%d @%d", message.getNoteNumber(), message.getChannel(),
-                                             message.getVelocity(), (int) event->timeStamp));
+                                             message.getVelocity(), (int) message.getTimeStamp()));
         else if (message.isNoteOff())
-            seen.add(juce::String::formatted("off %d @%d", message.getNoteNumber(), (int) event->timeStamp));
+            seen.add(juce::String::formatted("off %d @%d", message.getNoteNumber(), (int) message.getTimeStamp()));
     }
     // Key 200 & 127 = 72; velocity 300 keeps its low byte 44.
     EXPECT_EQ(seen, (juce::StringArray { "name Keys - estimated notes", "on 60 ch1 v100 @0", "off 60 @480",
@@ -79,8 +89,12 @@ TEST(RenderJobFiles, notesMidiHoldsTempoNameAndNotesOnTheTracksChannel)
     part.track = 2;
     const auto drums = readBack(renderjob::notesMidi(part), timeFormat);
     for (const auto* event : drums)
+    {
         if (event->message.isNoteOnOrOff())
+        {
             EXPECT_EQ(event->message.getChannel(), 10);
+        }
+    }
 }
 
 TEST(RenderJobFiles, jobJsonCarriesThePluginStateOnlyForTheSamePlugin)
