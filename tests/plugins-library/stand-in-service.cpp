@@ -15,7 +15,7 @@ juce::File writeService(const juce::String& folderName, const juce::String& body
     const auto folder = sandbox::freshFolder(folderName);
     const auto script = folder.getChildFile("stand-in service");
     const auto runsFile = folder.getChildFile(kRunsFile).getFullPathName().quoted('\'');
-    script.replaceWithText("#!/bin/sh\nulimit -c 0\nprintf '%s\\n' \"$*\" >> " + runsFile + "\n" + body + "\n");
+    script.replaceWithText("#!/bin/sh\nulimit -c 0\nprintf '%s\\n' \"$*\" >> " + runsFile + "\n" + body + "\n", false, false, "\n");
     script.setExecutePermission(true);
     return script;
 }
