@@ -62,9 +62,12 @@ int64_t identifierStamp(const juce::String& identifier, int64_t formatFolderStam
 
 bool isOwnBuild(const juce::String& identifier)
 {
-    return identifier.containsIgnoreCase(kOwnBuildWord)
+    // A path is judged by the plug-in's own name: a folder above it that happens to hold the
+    // word must not hide every plug-in in it.
+    const auto name = isPathIdentifier(identifier) ? identifier.fromLastOccurrenceOf("/", false, false) : identifier;
+    return name.containsIgnoreCase(kOwnBuildWord)
            || std::any_of(std::begin(kOwnAudioUnitCodes), std::end(kOwnAudioUnitCodes),
-                          [&identifier](const char* code) { return identifier.contains(code); });
+                          [&name](const char* code) { return name.contains(code); });
 }
 
 std::optional<bool> vst3BundleDeclaresInstrument(const juce::File& bundle)
