@@ -113,6 +113,9 @@ void InstrumentLibrary::run()
     const auto cacheFile = setup.folder.getChildFile(pluginlibrary::kScanCacheFile);
     auto cache = pluginlibrary::readScanCache(cacheFile);
     const bool force = forceRescan.load();
+    // An abandoned pass leaves the status as the last complete pass left it, not naming the
+    // plug-in it was probing.
+    const auto lastStatus = getStatus();
     int unavailable = 0;
     juce::Array<juce::PluginDescription> passList;
 
@@ -129,7 +132,10 @@ void InstrumentLibrary::run()
         {
             // An abandoned pass leaves the catalogue and the status as the last complete one did.
             if (threadShouldExit())
+            {
+                setStatus(lastStatus);
                 return;
+            }
             if (pluginlibrary::isOwnBuild(identifier))
                 continue;
             if (formatName == kAudioUnitFormatName
@@ -148,10 +154,23 @@ void InstrumentLibrary::run()
                 setStatus(pluginlibrary::scanningStatus(identifier));
                 // The stamp is stored before the child runs, so a plug-in that crashes or
                 // hangs its probe is not probed again until it changes.
+                const auto previousStamp = cache[juce::Identifier(key)];
                 cache.getDynamicObject()->setProperty(key, stampText);
                 pluginlibrary::writeScanCache(cacheFile, cache);
                 descriptionFile.deleteFile();
                 probe(formatName, identifier, descriptionFile);
+                if (threadShouldExit())
+                {
+                    // A probe cut short by the exit request says nothing about the plug-in, so
+                    // the next pass probes it again instead of counting it unavailable.
+                    if (previousStamp.isVoid())
+                        cache.getDynamicObject()->removeProperty(key);
+                    else
+                        cache.getDynamicObject()->setProperty(key, previousStamp);
+                    pluginlibrary::writeScanCache(cacheFile, cache);
+                    setStatus(lastStatus);
+                    return;
+                }
             }
 
             const auto document = pluginlibrary::readDescriptionDocument(descriptionFile);

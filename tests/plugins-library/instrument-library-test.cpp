@@ -13,7 +13,8 @@
 namespace
 {
 constexpr int kPassTimeoutMs = 300000;
-constexpr int kShortProbeLimitMs = 300;
+// Far above what a stand-in that copies one file needs, yet short enough for a test to wait out.
+constexpr int kShortProbeLimitMs = 2000;
 
 juce::File sineBundle() { return juce::File(VELTOR_TEST_SINE_VST3); }
 juce::File gainBundle() { return juce::File(VELTOR_TEST_GAIN_VST3); }
@@ -44,6 +45,19 @@ InstrumentLibrary::Setup vst3Setup(const juce::File& service, const juce::File& 
     };
     setup.searchPath = [plugins](juce::AudioPluginFormat&) { return juce::FileSearchPath(plugins.getFullPathName()); };
     return setup;
+}
+
+/** The instrument service's description of one VST3 bundle, as a probe writes it. */
+juce::File describedByRealService(const juce::File& bundle)
+{
+    const auto describer = standin::writeService("describer", standin::realServiceBody());
+    const auto description = describer.getSiblingFile("description.xml");
+    juce::ChildProcess child;
+    EXPECT_TRUE(child.start(juce::StringArray { describer.getFullPathName(), "scan", "VST3", bundle.getFullPathName(),
+                                                description.getFullPathName() }));
+    EXPECT_TRUE(child.waitForProcessToFinish(kPassTimeoutMs));
+    EXPECT_TRUE(description.existsAsFile());
+    return description;
 }
 
 void runPass(InstrumentLibrary& library, bool force = false)
@@ -212,8 +226,12 @@ TEST(InstrumentLibrary, aProbeThatHangsOrCrashesCountsAsUnavailableUntilForcedAg
     for (const juce::String behaviour : { standin::kHang, standin::kCrash })
     {
         const auto plugins = pluginFolder("plugins", { sineBundle() }, { "broken.vst3" });
+        // The sine bundle's probe copies a description the real service wrote beforehand, so
+        // that only the broken bundle's probe can meet the short limit.
+        const auto described = describedByRealService(plugins.getChildFile(sineBundle().getFileName()));
         const auto service = standin::writeService(
-            "service", "case \"$3\" in *broken*) " + behaviour + ";; esac\n" + standin::realServiceBody());
+            "service", "case \"$3\" in *broken*) " + behaviour + ";; *) cp "
+                           + described.getFullPathName().quoted('\'') + " \"$4\";; esac");
         auto setup = vst3Setup(service, plugins);
         setup.probeTimeLimitMs = kShortProbeLimitMs;
         InstrumentLibrary instruments(false, setup);
@@ -238,9 +256,13 @@ TEST(InstrumentLibrary, anExitRequestDuringAPassKeepsTheLastCatalogueAndStatus)
         "service", "case \"$3\" in *late*) " + juce::String(standin::kHang) + ";; esac\n" + standin::realServiceBody());
     InstrumentLibrary* running = nullptr;
     auto setup = vst3Setup(service, plugins);
-    setup.probeStarted = [&running](const juce::String& identifier) {
-        if (identifier.contains("late"))
-            running->signalThreadShouldExit();
+    setup.probeStarted = [&running, service](const juce::String& identifier) {
+        if (!identifier.contains("late"))
+            return;
+        // The exit request comes once the probe child has really begun (the sine bundle's
+        // probe of the first pass was the first run).
+        EXPECT_TRUE(standin::waitForRuns(service, 2));
+        running->signalThreadShouldExit();
     };
     InstrumentLibrary instruments(false, setup);
     running = &instruments;
@@ -270,12 +292,13 @@ TEST(InstrumentLibrary, skipsAPassWhileAnotherProcessScans)
     const auto lockFile = UserProcessLock::fileFor(InstrumentLibrary::kInstrumentScanLock);
     juce::ChildProcess holder;
     ASSERT_TRUE(holder.start(juce::StringArray {
-        "python3", "-c",
+        "/usr/bin/python3", "-c",
         "import fcntl, sys\nf = open(sys.argv[1], 'a')\nfcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
         "print('held', flush=True)\nsys.stdin.read()",
         lockFile.getFullPathName() }));
     char held[4] {};
     ASSERT_EQ(holder.readProcessOutput(held, 4), 4);
+    ASSERT_EQ(juce::String(held, 4), "held");
 
     const auto service = standin::writeService("service", standin::realServiceBody());
     InstrumentLibrary instruments(false, vst3Setup(service, pluginFolder("plugins", { sineBundle() })));

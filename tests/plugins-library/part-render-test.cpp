@@ -2,6 +2,8 @@
 #include "plugins/render-job-files.h"
 
 #include "common/paths.h"
+#include "instruments/instrument-slots.h"
+#include "instruments/test-fonts.h"
 #include "neural/instrument-mix.h"
 #include "song/notes-signature.h"
 #include "stand-in-service.h"
@@ -93,6 +95,12 @@ struct Renderer
 
 TEST(PartRender, aBuiltInSoundRendersThroughTheServiceAndReplacesTheMelodyPart)
 {
+    // The user's own copy of the slot's font comes first, so the render does not depend on
+    // whether this build has made the program's copies.
+    const auto font = paths::studioDocumentsFolder().getChildFile("Instruments").getChildFile(
+        instrument_slots::kSlots[kNaturalPiano].fileName);
+    ASSERT_TRUE(font.getParentDirectory().createDirectory());
+    ASSERT_TRUE(test_fonts::writeSineFont(font));
     StudioDouble studio(1, 120);
     const auto signature = notesSignature(studio.song, 0);
     Renderer renderer(studio, paths::instrumentServiceExecutable());
@@ -114,6 +122,7 @@ TEST(PartRender, aBuiltInSoundRendersThroughTheServiceAndReplacesTheMelodyPart)
     EXPECT_EQ(instrument->audio.getNumSamples(), renderjob::composedSampleCount(1, 120));
     EXPECT_EQ(juce::File(instrument->path).getParentDirectory().getParentDirectory(), paths::instrumentRendersFolder());
     EXPECT_GT(instrument->audio.getMagnitude(0, instrument->audio.getNumSamples()), 0.01f);
+    font.deleteFile();
 }
 
 TEST(PartRender, theJobFilesFollowTheSongsLengthAndTempo)
@@ -220,6 +229,8 @@ TEST(PartRender, aSecondRequestWhileOneRunsIsIgnored)
     EXPECT_EQ(renderer.render.jobFolder(), firstJob);
     EXPECT_EQ(renderer.render.poll().status, "");
     EXPECT_TRUE(renderer.render.isRunning());
+    // The stand-in notes its run first thing; cancelling before that would hide whether it ran.
+    ASSERT_TRUE(standin::waitForRuns(service, 1));
     renderer.render.cancel();
     EXPECT_FALSE(renderer.render.isRunning());
     EXPECT_EQ(standin::runs(service).size(), 1);

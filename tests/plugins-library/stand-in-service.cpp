@@ -8,6 +8,8 @@ namespace standin
 namespace
 {
 constexpr const char* kRunsFile = "runs.txt";
+constexpr int kRunsLimitMs = 120000;
+constexpr int kRunsPollMs = 10;
 }
 
 juce::File writeService(const juce::String& folderName, const juce::String& body)
@@ -32,5 +34,17 @@ juce::StringArray runs(const juce::File& service)
     lines.addLines(service.getSiblingFile(kRunsFile).loadFileAsString());
     lines.removeEmptyStrings();
     return lines;
+}
+
+bool waitForRuns(const juce::File& service, int count)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + kRunsLimitMs;
+    while (runs(service).size() < count)
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep(kRunsPollMs);
+    }
+    return true;
 }
 } // namespace standin

@@ -17,6 +17,10 @@ juce::String realServiceBody();
 /** The arguments of each run so far, one line per run. */
 juce::StringArray runs(const juce::File& service);
 
+/** Waits until at least `count` runs have been noted (a running stand-in notes its run before
+    anything else), for at most a generous limit; false when they never were. */
+bool waitForRuns(const juce::File& service, int count);
+
 /** A body line that ends the script by a signal, as a crashing plug-in would. */
 inline constexpr const char* kCrash = "kill -SEGV $$";
 
