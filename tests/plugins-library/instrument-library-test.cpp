@@ -290,11 +290,12 @@ TEST(InstrumentLibrary, saysSoWhenTheServiceIsMissing)
 TEST(InstrumentLibrary, skipsAPassWhileAnotherProcessScans)
 {
     const auto lockFile = UserProcessLock::fileFor(InstrumentLibrary::kInstrumentScanLock);
+    // The holder waits for its kill rather than for its input, which a test run may have closed.
     juce::ChildProcess holder;
     ASSERT_TRUE(holder.start(juce::StringArray {
         "/usr/bin/python3", "-c",
-        "import fcntl, sys\nf = open(sys.argv[1], 'a')\nfcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
-        "print('held', flush=True)\nsys.stdin.read()",
+        "import fcntl, signal, sys\nf = open(sys.argv[1], 'a')\nfcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+        "print('held', flush=True)\nsignal.pause()",
         lockFile.getFullPathName() }));
     char held[4] {};
     ASSERT_EQ(holder.readProcessOutput(held, 4), 4);
