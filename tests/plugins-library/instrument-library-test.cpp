@@ -1,5 +1,6 @@
 #include "plugins/instrument-library.h"
 #include "plugins/library-files.h"
+#include "plugins/lv2-listing.h"
 
 #include "common/file-times.h"
 #include "common/user-process-lock.h"
@@ -79,7 +80,7 @@ int runsNaming(const juce::StringArray& runs, const juce::String& text)
     return static_cast<int>(std::count_if(runs.begin(), runs.end(), [&](const juce::String& run) { return run.contains(text); }));
 }
 
-/** The real LV2 format, listing only the named plug-ins of the system's LV2 folders. */
+/** The discovery's LV2 format, listing only the named plug-ins of the system's LV2 folders. */
 class ChosenLv2Plugins final : public juce::AudioPluginFormat
 {
 public:
@@ -126,7 +127,7 @@ private:
         callback(nullptr, "not created here");
     }
 
-    juce::LV2PluginFormat lv2;
+    pluginlibrary::Lv2DiscoveryFormat lv2;
     juce::StringArray uris;
 };
 } // namespace
