@@ -155,19 +155,16 @@ void InstrumentLibrary::run()
                 setStatus(pluginlibrary::scanningStatus(identifier));
                 // The stamp is stored before the child runs, so a plug-in that crashes or
                 // hangs its probe is not probed again until it changes.
-                const auto previousStamp = cache[juce::Identifier(key)];
                 cache.getDynamicObject()->setProperty(key, stampText);
                 pluginlibrary::writeScanCache(cacheFile, cache);
                 descriptionFile.deleteFile();
                 probe(formatName, identifier, descriptionFile);
                 if (threadShouldExit())
                 {
-                    // A probe cut short by the exit request says nothing about the plug-in, so
-                    // the next pass probes it again instead of counting it unavailable.
-                    if (previousStamp.isVoid())
-                        cache.getDynamicObject()->removeProperty(key);
-                    else
-                        cache.getDynamicObject()->setProperty(key, previousStamp);
+                    // A probe cut short by the exit request says nothing about the plug-in, and
+                    // its old description is gone: the next pass probes it again instead of
+                    // counting it unavailable.
+                    cache.getDynamicObject()->removeProperty(key);
                     pluginlibrary::writeScanCache(cacheFile, cache);
                     setStatus(lastStatus);
                     return;
