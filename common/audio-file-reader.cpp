@@ -128,7 +128,8 @@ OpenedFile open(const juce::File& file, const Limits& limits)
     return openInspected(std::move(input), std::move(header), limits);
 }
 
-bool decode(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& destination, std::chrono::milliseconds budget)
+bool decode(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& destination, std::chrono::milliseconds budget,
+            NonFiniteSamples nonFinite)
 {
     const auto started = std::chrono::steady_clock::now();
     const int frames = destination.getNumSamples();
@@ -144,7 +145,11 @@ bool decode(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& destinati
     for (int channel = 0; channel < destination.getNumChannels(); ++channel)
         for (float& sample : std::span<float>(destination.getWritePointer(channel), static_cast<size_t>(frames)))
             if (!std::isfinite(sample))
+            {
+                if (nonFinite == NonFiniteSamples::refuse)
+                    return false;
                 sample = 0.0f;
+            }
     return true;
 }
 } // namespace audiofile

@@ -39,9 +39,17 @@ OpenedFile open(std::unique_ptr<juce::InputStream> input, const Limits& limits);
 /** Longer than any sound file of the studio's caps takes to decode. */
 inline constexpr std::chrono::milliseconds kDecodingTimeBudget{10000};
 
+/** What decoding does with a sample that is not finite (NaN or infinite). */
+enum class NonFiniteSamples
+{
+    silence, // it becomes 0
+    refuse,  // the whole decode fails
+};
+
 /** Decodes the reader's first destination.getNumSamples() frames into `destination` (one
     channel of the file per channel of the buffer) in blocks, giving up once decoding has
-    taken longer than `budget`. Samples that are not finite become silence. */
+    taken longer than `budget`. Samples that are not finite become silence, or fail it. */
 bool decode(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& destination,
-            std::chrono::milliseconds budget = kDecodingTimeBudget);
+            std::chrono::milliseconds budget = kDecodingTimeBudget,
+            NonFiniteSamples nonFinite = NonFiniteSamples::silence);
 } // namespace audiofile

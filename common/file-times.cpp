@@ -9,6 +9,13 @@ namespace
 {
 constexpr int64_t kMillisecondsPerSecond = 1000;
 constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+
+
+int64_t milliseconds(const struct timespec& time)
+{
+    return static_cast<int64_t>(time.tv_sec) * kMillisecondsPerSecond
+           + static_cast<int64_t>(time.tv_nsec) / kNanosecondsPerMillisecond;
+}
 } // namespace
 
 int64_t arrivalTimeMilliseconds(const juce::File& file)
@@ -18,8 +25,15 @@ int64_t arrivalTimeMilliseconds(const juce::File& file)
     struct stat info {};
     if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
         return 0;
-    return static_cast<int64_t>(info.st_ctim.tv_sec) * kMillisecondsPerSecond
-           + static_cast<int64_t>(info.st_ctim.tv_nsec) / kNanosecondsPerMillisecond;
+    return milliseconds(info.st_ctim);
+}
+
+int64_t modificationTimeMilliseconds(const juce::File& file)
+{
+    struct stat info {};
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+    return milliseconds(info.st_mtim);
 }
 
 bool setModificationTimeMilliseconds(const juce::File& file, int64_t milliseconds)

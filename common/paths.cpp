@@ -102,6 +102,26 @@ juce::File resourcesFolder()
     return resourcesFolderFor(juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
 }
 
+juce::File instrumentLibraryFolder()
+{
+    return applicationSupportFolder().getChildFile(kInstrumentLibraryFolderName);
+}
+
+juce::File instrumentRendersFolder()
+{
+    return instrumentLibraryFolder().getChildFile(kRendersFolderName);
+}
+
+juce::File neuralRendererFolder()
+{
+    return applicationSupportFolder().getChildFile(kNeuralRendererFolderName);
+}
+
+juce::File neuralTakesFolder()
+{
+    return neuralRendererFolder().getChildFile(kTakesFolderName);
+}
+
 juce::File instrumentServiceExecutable()
 {
     return resourcesFolder().getChildFile(kInstrumentServiceName);

@@ -12,6 +12,10 @@ inline constexpr const char* kReferencesFolderName = "VELTOR Tromz References";
 inline constexpr const char* kLearningFolderName = "AudioLearning";
 inline constexpr const char* kResourcesFolderName = "Resources";
 inline constexpr const char* kInstrumentServiceName = "VELTOR Instrument Service";
+inline constexpr const char* kInstrumentLibraryFolderName = "InstrumentLibrary";
+inline constexpr const char* kRendersFolderName = "Renders";
+inline constexpr const char* kNeuralRendererFolderName = "NeuralRenderer";
+inline constexpr const char* kTakesFolderName = "Takes";
 
 /** The user's documents folder (XDG documents folder, else ~/Documents). */
 juce::File documentsFolder();
@@ -34,6 +38,18 @@ juce::File referencesFolder();
 
 /** $XDG_DATA_HOME/VELTOR Tromz (default ~/.local/share/VELTOR Tromz): renderer, instrument library. */
 juce::File applicationSupportFolder();
+
+/** The application support folder's InstrumentLibrary: plug-in catalogues and part renders. */
+juce::File instrumentLibraryFolder();
+
+/** The instrument library's Renders: one job folder per part rendered for a composed beat. */
+juce::File instrumentRendersFolder();
+
+/** The application support folder's NeuralRenderer: runtime files and the take folders. */
+juce::File neuralRendererFolder();
+
+/** The neural renderer's Takes: one folder per generated take. */
+juce::File neuralTakesFolder();
 
 /** ~/.config/VELTOR Tromz: charts.json, artist_top_songs.json, user_kits_path.txt, Tools. */
 juce::File userApplicationDataFolder();

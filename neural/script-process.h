@@ -38,6 +38,9 @@ public:
 
     Ending ending() const { return state; }
 
+    /** The exit code once the child has exited by itself; -1 otherwise. */
+    int code() const { return exitCode; }
+
     /** True only when the child exited by itself with code 0. */
     bool succeeded() const { return state == Ending::exited && exitCode == 0; }
 

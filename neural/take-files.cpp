@@ -45,7 +45,7 @@ juce::File resolveRegularFile(const juce::String& path, bool mustBeExecutable)
 
 juce::File rendererFolder()
 {
-    return paths::applicationSupportFolder().getChildFile(kRendererFolderName);
+    return paths::neuralRendererFolder();
 }
 
 juce::File createTakeFolder(const juce::File& renderer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/paths.h"
+
 #include <juce_core/juce_core.h>
 
 // The renderer folder and the files through which the studio and the renderer's scripts
@@ -7,8 +9,8 @@
 // file reads as absent.
 namespace takefiles
 {
-inline constexpr const char* kRendererFolderName = "NeuralRenderer";
-inline constexpr const char* kTakesFolderName = "Takes";
+inline constexpr const char* kRendererFolderName = paths::kNeuralRendererFolderName;
+inline constexpr const char* kTakesFolderName = paths::kTakesFolderName;
 inline constexpr const char* kRuntimeFile = "runtime.json";
 inline constexpr const char* kRenderScript = "render.py";
 inline constexpr const char* kAdjustScript = "adjust_audio.py";

@@ -1,6 +1,7 @@
 #include "processor/veltor-tromz-processor.h"
 
 #include "composer/studio-context.h"
+#include "plugins/library-files.h"
 #include "processor/parameter-values.h"
 #include "processor/user-samples.h"
 
@@ -208,7 +209,7 @@ Arrangement VeltorTromzProcessor::copyArrangement() const
     return song;
 }
 
-void VeltorTromzProcessor::setMelodyPartInstrument(int part, std::shared_ptr<const RenderedInstrument> instrument,
+bool VeltorTromzProcessor::setMelodyPartInstrument(int part, std::shared_ptr<const RenderedInstrument> instrument,
                                                    const juce::String& signature)
 {
     {
@@ -217,13 +218,14 @@ void VeltorTromzProcessor::setMelodyPartInstrument(int part, std::shared_ptr<con
         if (part < 0 || part >= static_cast<int>(melodyParts.size())
             || !acceptsMelodyInstrument(song, part, signature, neuralEngine.takeReady.load(),
                                         neuralEngine.isThreadRunning()))
-            return;
+            return false;
         melodyParts[static_cast<size_t>(part)].instrument = std::move(instrument);
         ++songEdits;
     }
     pushTake(kMelodySoundTakeLabel);
     if (onSongChanged)
         onSongChanged();
+    return true;
 }
 
 bool VeltorTromzProcessor::assignUserSample(int track, const juce::File& file, int part)
@@ -260,7 +262,7 @@ EffectRackContents VeltorTromzProcessor::rackContents() const
 
 PluginCatalogue VeltorTromzProcessor::installedPlugins() const
 {
-    return installedEffects;
+    return pluginlibrary::installedEffectsCatalogue();
 }
 
 void VeltorTromzProcessor::installRack(const EffectRackContents& contents)

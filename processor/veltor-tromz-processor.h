@@ -119,8 +119,8 @@ public:
         once the processor is gone. Message thread. */
     void exportSong(const juce::File& destination, int type, std::function<void(juce::String)> done);
     /** Gives a MELODY part the instrument rendered from its notes, unless the notes changed
-        since (the signature), a neural take is live or the neural engine is busy. */
-    void setMelodyPartInstrument(int part, std::shared_ptr<const RenderedInstrument> instrument,
+        since (the signature), a neural take is live or the neural engine is busy; false then. */
+    bool setMelodyPartInstrument(int part, std::shared_ptr<const RenderedInstrument> instrument,
                                  const juce::String& signature);
     /** Gives a user sample to a track (part -1) or one of its parts; false when it was refused. */
     bool assignUserSample(int track, const juce::File& file, int part);
@@ -227,7 +227,8 @@ private:
     void writeUserSamplePaths(juce::ValueTree& tree) const;
     void readUserSamplePaths(const juce::ValueTree& tree);
     void clearUserSamples();
-    /** The effect rack's saved contents, the plug-ins it may load, and installing contents. */
+    /** The effect rack's saved contents, the plug-ins it may load (those the last effect
+        discovery pass found), and installing contents. */
     EffectRackContents rackContents() const;
     PluginCatalogue installedPlugins() const;
     void installRack(const EffectRackContents& contents);
@@ -243,9 +244,6 @@ private:
     /** The one studio this program composes for. */
     StudioContext& studio;
     ReferenceLearner referenceLearner;
-    /** The effect plug-ins a saved document may load: only those the local scan found. Empty
-        until plug-in discovery fills it, so documents keep their effects as not installed. */
-    PluginCatalogue installedEffects;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltorTromzProcessor)
 };

@@ -2,7 +2,11 @@
 
 #include "common/audio-file-reader.h"
 #include "common/json-values.h"
+#include "common/paths.h"
 #include "project/tree-values.h"
+
+#include <filesystem>
+#include <optional>
 
 namespace
 {
@@ -20,6 +24,34 @@ const audiofile::Limits renderFileLimits { .largestFileBytes = largestRenderFile
 bool isAbsolutePathText(const juce::String& path)
 {
     return path.startsWithChar('/') || path.startsWithChar('~');
+}
+
+std::optional<std::filesystem::path> canonicalPath(const juce::File& file)
+{
+    std::error_code error;
+    auto path = std::filesystem::canonical(file.getFullPathName().toStdString(), error);
+    if (error)
+        return std::nullopt;
+    return path;
+}
+
+// Rendered audio comes only from the studio's own render folders: a saved project cannot
+// make the studio read any other file on the computer.
+bool liesInRenderFolders(const juce::File& file)
+{
+    const auto path = canonicalPath(file);
+    if (!path.has_value())
+        return false;
+    for (const auto& folder : { paths::instrumentRendersFolder(), paths::neuralTakesFolder() })
+    {
+        const auto root = canonicalPath(folder);
+        if (!root.has_value())
+            continue;
+        const auto relative = path->lexically_relative(*root);
+        if (!relative.empty() && *relative.begin() != ".." && relative != ".")
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -40,7 +72,7 @@ std::shared_ptr<const RenderedInstrument> loadRenderedInstrument(const juce::var
         return nullptr;
     const juce::String path = description["path"].isString() ? description["path"].toString() : juce::String();
     const double bpm = jsonvalues::toDouble(description["bpm"], 0.0);
-    if (!isAbsolutePathText(path) || bpm < slowestRenderBpm)
+    if (!isAbsolutePathText(path) || bpm < slowestRenderBpm || !liesInRenderFolders(juce::File(path)))
         return nullptr;
 
     const auto opened = audiofile::open(juce::File(path), renderFileLimits);
@@ -49,7 +81,8 @@ std::shared_ptr<const RenderedInstrument> loadRenderedInstrument(const juce::var
 
     auto instrument = std::make_shared<RenderedInstrument>();
     instrument->audio.setSize(renderChannels, static_cast<int>(opened.reader->lengthInSamples));
-    if (!audiofile::decode(*opened.reader, instrument->audio))
+    if (!audiofile::decode(*opened.reader, instrument->audio, audiofile::kDecodingTimeBudget,
+                           audiofile::NonFiniteSamples::refuse))
         return nullptr;
     instrument->sampleRate = opened.reader->sampleRate;
     instrument->bpm = bpm;

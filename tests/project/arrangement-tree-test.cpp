@@ -1,5 +1,7 @@
 #include "project/arrangement-tree.h"
 
+#include "common/paths.h"
+
 #include "project/plugin-fx-tree.h"
 #include "project/rendered-instrument-file.h"
 #include "support/hostile-files.h"
@@ -347,7 +349,8 @@ TEST(ArrangementTree, TheRackTravelsWithTheSong)
 
 TEST(ArrangementTree, ARenderedInstrumentIsReadAgainOnlyFromAUsableFile)
 {
-    const juce::File folder = sandbox::freshFolder("rendered");
+    const juce::File folder = paths::instrumentRendersFolder().getChildFile("rendered");
+    ASSERT_TRUE(folder.createDirectory());
     const juce::File wav = writeStereoWav(folder.getChildFile("keys.wav"), 4410, 44100.0);
     const juce::File slowRate = writeStereoWav(folder.getChildFile("slow.wav"), 100, 4000.0);
     const juce::File pipe = folder.getChildFile("pipe.wav");
