@@ -180,6 +180,11 @@ TEST(ProcessorExport, aLoadedTakeExportsItsEditedMixAtItsOwnRate)
     NeuralResult take;
     take.sampleRate = kTakeRate;
     take.mix = std::make_shared<const juce::AudioBuffer<float>>(exportfiles::constantStereo(kTakeSamples, 0.25f));
+    // One untouched part: the edited mix is then the take's own mix.
+    InstrumentPart kick;
+    kick.name = "KICK";
+    kick.audio = take.mix;
+    take.parts.push_back(kick);
     NeuralBeatEngine::LoadedTakeAudio loaded;
     loaded.audio = *take.mix;
     loaded.sampleRate = kTakeRate;
