@@ -451,9 +451,7 @@ void MasterMixFxPanel::showSlot(int slot)
 
     setVisible(true);
     toFront(false);
-    shown = true;
-    animating = true;
-    targetAlpha = 1.0f;
+    fade.open();
     startTimer(panelsheet::fadeIntervalMs);
     resized();
     repaint();
@@ -461,24 +459,20 @@ void MasterMixFxPanel::showSlot(int slot)
 
 void MasterMixFxPanel::close()
 {
-    if (!shown && alpha <= 0.01f)
+    if (!fade.close())
     {
         setVisible(false);
         return;
     }
-    shown = false;
-    animating = true;
-    targetAlpha = 0.0f;
     startTimer(panelsheet::fadeIntervalMs);
 }
 
 void MasterMixFxPanel::timerCallback()
 {
-    if (panelsheet::stepFade(alpha, targetAlpha))
+    if (fade.tick())
     {
-        animating = false;
         stopTimer();
-        if (alpha <= 0.0f)
+        if (fade.alpha <= 0.0f)
         {
             setVisible(false);
             // A hidden panel polls nothing; the next showSlot activates its page's display again.
@@ -563,7 +557,7 @@ int MasterMixFxPanel::sheetHeight() const
 
 void MasterMixFxPanel::mouseDown(const juce::MouseEvent& event)
 {
-    if (event.y >= panelsheet::sheetTop(getHeight(), alpha, sheetHeight()))
+    if (event.y >= panelsheet::sheetTop(getHeight(), fade.alpha, sheetHeight()))
         return;
     close();
 }
@@ -571,7 +565,7 @@ void MasterMixFxPanel::mouseDown(const juce::MouseEvent& event)
 void MasterMixFxPanel::paint(juce::Graphics& g)
 {
     const int height = sheetHeight();
-    panelsheet::paintSheet(g, getWidth(), panelsheet::sheetTop(getHeight(), alpha, height), height, alpha);
+    panelsheet::paintSheet(g, getWidth(), panelsheet::sheetTop(getHeight(), fade.alpha, height), height, fade.alpha);
 }
 
 void MasterMixFxPanel::resized()
@@ -579,7 +573,7 @@ void MasterMixFxPanel::resized()
     if (!isVisible())
         return;
     const int height = sheetHeight();
-    auto area = panelsheet::innerArea(getWidth(), panelsheet::sheetTop(getHeight(), std::max(alpha, 0.001f), height),
+    auto area = panelsheet::innerArea(getWidth(), panelsheet::sheetTop(getHeight(), std::max(fade.alpha, 0.001f), height),
                                       height);
     area.removeFromTop(gripSpace);
     auto header = area.removeFromTop(headerHeight);

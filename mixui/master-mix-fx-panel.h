@@ -4,6 +4,7 @@
 #include "mixui/delay-rhythm-display.h"
 #include "mixui/gain-reduction-meter.h"
 #include "mixui/limiter-meter-display.h"
+#include "mixui/panel-sheet.h"
 #include "mixui/parametric-eq-graph.h"
 #include "mixui/reverb-tail-display.h"
 
@@ -50,9 +51,9 @@ public:
     void loadSelectedBand();
 
     int getCurrentSlot() const { return currentSlot; }
-    float getAlpha() const { return alpha; }
-    bool isShown() const { return shown; }
-    bool isAnimating() const { return animating; }
+    float getAlpha() const { return fade.alpha; }
+    bool isShown() const { return fade.shown; }
+    bool isAnimating() const { return fade.animating; }
     int attachmentCount() const;
 
     void mouseDown(const juce::MouseEvent& event) override;
@@ -64,10 +65,7 @@ public:
 private:
     juce::AudioProcessorValueTreeState& parameterState;
     int currentSlot = eq;
-    bool shown = false;
-    bool animating = false;
-    float alpha = 0.0f;
-    float targetAlpha = 0.0f;
+    panelsheet::SheetFade fade;
 
 public:
     /** The master EQ being edited; the owner loads the processor's into it before page 0 shows. */

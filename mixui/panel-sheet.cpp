@@ -30,6 +30,31 @@ bool stepFade(float& alpha, float targetAlpha)
     return true;
 }
 
+void SheetFade::open()
+{
+    shown = true;
+    animating = true;
+    targetAlpha = 1.0f;
+}
+
+bool SheetFade::close()
+{
+    if (!shown && alpha <= fadeSnapDistance)
+        return false;
+    shown = false;
+    animating = true;
+    targetAlpha = 0.0f;
+    return true;
+}
+
+bool SheetFade::tick()
+{
+    if (!stepFade(alpha, targetAlpha))
+        return false;
+    animating = false;
+    return true;
+}
+
 int sheetTop(int panelHeight, float alpha, int sheetHeight)
 {
     return panelHeight - static_cast<int>(std::lround(alpha * static_cast<float>(sheetHeight)));

@@ -8,6 +8,22 @@ namespace panelsheet
 {
 constexpr int fadeIntervalMs = 16;
 
+/** Where a panel's sheet is in its fade and where it is going, as the panels' timers move it. */
+struct SheetFade
+{
+    bool shown = false;
+    bool animating = false;
+    float alpha = 0.0f;
+    float targetAlpha = 0.0f;
+
+    /** Starts fading in. */
+    void open();
+    /** Starts fading out; false when the sheet is already closed, so its owner just hides it. */
+    bool close();
+    /** One timer tick; true when the fade has ended (alpha then equals the target). */
+    bool tick();
+};
+
 /** One fade tick: alpha moves 0.18 of the way to the target and snaps to it within 0.01.
     True when the fade has ended, alpha then being exactly the target. */
 bool stepFade(float& alpha, float targetAlpha);

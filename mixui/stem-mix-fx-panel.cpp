@@ -238,9 +238,7 @@ void StemMixFxPanel::openForTrack(TrackId track, const juce::String& channelName
     showPage(stempage::main);
     setVisible(true);
     toFront(false);
-    shown = true;
-    animating = true;
-    targetAlpha = 1.0f;
+    fade.open();
     startTimer(panelsheet::fadeIntervalMs);
     resized();
     repaint();
@@ -314,24 +312,20 @@ void StemMixFxPanel::showPage(int pageIndex)
 
 void StemMixFxPanel::close()
 {
-    if (!shown && alpha <= 0.0f)
+    if (!fade.close())
     {
         setVisible(false);
         return;
     }
-    shown = false;
-    animating = true;
-    targetAlpha = 0.0f;
     startTimer(panelsheet::fadeIntervalMs);
 }
 
 void StemMixFxPanel::timerCallback()
 {
-    if (panelsheet::stepFade(alpha, targetAlpha))
+    if (fade.tick())
     {
-        animating = false;
         stopTimer();
-        if (alpha <= 0.0f)
+        if (fade.alpha <= 0.0f)
         {
             setVisible(false);
             page = stempage::main;
@@ -363,12 +357,12 @@ void StemMixFxPanel::report()
 
 int StemMixFxPanel::sheetTop() const
 {
-    return panelsheet::sheetTop(getHeight(), alpha, stemSheetHeightFor(getHeight(), page));
+    return panelsheet::sheetTop(getHeight(), fade.alpha, stemSheetHeightFor(getHeight(), page));
 }
 
 void StemMixFxPanel::paint(juce::Graphics& g)
 {
-    panelsheet::paintSheet(g, getWidth(), sheetTop(), stemSheetHeightFor(getHeight(), page), alpha);
+    panelsheet::paintSheet(g, getWidth(), sheetTop(), stemSheetHeightFor(getHeight(), page), fade.alpha);
 }
 
 void StemMixFxPanel::resized()
@@ -376,7 +370,7 @@ void StemMixFxPanel::resized()
     if (!isVisible())
         return;
     const int sheetHeight = stemSheetHeightFor(getHeight(), page);
-    auto inner = panelsheet::innerArea(getWidth(), panelsheet::sheetTop(getHeight(), std::max(alpha, 0.001f), sheetHeight),
+    auto inner = panelsheet::innerArea(getWidth(), panelsheet::sheetTop(getHeight(), std::max(fade.alpha, 0.001f), sheetHeight),
                                        sheetHeight);
     inner.removeFromTop(10);
 

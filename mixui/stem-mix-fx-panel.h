@@ -5,6 +5,7 @@
 #include "mixui/delay-rhythm-display.h"
 #include "mixui/gain-reduction-meter.h"
 #include "mixui/limiter-meter-display.h"
+#include "mixui/panel-sheet.h"
 #include "mixui/parametric-eq-graph.h"
 #include "mixui/reverb-tail-display.h"
 #include "mixui/stem-slider-rows.h"
@@ -57,8 +58,8 @@ public:
     void close();
 
     int currentPage() const { return page; }
-    bool isShown() const { return shown; }
-    float fadePosition() const { return alpha; }
+    bool isShown() const { return fade.shown; }
+    float fadePosition() const { return fade.alpha; }
     int selectedEqBand() const { return selectedBand; }
     /** The working copy as it stands. */
     const StemFxParams& settings() const { return params; }
@@ -142,10 +143,7 @@ private:
     juce::String name;
     StemFxParams params;
     int page = stempage::main;
-    bool shown = false;
-    bool animating = false;
-    float alpha = 0.0f;
-    float targetAlpha = 0.0f;
+    panelsheet::SheetFade fade;
     int selectedBand = 0;
     bool loading = false;
 
