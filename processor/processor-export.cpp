@@ -87,12 +87,9 @@ void VeltorTromzProcessor::exportSong(const juce::File& destination, int type, s
         {
             const juce::ScopedLock hold(stateLock);
             solo = mix.solo;
-        }
-        inputs->vocals = copyVocalTakes(vocals, solo);
-        {
-            const juce::ScopedLock hold(stateLock);
             inputs->tempoBpm = song.bpm;
         }
+        inputs->vocals = copyVocalTakes(vocals, solo);
         inputs->gain = processorparameters::getParameterValue(parameters, "gain", kDefaultGain);
 
         juce::String error;
