@@ -276,8 +276,5 @@ void VeltorTromzEditor::configureMasterStrip()
     }
     undoButton.onClick = [this] { stepTakeHistory(-1); };
     redoButton.onClick = [this] { stepTakeHistory(+1); };
-    addRecButton.onClick = [this] {
-        if (processor.vocals.addSlot() >= 0)
-            refreshLanes();
-    };
+    addRecButton.onClick = [this] { addVocalLane(); };
 }

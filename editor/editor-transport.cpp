@@ -54,38 +54,3 @@ void VeltorTromzEditor::onTimelineSeek(double beats)
     engine.playPosition = seek.samples;
     engine.playSeconds.store(seek.seconds, std::memory_order_release);
 }
-
-void VeltorTromzEditor::timerCallback()
-{
-    auto& engine = processor.neuralEngine;
-    const bool takeMode = engine.takeReady.load();
-    int bpm = 0;
-    juce::String status;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        bpm = processor.song.bpm;
-        status = processor.statusText;
-    }
-    if (generationRequested || engine.isThreadRunning() || takeMode)
-        status = engine.getStatus();
-    statusLabel.setText(status, juce::dontSendNotification);
-
-    const double beats = takeMode ? timeline::secondsToBeats(engine.playSeconds.load(), bpm) : processor.playheadBeats.load();
-    timeline.playheadBeats = beats;
-    timeline.repaint();
-    for (auto* group : { &lanes, &vocalLanes })
-        for (auto& lane : *group)
-            if (lane.isVisible())
-            {
-                lane.playheadBeats = beats;
-                lane.repaint();
-            }
-    for (auto& track : partLanes)
-        for (auto& lane : track)
-            if (lane.isVisible())
-            {
-                lane.playheadBeats = beats;
-                lane.repaint();
-            }
-    updatePlayButton();
-}

@@ -50,6 +50,11 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
 
     referenceBox.addListener(this);
     applyStoredReferenceTempo();
+    wireLaneActions();
+    wireGeneration();
+    wireSoundReplacement();
+    wireMixBindings();
+    wireProjectActions();
 
     statusLabel.setColour(juce::Label::textColourId, theme::textMuted);
     statusLabel.setJustificationType(juce::Justification::centredLeft);

@@ -72,6 +72,38 @@ public:
     void onAccountChanged();
     void grabFocusLater();
 
+    // Each group of actions lives in its own file; the constructor wires them in this order.
+
+    // ---- Lanes, lane actions, transport and vocal recording (lane-actions.cpp) ----
+    void wireLaneActions();
+    /** Adds one REC lane (a vocal bank slot) and shows it. */
+    void addVocalLane();
+    /** Commits a recording whose transport has stopped; called by the timer every tick. */
+    void endRecordingWithTransport();
+
+    // ---- GENERATE, tempo and genre inputs, recovery (generation-actions.cpp, editor-timer.cpp) ----
+    void wireGeneration();
+
+    // ---- Key edits, LEARN AUDIO, instrument and sample replacement, discovery (sound-replacement.cpp) ----
+    void wireSoundReplacement();
+    /** Starts idle discovery passes again and keeps SCAN PLUGINS in line; called by the timer. */
+    void tickDiscovery();
+    /** Collects a finished part-replacement render; called by the timer. */
+    void finishRenderJob();
+    /** Keeps LEARN AUDIO's text and tip in line with the stored reference; called by the timer. */
+    void updateLearnAudioButton();
+    /** Starts a key and/or tempo edit of the neural take (keyIndex -1 keeps the key); true when it started. */
+    bool runKeyTempoEdit(int bpm, int keyIndex);
+
+    // ---- Mix panel bindings, plug-in FX windows, composer switches (mix-bindings.cpp) ----
+    void wireMixBindings();
+    void setupListenAbStrip();
+    /** Opens the master mix panel (composed song) or the master plug-in window (neural take) on a page. */
+    void openMasterFx(int page);
+
+    // ---- Take history, project save and open, export menu, lyrics (project-actions.cpp) ----
+    void wireProjectActions();
+
     /** The layout's view of which lanes are shown now. */
     mainwindow::Visibility laneVisibility() const;
 
