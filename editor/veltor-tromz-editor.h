@@ -8,6 +8,8 @@
 #include "mixui/master-mix-fx-panel.h"
 #include "mixui/stem-mix-fx-panel.h"
 #include "mixui/track-lane.h"
+#include "plugins/instrument-library.h"
+#include "plugins/window/plugin-fx-window.h"
 #include "processor/veltor-tromz-processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -107,8 +109,11 @@ public:
     /** The layout's view of which lanes are shown now. */
     mainwindow::Visibility laneVisibility() const;
 
-    // Members in construction order; they are destroyed in reverse.
-    std::unique_ptr<juce::Component> pluginFxWindow;
+    // Members in construction order; they are destroyed in reverse, so the discovery threads
+    // (whose destructors stop a running pass and kill its probe child) go last.
+    InstrumentLibrary instrumentLibrary { false };
+    InstrumentLibrary effectLibrary { true };
+    std::unique_ptr<PluginFxWindow> pluginFxWindow;
     juce::TextButton pluginsButton, scanPluginsButton;
     std::unique_ptr<juce::ChildProcess> renderChild;
     juce::File renderJobFolder;
