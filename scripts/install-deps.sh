@@ -8,7 +8,7 @@ packages=(
     libasound2-dev libfreetype-dev libcurl4-gnutls-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-    xvfb xauth fonts-dejavu-core ffmpeg fluid-soundfont-gm hydrogen-drumkits python3
+    xvfb xauth xdotool fonts-dejavu-core ffmpeg fluid-soundfont-gm hydrogen-drumkits python3
     libfluidsynth-dev mda-lv2 x42-plugins lsp-plugins-lv2 espeak-ng
 )
 

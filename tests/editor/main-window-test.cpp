@@ -1,5 +1,7 @@
 #include "editor/veltor-tromz-editor.h"
 
+#include "support/host-display.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -102,6 +104,27 @@ TEST_F(MainWindow, spacePlaysAndStopsUnlessAModifierIsHeld)
     EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
     EXPECT_EQ(studio->playing.load(), wasPlaying);
     EXPECT_EQ(window->playButton.getButtonText(), "PLAY");
+}
+
+TEST_F(MainWindow, aSpaceTypedIntoTheReferenceBoxIsTextAndDoesNotPlay)
+{
+    testdisplay::ignoreXErrorsAsAnApplicationWould();
+    window->addToDesktop(0);
+    window->setVisible(true);
+    window->referenceBox.setText("late night", false);
+    window->referenceBox.moveCaretToEnd();
+    window->referenceBox.grabKeyboardFocus();
+    ASSERT_TRUE(window->referenceBox.hasKeyboardFocus(true));
+    const bool wasPlaying = studio->playing.load();
+
+    // The key takes the path a real key press takes: from the window's peer to the focused box.
+    auto* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::spaceKey, juce::ModifierKeys(), ' ')));
+
+    EXPECT_EQ(window->referenceBox.getText(), "late night ");
+    EXPECT_EQ(studio->playing.load(), wasPlaying);
+    window->removeFromDesktop();
 }
 
 TEST_F(MainWindow, commandZUndoesCommandYRedoesAndCommandShiftYDoesNothing)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -56,8 +58,10 @@ struct RunningProgram
     }
 };
 
-/** Starts the program at the path with its standard output and error in the file. */
-inline RunningProgram start(const std::string& program, const juce::File& output)
+/** Starts the program at the path with its standard output and error in the file, with the
+    given environment variables set on top of the test's own. */
+inline RunningProgram start(const std::string& program, const juce::File& output,
+                            const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     const std::string outputPath = output.getFullPathName().toStdString();
     // System libraries that the program opens for its display and audio devices keep memory
@@ -72,6 +76,8 @@ inline RunningProgram start(const std::string& program, const juce::File& output
         ::dup2(descriptor, STDOUT_FILENO);
         ::dup2(descriptor, STDERR_FILENO);
         ::setenv("ASAN_OPTIONS", childSanitizerOptions.c_str(), 1);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
