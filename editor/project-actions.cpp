@@ -14,6 +14,16 @@ namespace
 {
 using SafeEditor = juce::Component::SafePointer<VeltorTromzEditor>;
 
+/** A dialog's answer for one of the window's handlers, dropped once the window has closed. */
+std::function<void(const juce::File&)> answerTo(VeltorTromzEditor& editor,
+                                                void (VeltorTromzEditor::*handler)(const juce::File&))
+{
+    return [safe = SafeEditor(&editor), handler](const juce::File& result) {
+        if (auto* window = safe.getComponent())
+            (window->*handler)(result);
+    };
+}
+
 juce::String copyStatusText(VeltorTromzProcessor& processor)
 {
     const juce::ScopedLock hold(processor.stateLock);
@@ -45,10 +55,7 @@ void VeltorTromzEditor::wireProjectActions()
 void VeltorTromzEditor::saveProject()
 {
     showFileDialog(projectdialogs::saveRequest(projectfolder::defaultProjectsFolder(), projectClock()),
-                   [safe = SafeEditor(this)](const juce::File& result) {
-                       if (safe != nullptr)
-                           safe->onProjectSaveChosen(result);
-                   });
+                   answerTo(*this, &VeltorTromzEditor::onProjectSaveChosen));
 }
 
 void VeltorTromzEditor::onProjectSaveChosen(const juce::File& result)
@@ -73,10 +80,7 @@ void VeltorTromzEditor::onProjectSaveChosen(const juce::File& result)
 void VeltorTromzEditor::openProject()
 {
     showFileDialog(projectdialogs::openRequest(projectfolder::defaultProjectsFolder()),
-                   [safe = SafeEditor(this)](const juce::File& result) {
-                       if (safe != nullptr)
-                           safe->onProjectOpenChosen(result);
-                   });
+                   answerTo(*this, &VeltorTromzEditor::onProjectOpenChosen));
 }
 
 void VeltorTromzEditor::onProjectOpenChosen(const juce::File& result)

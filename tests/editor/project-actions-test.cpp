@@ -171,3 +171,22 @@ TEST_F(ProjectActions, aSavedProjectOpensInANewProcessorWithTheSameSongMixAndVoc
     openedWindow.reset();
     processortest::drainPool(opened);
 }
+
+TEST_F(ProjectActions, answersArrivingAfterTheWindowClosedAreDropped)
+{
+    window->saveButton.onClick();
+    window->openButton.onClick();
+    window->exportButton.onClick();
+    ASSERT_EQ(dialogs.size(), 2u);
+    ASSERT_EQ(menus.size(), 1u);
+    const auto editsBefore = songEditsOf(*studio);
+    window.reset();
+
+    const auto folder = sandbox::freshFolder("answered-late");
+    dialogs[0].answer(folder);
+    dialogs[1].answer(folder);
+    menus[0].choose(9);
+    EXPECT_FALSE(folder.getChildFile("project.xml").exists());
+    EXPECT_EQ(songEditsOf(*studio), editsBefore);
+    EXPECT_EQ(dialogs.size(), 2u);
+}
