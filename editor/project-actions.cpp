@@ -1,5 +1,178 @@
 #include "editor/veltor-tromz-editor.h"
 
-// Take history, project save and open, the export menu and the lyrics notepad.
+#include "common/paths.h"
+#include "editor/export-menu.h"
+#include "editor/lyrics-notepad.h"
+#include "editor/selector-combos.h"
+#include "project/project-folder.h"
 
-void VeltorTromzEditor::wireProjectActions() {}
+// Take history, project save and open, the export menu and the lyrics notepad. Every dialog
+// and the export answer later on the message thread, by when the window may have closed, so
+// each callback holds the window weakly.
+
+namespace
+{
+using SafeEditor = juce::Component::SafePointer<VeltorTromzEditor>;
+
+/** A dialog's answer for one of the window's handlers, dropped once the window has closed. */
+std::function<void(const juce::File&)> answerTo(VeltorTromzEditor& editor,
+                                                void (VeltorTromzEditor::*handler)(const juce::File&))
+{
+    return [safe = SafeEditor(&editor), handler](const juce::File& result) {
+        if (auto* window = safe.getComponent())
+            (window->*handler)(result);
+    };
+}
+
+juce::String copyStatusText(VeltorTromzProcessor& processor)
+{
+    const juce::ScopedLock hold(processor.stateLock);
+    return processor.statusText;
+}
+} // namespace
+
+void VeltorTromzEditor::wireProjectActions()
+{
+    showFileDialog = [this](const FileDialogRequest& request, std::function<void(const juce::File&)> chosen) {
+        fileChooser = std::make_unique<juce::FileChooser>(request.title, request.initial, request.pattern);
+        fileChooser->launchAsync(request.flags, [chosen = std::move(chosen)](const juce::FileChooser& chooser) {
+            chosen(chooser.getResult());
+        });
+    };
+    showExportMenuAt = [this](juce::PopupMenu menu, std::function<void(int)> chosen) {
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&exportButton), std::move(chosen));
+    };
+    revealExport = [](const juce::File& target) { target.revealToUser(); };
+    projectClock = [] { return juce::Time::getCurrentTime(); };
+
+    historyButton.onClick = [this] { stepTakeHistory(-1); };
+    saveButton.onClick = [this] { saveProject(); };
+    openButton.onClick = [this] { openProject(); };
+    exportButton.onClick = [this] { showExportMenu(); };
+    lyricsButton.onClick = [this] { onLyrics(); };
+}
+
+void VeltorTromzEditor::saveProject()
+{
+    showFileDialog(projectdialogs::saveRequest(projectfolder::defaultProjectsFolder(), projectClock()),
+                   answerTo(*this, &VeltorTromzEditor::onProjectSaveChosen));
+}
+
+void VeltorTromzEditor::onProjectSaveChosen(const juce::File& result)
+{
+    if (result == juce::File())
+    {
+        statusLabel.setText(projectdialogs::kSaveCancelled, juce::dontSendNotification);
+        return;
+    }
+    const auto folder = projectdialogs::folderToSave(result);
+    // A folder that cannot be made shows up as a failed write.
+    if (!folder.isDirectory())
+        folder.createDirectory();
+    if (!processor.writeProject(folder))
+    {
+        statusLabel.setText(projectdialogs::kSaveFailed, juce::dontSendNotification);
+        return;
+    }
+    statusLabel.setText(copyStatusText(processor), juce::dontSendNotification);
+}
+
+void VeltorTromzEditor::openProject()
+{
+    showFileDialog(projectdialogs::openRequest(projectfolder::defaultProjectsFolder()),
+                   answerTo(*this, &VeltorTromzEditor::onProjectOpenChosen));
+}
+
+void VeltorTromzEditor::onProjectOpenChosen(const juce::File& result)
+{
+    if (result == juce::File())
+    {
+        statusLabel.setText(projectdialogs::kOpenCancelled, juce::dontSendNotification);
+        return;
+    }
+    const auto folder = projectdialogs::folderToOpen(result);
+    if (!projectdialogs::holdsProjectDocument(folder))
+    {
+        statusLabel.setText(projectdialogs::kNoProjectDocument, juce::dontSendNotification);
+        return;
+    }
+    if (!processor.readProject(folder))
+    {
+        statusLabel.setText(projectdialogs::kOpenFailed, juce::dontSendNotification);
+        return;
+    }
+
+    // A project holding a neural take has the engine reload its audio; the timer then shows
+    // the engine's status while it does.
+    generationRequested = processor.neuralEngine.isThreadRunning();
+    fillGenreCombo(genreBox, processor.genre);
+    fillMoodCombo(emotionBox, processor.emotion);
+    referenceBox.setText(processor.reference, false);
+    updateKeyButton();
+    updateHistoryButton();
+    refreshLanes();
+    statusLabel.setText(copyStatusText(processor), juce::dontSendNotification);
+}
+
+void VeltorTromzEditor::showExportMenu()
+{
+    if (processor.exportRunning.load())
+    {
+        statusLabel.setText(exportmenu::kInProgress, juce::dontSendNotification);
+        return;
+    }
+    const bool cloudTake = exportmenu::hasCloudTake(processor.neuralEngine.getTakeInfo());
+    showExportMenuAt(exportmenu::makeMenu(cloudTake), [safe = SafeEditor(this)](int itemId) {
+        if (safe != nullptr)
+            safe->onExportChoice(itemId);
+    });
+}
+
+void VeltorTromzEditor::onExportChoice(int itemId)
+{
+    const auto dialog = exportmenu::targetDialog(itemId, paths::documentsFolder());
+    if (!dialog)
+        return;
+    showFileDialog(*dialog, [safe = SafeEditor(this), itemId](const juce::File& result) {
+        if (safe != nullptr)
+            safe->onExportTargetChosen(itemId, result);
+    });
+}
+
+void VeltorTromzEditor::onExportTargetChosen(int itemId, const juce::File& result)
+{
+    if (result == juce::File())
+        return;
+    const auto target = exportmenu::exportTarget(itemId, result);
+    statusLabel.setText(exportmenu::kExporting, juce::dontSendNotification);
+    processor.exportSong(target, itemId, [safe = SafeEditor(this), target](juce::String message) {
+        if (safe != nullptr)
+            safe->onExportFinished(target, message);
+    });
+}
+
+void VeltorTromzEditor::onExportFinished(const juce::File& target, const juce::String& message)
+{
+    if (message.isNotEmpty())
+    {
+        statusLabel.setText(message, juce::dontSendNotification);
+        return;
+    }
+    statusLabel.setText(exportmenu::kSaved, juce::dontSendNotification);
+    revealExport(target);
+}
+
+void VeltorTromzEditor::onLyrics()
+{
+    auto box = lyricsnotepad::makeTextBox(lyricsnotepad::copyLyrics(processor));
+    box->onTextChange = [safe = SafeEditor(this), textBox = box.get()] {
+        if (safe != nullptr)
+            safe->onLyricsTextChanged(*textBox);
+    };
+    lyricsnotepad::launchWindow(std::move(box), *this);
+}
+
+void VeltorTromzEditor::onLyricsTextChanged(const juce::TextEditor& box)
+{
+    lyricsnotepad::storeLyrics(processor, box.getText());
+}

@@ -213,12 +213,11 @@ void VeltorTromzEditor::stepTakeHistory(int direction)
 {
     if (processor.neuralEngine.takeReady.load() || processor.neuralEngine.isThreadRunning())
         return;
-    const int count = static_cast<int>(processor.takes.size());
-    const int target = processor.currentTake + direction;
-    if (processor.currentTake < 0 || target < 0 || target >= count)
+    const auto take = direction < 0 ? stepBack(processor.takes, processor.currentTake)
+                                    : stepForward(processor.takes, processor.currentTake);
+    if (!take)
         return;
-    processor.currentTake = target;
-    processor.restoreTake(processor.takes[static_cast<size_t>(target)]);
+    processor.restoreTake(*take);
     updateKeyButton();
     refreshLanes();
     updateHistoryButton();

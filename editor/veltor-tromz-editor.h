@@ -3,6 +3,7 @@
 #include "account/ui/ad-banner.h"
 #include "account/ui/login-overlay.h"
 #include "editor/main-window-layout.h"
+#include "editor/project-dialogs.h"
 #include "editor/song-timeline.h"
 #include "editor/theme/theme-look.h"
 #include "mixui/master-mix-fx-panel.h"
@@ -105,6 +106,25 @@ public:
 
     // ---- Take history, project save and open, export menu, lyrics (project-actions.cpp) ----
     void wireProjectActions();
+    /** Shows a file dialog (in fileChooser) and hands its result on, an empty File when it was
+        cancelled. Tests answer in the dialog's place. */
+    std::function<void(const FileDialogRequest&, std::function<void(const juce::File&)>)> showFileDialog;
+    /** Shows EXPORT's menu at the button and hands the chosen item id on (0: dismissed). */
+    std::function<void(juce::PopupMenu, std::function<void(int)>)> showExportMenuAt;
+    /** Shows an exported file or folder in the file manager. */
+    std::function<void(const juce::File&)> revealExport;
+    /** The clock that names a saved project. */
+    std::function<juce::Time()> projectClock;
+    void saveProject();
+    void openProject();
+    void onProjectSaveChosen(const juce::File& result);
+    void onProjectOpenChosen(const juce::File& result);
+    void showExportMenu();
+    void onExportChoice(int itemId);
+    void onExportTargetChosen(int itemId, const juce::File& result);
+    void onExportFinished(const juce::File& target, const juce::String& message);
+    void onLyrics();
+    void onLyricsTextChanged(const juce::TextEditor& box);
 
     /** The layout's view of which lanes are shown now. */
     mainwindow::Visibility laneVisibility() const;
