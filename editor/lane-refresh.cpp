@@ -265,6 +265,10 @@ void VeltorTromzEditor::refreshLanes()
         const bool recordingHere = recordingSlot == slot;
         const bool armed = armedSlot == slot;
         lane.setVocalLane(view.name, view.hasTake, recordingHere, view.muted, view.peaks);
+        // The playhead the timer gives in beats and the bar lines then span the same song as
+        // the clip does.
+        lane.bars = song.bars;
+        lane.bpm = song.bpm;
         lane.clipOffsetSeconds = view.startSeconds;
         lane.takeSeconds = view.takeSeconds;
         lane.songSeconds = songSeconds;

@@ -403,3 +403,33 @@ TEST_F(NeuralLaneWindow, soloingOnlyARecLaneSilencesEveryPartOfTheTake)
     for (size_t index = 0; index < 5; ++index)
         EXPECT_FALSE(takePart(index).soloSilenced) << index;
 }
+
+TEST_F(NeuralLaneWindow, recordingNearTheTakesEndRewindsItAndRecordsFromTheStart)
+{
+    auto& engine = studio->neuralEngine;
+    double openedAt = -1.0;
+    window->openMicrophone = [&](int slot, double startSeconds, double songLengthSeconds) {
+        openedAt = startSeconds;
+        return studio->vocals.startCapture(slot, 48000.0, startSeconds, songLengthSeconds);
+    };
+    {
+        const juce::ScopedLock hold(engine.resultLock);
+        engine.playPosition = kTakeSamples - 100;
+        engine.playSeconds = engine.playPosition / engine.takeSampleRate;
+    }
+    window->onArmVocal(0);
+    window->playButton.onClick();
+    EXPECT_EQ(openedAt, 0.0);
+    EXPECT_EQ(studio->vocals.getRecordingSlot(), 0);
+    EXPECT_TRUE(engine.neuralPlaying.load());
+    {
+        const juce::ScopedLock hold(engine.resultLock);
+        EXPECT_EQ(engine.playPosition, 0.0);
+    }
+    EXPECT_EQ(window->vocalLanes[0].songSeconds, 1.0) << "a take of 0.1 s spans the lowest song length";
+
+    window->playButton.onClick();
+    EXPECT_FALSE(engine.neuralPlaying.load());
+    EXPECT_EQ(studio->armedVocalSlot.load(), -1);
+    EXPECT_EQ(studio->vocals.getRecordingSlot(), -1);
+}
