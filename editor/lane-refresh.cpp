@@ -1,8 +1,11 @@
 #include "editor/veltor-tromz-editor.h"
 
+#include "editor/lane-take-parts.h"
+#include "editor/lane-visibility.h"
+#include "editor/recording-rules.h"
 #include "editor/selector-combos.h"
-#include "editor/timeline-math.h"
 #include "fx/stem-fx-params.h"
+#include "neural/lane-stems.h"
 #include "song/part-tag.h"
 
 // The track list, the timeline and the top bar's song values, made to agree with the
@@ -10,43 +13,92 @@
 
 namespace
 {
-constexpr const char* kNeuralKitId = "neural-audio";
 constexpr int kMelodyTrack = trackIndex(TrackId::Melody);
 constexpr int kMelodyNameWidth = 78;
 constexpr int kNameWidth = 70;
+constexpr int kNeuralPartNameWidth = 155;
+constexpr const char* kSeparatedStemTooltip = "Drag this separated audio stem as WAV. Source separation can contain bleed.";
+constexpr const char* kNoSeparatedStemTooltip = "Separated WAV unavailable for this take.";
 
 bool isPitchedTrack(int track)
 {
     return track == trackIndex(TrackId::Eight08s) || track == trackIndex(TrackId::Bass) || track == kMelodyTrack;
 }
 
-const TrackPattern* findTrack(const Arrangement& song, int track)
+/** What the lanes show of the take's parts, read once under the engine's result lock. */
+struct TakePartView
 {
-    for (const auto& pattern : song.tracks)
-        if (trackIndex(pattern.id) == track)
-            return &pattern;
+    int track = 0;
+    int part = -1;
+    juce::String replacement;
+};
+
+std::vector<TakePartView> takePartViews(NeuralBeatEngine& engine)
+{
+    std::vector<TakePartView> views;
+    const juce::ScopedLock hold(engine.resultLock);
+    for (const auto& part : engine.lockedResult().parts)
+        views.push_back({ part.track, part.part, part.replacement });
+    return views;
+}
+
+const TakePartView* findTakePart(const std::vector<TakePartView>& views, int track, int part)
+{
+    for (const auto& view : views)
+        if (view.track == track && (part < 0 || view.part == part))
+            return &view;
     return nullptr;
 }
 
-bool isFilled(const Arrangement& song, int track)
+void showTakeControls(TrackLane& lane, bool hasTakePart)
 {
-    const auto* pattern = findTrack(song, track);
-    return (pattern != nullptr && !pattern->notes.empty()) || !song.trackParts[static_cast<size_t>(track)].empty();
+    lane.muteChip.setVisible(hasTakePart);
+    lane.volumeEnabled = hasTakePart;
+    lane.volumeSlider.setVisible(hasTakePart);
+    lane.resized();
+}
+
+/** One REC lane's slot, read under the bank's lock. */
+struct VocalSlotView
+{
+    juce::String name;
+    bool hasTake = false;
+    bool muted = false;
+    double startSeconds = 0.0;
+    double takeSeconds = 0.0;
+    std::vector<float> peaks = std::vector<float>(static_cast<size_t>(recording::kPeakBins), 0.0f);
+};
+
+VocalSlotView vocalSlotView(const VocalBank& bank, int slot)
+{
+    VocalSlotView view;
+    view.name = bank.getSlotName(slot);
+    view.muted = bank.isSlotMuted(slot);
+    const bool flagged = bank.slotHasTake(slot);
+    bank.visitTake(slot, [&](int, double startSeconds, double sampleRate, const juce::AudioBuffer<float>& take) {
+        const int samples = take.getNumChannels() > 0 ? take.getNumSamples() : 0;
+        view.startSeconds = startSeconds;
+        view.takeSeconds = sampleRate > 0.0 ? samples / sampleRate : 0.0;
+        view.hasTake = flagged && samples >= 1;
+        if (view.hasTake)
+            view.peaks = recording::vocalPeaks(take.getReadPointer(0), samples);
+    });
+    return view;
 }
 } // namespace
 
 void VeltorTromzEditor::wireLane(TrackLane& lane)
 {
-    lane.onLaneVolume = [this](int track, int part, float db) {
-        if (part < 0)
-            processor.setStemGainDb(track, db);
-        else
-            processor.setPartGainDb(track, part, db);
-    };
-    lane.onSampleDropped = [this](int track, int part, juce::File file) {
-        processor.assignUserSample(track, file, part);
-        refreshLanes();
-    };
+    lane.onShareStem = [this](int track, bool asAudio, int part) { onShareStem(track, asAudio, part); };
+    lane.onMuteToggled = [this](int track, int part) { onMuteToggled(track, part); };
+    lane.onSoloToggled = [this](int track, int part) { onSoloToggled(track, part); };
+    lane.onLaneVolume = [this](int track, int part, float db) { onLaneVolume(track, part, db); };
+    // The sound actions may already be wired by their own group; this only fills a gap.
+    if (!lane.onSampleDropped)
+        lane.onSampleDropped = [this](int track, int part, juce::File file) {
+            processor.assignUserSample(track, file, part);
+            refreshLanes();
+        };
     addAndMakeVisible(lane);
 }
 
@@ -56,7 +108,7 @@ void VeltorTromzEditor::updatePartLaneVisibility()
     mainwindow::LaneCounts counts;
     for (size_t track = 0; track < kTrackCount; ++track)
     {
-        counts.filled[track] = isFilled(song, static_cast<int>(track));
+        counts.filled[track] = lanes::isFilled(song, static_cast<int>(track));
         counts.parts[track] = static_cast<int>(song.trackParts[track].size());
         counts.partsShown[track] = partsShown[track];
     }
@@ -68,18 +120,22 @@ void VeltorTromzEditor::updatePartLaneVisibility()
 void VeltorTromzEditor::refreshLanes()
 {
     const auto song = processor.copyArrangement();
-    const bool neural = song.kitId == kNeuralKitId;
+    const bool neural = lanes::isNeuralSong(song);
+    auto& engine = processor.neuralEngine;
     SoloState solo;
     {
         const juce::ScopedLock hold(processor.stateLock);
         solo = processor.mix.solo;
     }
+    const auto takeParts = neural ? takePartViews(engine) : std::vector<TakePartView>();
+    const auto takeInfo = neural ? engine.getTakeInfo() : juce::var();
+    const auto takeFolder = neural ? engine.getAudioFile().getParentDirectory() : juce::File();
 
     for (int track = 0; track < kTrackCount; ++track)
     {
         const auto index = static_cast<size_t>(track);
         auto& lane = lanes[index];
-        const bool visible = (!neural && track == trackIndex(TrackId::FxSamples)) || isFilled(song, track);
+        const bool visible = lanes::isMainLaneShown(song, track);
         lane.setVisible(visible);
         if (!visible)
         {
@@ -91,40 +147,49 @@ void VeltorTromzEditor::refreshLanes()
 
         const auto name = stemName(track);
         TrackPattern pattern;
+        if (const auto* found = lanes::findTrack(song, track))
+            pattern = *found;
         pattern.id = static_cast<TrackId>(track);
         pattern.name = name;
         pattern.colour = trackColour(track);
-        if (const auto* found = findTrack(song, track))
-        {
-            pattern.notes = found->notes;
-            pattern.muted = found->muted;
-        }
         lane.setTrack(pattern, song.bars, song.ppq, song.bpm);
         lane.song = song;
         const int partCount = static_cast<int>(song.trackParts[index].size());
         lane.pitched = isPitchedTrack(track);
         lane.colourByPart = true;
-        lane.partsIndicator = partCount < 1 ? 0 : partsShown[index] ? 2 : 1;
+        lane.partsIndicator = lanes::partsIndicator(partCount, partsShown[index]);
         lane.partIndex = -1;
         lane.nameWidth = track == kMelodyTrack ? kMelodyNameWidth : kNameWidth;
-        lane.setTooltip(partsShown[index] ? juce::String("Double-click to hide the individual parts.")
-                        : partCount >= 1  ? "Double-click to show the " + juce::String(partCount) + " parts."
-                                          : juce::String());
+        lane.setTooltip(lanes::partsTooltip(partCount, partsShown[index]));
         lane.midiChip.setTooltip("Drag the full " + name + " MIDI onto the playlist or piano roll.");
         lane.wavChip.setTooltip("Drag the full " + name + " audio onto the playlist as a WAV.");
         lane.sampleChip.setVisible(track != kMelodyTrack);
+        lane.volumeEnabled = true;
+        lane.volumeSlider.setVisible(true);
+        lane.resized();
+        lane.repaint();
         lane.setUserSample(processor.partSampleName(track, -1));
         lane.setMuted(processor.isMuted(track, -1));
         lane.setSoloed(solo.tracks[index]);
         lane.volumeEnabled = !neural;
         lane.volumeSlider.setVisible(!neural);
-        lane.volumeSlider.setValue(neural ? processor.getPartGainDb(track, -1) : stemGainDb(processor.mix, track),
+        lane.resized();
+        lane.volumeSlider.setValue(engine.takeReady.load() ? processor.getPartGainDb(track, -1)
+                                                           : stemGainDb(processor.mix, track),
                                    juce::dontSendNotification);
         lane.showMixFx(true);
         lane.setTranscribedMode(neural);
+        if (neural)
+        {
+            const bool hasTakePart = findTakePart(takeParts, track, -1) != nullptr;
+            showTakeControls(lane, hasTakePart);
+            lane.wavChip.setVisible(true);
+            lane.wavChip.setEnabled(hasTakePart);
+            lane.wavChip.setTooltip(lanes::neuralStemTooltip(track, hasTakePart));
+        }
 
         partHeaderLabels[index].setVisible(partsShown[index] && partCount > 0);
-        partHeaderLabels[index].setText(name + "   " + juce::String(partCount) + " PARTS", juce::dontSendNotification);
+        partHeaderLabels[index].setText(lanes::partHeaderText(track, partCount), juce::dontSendNotification);
 
         for (int part = 0; part < kTrackCount; ++part)
         {
@@ -142,42 +207,75 @@ void VeltorTromzEditor::refreshLanes()
             partPattern.notes = songPart.notes;
             partLane.setTrack(partPattern, song.bars, song.ppq, song.bpm);
             partLane.pitched = isPitchedTrack(track);
+            partLane.colourByPart = false;
             partLane.partIndex = part;
             partLane.nameWidth = kMelodyNameWidth;
             partLane.midiChip.setTooltip("Drag the " + tag + " MIDI onto the FL Studio playlist or piano roll.");
             partLane.wavChip.setTooltip("Drag the " + tag + " audio onto the FL Studio playlist as a WAV.");
+            partLane.sampleChip.setVisible(true);
             partLane.volumeEnabled = false;
             partLane.volumeSlider.setVisible(false);
+            partLane.showMixFx(false);
+            partLane.repaint();
             partLane.setUserSample(processor.partSampleName(track, part));
             partLane.setMuted(processor.isMuted(track, part));
             partLane.setSoloed(solo.parts[index][static_cast<size_t>(part)]);
             partLane.showMixFx(true);
             partLane.setTranscribedMode(neural);
-            if (track == kMelodyTrack && !neural)
-                partLane.showInstrumentChoice(!songPart.notes.empty(),
-                                              songPart.instrument != nullptr ? songPart.instrument->name : juce::String());
+            const bool hasNotes = !songPart.notes.empty();
+            if (!neural)
+            {
+                if (track == kMelodyTrack)
+                    partLane.showInstrumentChoice(hasNotes, songPart.instrument != nullptr ? songPart.instrument->name
+                                                                                           : juce::String());
+                continue;
+            }
+
+            const auto* takePart = findTakePart(takeParts, track, part);
+            if (track == kMelodyTrack)
+                partLane.showInstrumentChoice(takePart != nullptr && hasNotes,
+                                              takePart != nullptr ? takePart->replacement : juce::String());
+            partLane.nameLabel.setText(lanes::shortPartName(songPart.name.isNotEmpty() ? songPart.name : tag),
+                                       juce::dontSendNotification);
+            partLane.partsIndicator = 0;
+            partLane.nameWidth = kNeuralPartNameWidth;
+            partLane.resized();
             partLane.repaint();
+            showTakeControls(partLane, takePart != nullptr);
+            partLane.volumeSlider.setValue(processor.getPartGainDb(track, part), juce::dontSendNotification);
+            const juce::File stem { stemFileForLane(takeInfo, song, track, part, takeFolder) };
+            const bool stemExists = stem != juce::File() && stem.existsAsFile();
+            partLane.wavChip.setVisible(true);
+            partLane.wavChip.setEnabled(stemExists);
+            partLane.wavChip.setTooltip(stemExists ? kSeparatedStemTooltip : kNoSeparatedStemTooltip);
         }
     }
 
-    const double songLength = neural ? processor.neuralEngine.takeSeconds.load() : song.bars * 4.0 * 60.0 / std::max(song.bpm, 1);
+    const double songSeconds = recording::laneSongSeconds(neural, engine.takeSeconds.load(), song.bars, song.bpm);
     const int slots = processor.vocals.getSlotCount();
+    const int recordingSlot = processor.vocals.getRecordingSlot();
+    const int armedSlot = processor.armedVocalSlot.load();
     for (int slot = 0; slot < static_cast<int>(vocalLanes.size()); ++slot)
     {
         auto& lane = vocalLanes[static_cast<size_t>(slot)];
         lane.setVisible(slot < slots);
         if (slot >= slots)
             continue;
-        const bool recording = processor.vocals.getRecordingSlot() == slot;
-        const bool armed = processor.armedVocalSlot.load() == slot;
-        lane.setVocalLane(processor.vocals.getSlotName(slot), processor.vocals.slotHasTake(slot), recording,
-                          processor.vocals.isSlotMuted(slot), std::vector<float>(64, 0.0f));
-        lane.clipOffsetSeconds = processor.vocals.getSlotStartSeconds(slot);
-        lane.songSeconds = std::max(songLength, 1.0);
-        lane.midiChip.text = recording ? "STOP" : armed ? "ARMED" : "ARM";
-        lane.midiChip.active = recording || armed;
+        const auto view = vocalSlotView(processor.vocals, slot);
+        const bool recordingHere = recordingSlot == slot;
+        const bool armed = armedSlot == slot;
+        lane.setVocalLane(view.name, view.hasTake, recordingHere, view.muted, view.peaks);
+        // The playhead the timer gives in beats and the bar lines then span the same song as
+        // the clip does.
+        lane.bars = song.bars;
+        lane.bpm = song.bpm;
+        lane.clipOffsetSeconds = view.startSeconds;
+        lane.takeSeconds = view.takeSeconds;
+        lane.songSeconds = songSeconds;
+        lane.midiChip.text = lanes::armChipText(recordingHere, armed);
+        lane.midiChip.active = recordingHere || armed;
         lane.midiChip.repaint();
-        lane.setMuted(processor.vocals.isSlotMuted(slot));
+        lane.setMuted(view.muted);
         lane.setSoloed(solo.vocals[static_cast<size_t>(slot)]);
         lane.showMixFx(true);
     }
@@ -187,31 +285,40 @@ void VeltorTromzEditor::refreshLanes()
     timeline.bpm = song.bpm;
     timeline.fullSong = song.fullSong;
     timeline.neuralTakeMode = neural;
-    timeline.takeSeconds = neural ? processor.neuralEngine.takeSeconds.load() : 0.0;
+    timeline.takeSeconds = neural ? engine.takeSeconds.load() : 0.0;
     timeline.repaint();
 
     juce::String status;
-    if (generationRequested || processor.neuralEngine.isThreadRunning() || processor.neuralEngine.takeReady.load())
-        status = processor.neuralEngine.getStatus();
+    if (generationRequested || engine.isThreadRunning() || engine.takeReady.load())
+        status = engine.getStatus();
     else
     {
         const juce::ScopedLock hold(processor.stateLock);
         status = processor.statusText;
     }
     statusLabel.setText(status, juce::dontSendNotification);
-    if (genreBox.getText() != processor.genre)
+
+    // The boxes take the processor's values only when those changed, so what the producer
+    // typed or picked since stays.
+    const auto inputs = lanes::canonicalInputs(processor.genre, processor.emotion, processor.reference);
+    const auto changed = lanes::changedInputs(appliedInputs, inputs);
+    appliedInputs = inputs;
+    if (changed.genre)
     {
         fillGenreCombo(genreBox, processor.genre);
         genreBox.addItem("Auto (reference)", kAutoGenreItemId);
     }
-    if (emotionBox.getText() != processor.emotion)
+    if (changed.emotion)
         fillMoodCombo(emotionBox, processor.emotion);
-    referenceBox.setText(processor.reference, false);
+    if (changed.reference)
+        referenceBox.setText(processor.reference, false);
+
     int tempo = 0;
     {
         const juce::ScopedLock hold(processor.stateLock);
         tempo = processor.song.bpm;
     }
+    adBanner.setContext(processor.genre, processor.emotion, tempo);
     bpmSlider.setValue(tempo, juce::sendNotificationSync);
 
     updateKeyButton();

@@ -78,11 +78,7 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
     for (int track = 0; track < kTrackCount; ++track)
     {
         wireLane(lanes[static_cast<size_t>(track)]);
-        lanes[static_cast<size_t>(track)].onToggleParts = [this, track] {
-            partsShown[static_cast<size_t>(track)] = !partsShown[static_cast<size_t>(track)];
-            updatePartLaneVisibility();
-            refreshLanes();
-        };
+        lanes[static_cast<size_t>(track)].onToggleParts = [this, track] { onToggleParts(track); };
         partHeaderLabels[static_cast<size_t>(track)].addMouseListener(this, false);
         for (auto& partLane : partLanes[static_cast<size_t>(track)])
         {
@@ -104,7 +100,7 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
     processor.onAccountChanged = [this] { onAccountChanged(); };
 
     if (processor.vocals.getSlotCount() == 0)
-        processor.vocals.addSlot();
+        addVocalLane();
 
     refreshLanes();
     updatePlayButton();
@@ -228,9 +224,7 @@ void VeltorTromzEditor::mouseDoubleClick(const juce::MouseEvent& event)
     for (size_t track = 0; track < partHeaderLabels.size(); ++track)
         if (event.eventComponent == &partHeaderLabels[track])
         {
-            partsShown[track] = !partsShown[track];
-            updatePartLaneVisibility();
-            refreshLanes();
+            onToggleParts(static_cast<int>(track));
             return;
         }
 }

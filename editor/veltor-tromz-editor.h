@@ -2,6 +2,7 @@
 
 #include "account/ui/ad-banner.h"
 #include "account/ui/login-overlay.h"
+#include "editor/lane-top-bar.h"
 #include "editor/main-window-layout.h"
 #include "editor/project-dialogs.h"
 #include "editor/song-timeline.h"
@@ -78,11 +79,37 @@ public:
     // Each group of actions lives in its own file; the constructor wires them in this order.
 
     // ---- Lanes, lane actions, transport and vocal recording (lane-actions.cpp) ----
+    /** The desktop's part of the lane actions; tests replace them. Dragging files out of the
+        window, showing a file in the file manager, a warning box, and opening the microphone
+        to record into a slot from a song time (false when it could not be opened). */
+    std::function<void(const juce::StringArray& paths)> dragFilesOut;
+    std::function<void(const juce::File& file)> revealFile;
+    std::function<void(const juce::String& title, const juce::String& message)> showWarning;
+    std::function<bool(int slot, double startSeconds, double songLengthSeconds)> openMicrophone;
+    /** The processor's genre, emotion and reference as the top bar last took them. */
+    lanes::AppliedInputs appliedInputs;
+
     void wireLaneActions();
     /** Adds one REC lane (a vocal bank slot) and shows it. */
     void addVocalLane();
     /** Commits a recording whose transport has stopped; called by the timer every tick. */
     void endRecordingWithTransport();
+    /** A lane's MIDI (asAudio false) or WAV chip: makes the file and drags it out of the window. */
+    void onShareStem(int track, bool asAudio, int part);
+    void onMuteToggled(int track, int part);
+    void onSoloToggled(int track, int part);
+    void onLaneVolume(int track, int part, float db);
+    /** Shows or hides a main lane's part lanes. */
+    void onToggleParts(int track);
+    /** A REC lane's actions; each names its vocal slot. */
+    void onArmVocal(int slot);
+    void onVocalOffset(int slot, double seconds);
+    void onClearVocal(int slot);
+    void onExportVocal(int slot);
+    void onVocalSolo(int slot);
+    void onVocalMute(int slot);
+    /** Calls the processor's state hook, as a change of the vocal slots or the transport needs. */
+    void announceStateChange();
 
     // ---- GENERATE, tempo and genre inputs, recovery (generation-actions.cpp, editor-timer.cpp) ----
     void wireGeneration();

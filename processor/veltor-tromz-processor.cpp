@@ -40,6 +40,7 @@ VeltorTromzProcessor::VeltorTromzProcessor()
     composeFirstSong();
 
     liveEngine.drumKits = &studio.drumKits;
+    stemExporter.engine.drumKits = &studio.drumKits;
     liveEngine.stemFx = &stemFx;
     liveEngine.layerFx = layerFx.get();
     liveEngine.sampleBank = &sampleBank;

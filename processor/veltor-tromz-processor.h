@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/account-manager.h"
+#include "common/paths.h"
 #include "engine/sample-bank.h"
 #include "engine/song-render-engine.h"
 #include "engine/vocal-bank-mix-inputs.h"
@@ -18,6 +19,7 @@
 #include "processor/song-mix-state.h"
 #include "processor/song-generation.h"
 #include "processor/take-history.h"
+#include "project/stem-exporter.h"
 #include "recording/vocal-bank.h"
 #include "song/arrangement.h"
 #include "style/user-prefs.h"
@@ -192,6 +194,8 @@ public:
     bool masterEqParametric = false;
     SampleBank sampleBank;
     VocalBank vocals;
+    /** Writes the files a lane drags out of the window; message thread only. */
+    StemExporter stemExporter { paths::temporaryFolder().getChildFile("VELTORTromz") };
     Arrangement song;
     juce::CriticalSection stateLock;
     /** Counts the changes of `song`; written under stateLock. */

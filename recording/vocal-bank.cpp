@@ -280,6 +280,32 @@ void VocalBank::visitAudibleTakes(const SoloState& solo, const TakeVisitor& visi
     }
 }
 
+void VocalBank::visitTake(int slot, const TakeVisitor& visit) const
+{
+    if (! isAddedSlot(slot))
+        return;
+    const juce::ScopedLock hold(lock);
+    const Slot& visited = slots[static_cast<size_t>(slot)];
+    visit(slot, visited.startSeconds, visited.sampleRate, visited.take);
+}
+
+void VocalBank::clearSlot(int slot)
+{
+    if (! isAddedSlot(slot))
+        return;
+    if (recordingSlot.load() == slot)
+        commitTake();
+
+    juce::AudioBuffer<float> previousTake;
+    {
+        const juce::ScopedLock scopedLock(lock);
+        Slot& cleared = slots[static_cast<size_t>(slot)];
+        std::swap(cleared.take, previousTake);
+        cleared.hasTake = false;
+        cleared.startSeconds = 0.0;
+    }
+}
+
 void VocalBank::mixSlot(int slotIndex, juce::AudioBuffer<float>& out, int numChannels, FxProcessor* rack,
                         double blockStartSeconds, double sampleRate)
 {

@@ -73,6 +73,13 @@ public:
         play under these solos: a take with samples, not muted, and soloed when any solo is on. */
     void visitAudibleTakes(const SoloState& solo, const TakeVisitor& visit) const;
 
+    /** Calls visit under the bank's lock with one added slot's take as it stands (possibly
+        empty), so a caller reads it without copying it; nothing for a slot not added. */
+    void visitTake(int slot, const TakeVisitor& visit) const;
+
+    /** Empties an added slot: no take, start time 0. A recording into it is committed first. */
+    void clearSlot(int slot);
+
     /** Writes a slot's take as a mono 24-bit WAV file and returns its full path, or an empty
         string when the slot has no take or the write failed (any earlier file is kept). */
     juce::String saveTakeWav(int slot, const juce::File& file);
