@@ -43,10 +43,7 @@ void VeltorTromzEditor::wireLane(TrackLane& lane)
         else
             processor.setPartGainDb(track, part, db);
     };
-    lane.onSampleDropped = [this](int track, int part, juce::File file) {
-        processor.assignUserSample(track, file, part);
-        refreshLanes();
-    };
+    lane.onSampleDropped = [this](int track, int part, juce::File file) { onSampleDropped(track, part, file); };
     addAndMakeVisible(lane);
 }
 
