@@ -118,14 +118,29 @@ void VeltorTromzEditor::rescanInstruments()
 
 void VeltorTromzEditor::finishRenderJob()
 {
+    if (!partRender.isRunning())
+        return;
+    const auto notice = partRender.poll();
     if (partRender.isRunning())
-        showRenderNotice(partRender.poll());
+        return;
+    // "Preparing ..." belongs to the render: once it has ended, the line says what it said before.
+    if (renderStatus.isNotEmpty() && statusSourceText() == renderStatus)
+        showSoundStatus(statusBeforeRender);
+    renderStatus = {};
+    showRenderNotice(notice);
 }
 
 void VeltorTromzEditor::renderInstrumentPart(int track, int part, int font,
                                              const std::optional<juce::PluginDescription>& plugin)
 {
-    showRenderNotice(partRender.start(track, part, font, plugin));
+    const auto before = statusSourceText();
+    const auto notice = partRender.start(track, part, font, plugin);
+    if (partRender.isRunning() && notice.status.isNotEmpty())
+    {
+        statusBeforeRender = before;
+        renderStatus = notice.status;
+    }
+    showRenderNotice(notice);
 }
 
 void VeltorTromzEditor::showRenderNotice(const RenderNotice& notice)
@@ -138,13 +153,26 @@ void VeltorTromzEditor::showRenderNotice(const RenderNotice& notice)
         showAlert(juce::MessageBoxIconType::WarningIcon, renderjob::kUnavailableTitle, notice.alert);
 }
 
+bool VeltorTromzEditor::statusFromEngine() const
+{
+    auto& engine = processor.neuralEngine;
+    return generationRequested || engine.isThreadRunning() || engine.takeReady.load();
+}
+
+juce::String VeltorTromzEditor::statusSourceText() const
+{
+    if (statusFromEngine())
+        return processor.neuralEngine.getStatus();
+    const juce::ScopedLock hold(processor.stateLock);
+    return processor.statusText;
+}
+
 void VeltorTromzEditor::showSoundStatus(const juce::String& text)
 {
     // The message goes where the timer reads the status line from, so it stays until the
     // next status replaces it rather than for one tick.
-    auto& engine = processor.neuralEngine;
-    if (generationRequested || engine.isThreadRunning() || engine.takeReady.load())
-        engine.setStatus(text);
+    if (statusFromEngine())
+        processor.neuralEngine.setStatus(text);
     else
     {
         const juce::ScopedLock hold(processor.stateLock);

@@ -125,11 +125,16 @@ public:
     void showRenderNotice(const RenderNotice& notice);
     /** A message of a sound action on the status line, kept until the next status. */
     void showSoundStatus(const juce::String& text);
+    /** Whether the status line shows the engine's status (else the processor's). */
+    bool statusFromEngine() const;
+    juce::String statusSourceText() const;
     void applyInstrumentChoice(int track, int part, int menuId, const juce::Array<juce::PluginDescription>& installed,
                                bool neural, const juce::String& signature, const juce::String& takeFolder);
     /** Puts the original audio back into a take part (part -1: every part of the track) and
         saves the instrument mix; false when the engine refused the edit. */
     bool restoreTakeParts(int track, int part);
+    /** The running render's status line, and the line it replaced. */
+    juce::String renderStatus, statusBeforeRender;
 
     // ---- Mix panel bindings, plug-in FX windows, composer switches (mix-bindings.cpp) ----
     void wireMixBindings();

@@ -173,6 +173,7 @@ TEST_F(SoundReplacement, aRenderThatFailsWithoutSayingWhyKeepsTheSoundAndSaysSo)
     const int part = melodyPartWithNotes();
     ASSERT_GE(part, 0) << "the default song has a melody";
 
+    const auto statusBefore = window->statusSourceText();
     window->renderInstrumentPart(kMelody, part, 0, std::nullopt);
     ASSERT_TRUE(window->partRender.isRunning());
     EXPECT_EQ(window->statusLabel.getText(), "Preparing Natural piano...");
@@ -180,6 +181,7 @@ TEST_F(SoundReplacement, aRenderThatFailsWithoutSayingWhyKeepsTheSoundAndSaysSo)
     window->finishRenderJob();
 
     EXPECT_FALSE(window->partRender.isRunning());
+    EXPECT_EQ(window->statusSourceText(), statusBefore) << "the ended render takes its line back";
     EXPECT_EQ(modalAlertText(), "Instrument unavailable. The plugin could not finish. Original sound retained.");
     EXPECT_EQ(studio->copyArrangement().parts(TrackId::Melody)[static_cast<size_t>(part)].instrument, nullptr);
 }
@@ -209,6 +211,36 @@ TEST_F(SoundReplacement, theSoundChipOpensTheMenuOnARightClickAsOnALeftClick)
 
     chip.mouseUp(mouseEvent(chip, left, true));
     EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus()) << "a press that moved";
+}
+
+TEST_F(SoundReplacement, clearingASampleOfAComposedBeatEmptiesOnlyThatLanesSlot)
+{
+    open();
+    juce::AudioBuffer<float> hit(1, 64);
+    hit.clear();
+    LoadedSample sample;
+    sample.audio = std::make_shared<const juce::AudioBuffer<float>>(hit);
+    auto& bank = studio->sampleBank;
+    for (auto& slot : bank.slots)
+        slot = sample;
+    auto filled = [&bank] {
+        int count = 0;
+        for (const auto& slot : bank.slots)
+            count += slot.hasAudio() ? 1 : 0;
+        return count;
+    };
+
+    const std::tuple<int, int, int> cases[] { { 1, 3, 8 + 8 + 3 }, { 2, 9, 8 + 16 + 7 }, { 5, -1, 5 } };
+    int cleared = 0;
+    for (const auto& [track, part, slot] : cases)
+    {
+        window->onRestoreSound(track, part);
+        ++cleared;
+        EXPECT_FALSE(bank.slots[static_cast<size_t>(slot)].hasAudio()) << track << " " << part;
+        EXPECT_EQ(filled(), SampleBank::kSlotCount - cleared) << track << " " << part;
+    }
+    for (auto& slot : bank.slots)
+        slot = LoadedSample {};
 }
 
 TEST_F(SoundReplacement, aComposedKeyChangeMovesThePitchedTracksAndBecomesATake)
