@@ -1,5 +1,6 @@
 #include "editor/veltor-tromz-editor.h"
 
+#include "editor/key-edit.h"
 #include "editor/selector-combos.h"
 #include "editor/theme/theme-font.h"
 #include "editor/theme/theme-palette.h"
@@ -12,7 +13,6 @@ namespace
 const juce::Colour kGold { 0xfff5c542 };
 const juce::Colour kBlack { 0xff000000 };
 
-constexpr const char* kKeyNames[] { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
 constexpr const char* kComposedKeyTooltip = "Change the song key. Drums stay put; bass, 808s, and melody transpose.";
 constexpr const char* kPlayTooltip = "Play the entire arrangement. Space bar also plays and stops, unless you are typing in a box.";
 constexpr const char* kStopTooltip = "Stop playback. Space bar also stops, unless you are typing in a box.";
@@ -149,34 +149,9 @@ void VeltorTromzEditor::updateKeyButton()
         return;
     }
 
-    const auto info = processor.neuralEngine.getTakeInfo();
-    const auto render = info.getProperty("render", {});
-    const auto estimated = info.getProperty("estimatedKey", {}).toString();
-    const auto requested = render.getProperty("requested_key", {}).toString();
-    const auto edited = render.getProperty("edit_key", {}).toString();
-    juce::String text, tooltip;
-    if (edited.isNotEmpty())
-    {
-        const auto basis = render.getProperty("edit_key_basis", "estimate").toString();
-        const bool target = basis == "target";
-        text = edited + (target ? " (target)" : " (est.)");
-        tooltip = juce::String("Transpose the existing beat; major/minor character stays unchanged. ")
-                  + (target ? "Key is based on the requested original key, not a confident detection."
-                            : "Key is based on an audio estimate.");
-    }
-    else
-    {
-        text = estimated.isNotEmpty() ? estimated + " (est.)"
-               : requested.isNotEmpty() ? requested + " (target)"
-                                        : juce::String("Unknown");
-        tooltip = estimated.isNotEmpty()
-                      ? "Change the tonic while preserving major/minor character; drums stay unchanged. Detected key is "
-                        "an estimate. Original requested key: "
-                            + requested
-                      : juce::String("Audio key is uncertain. Target is the key requested for generation, not a detected key.");
-    }
-    keyBox.setText(text, juce::dontSendNotification);
-    keyBox.setTooltip(tooltip);
+    const auto shown = keyedit::takeKeyDisplay(processor.neuralEngine.getTakeInfo());
+    keyBox.setText(shown.text, juce::dontSendNotification);
+    keyBox.setTooltip(shown.tooltip);
 }
 
 void VeltorTromzEditor::applyStoredReferenceTempo()
@@ -245,7 +220,7 @@ void VeltorTromzEditor::configureMasterStrip()
     setUpLabel(keyLabel, "KEY", theme::textMuted, false);
     addControl(keyLabel);
     for (int index = 0; index < 12; ++index)
-        keyBox.addItem(kKeyNames[index], index + 1);
+        keyBox.addItem(keyedit::kKeyNames[static_cast<size_t>(index)], index + 1);
     keyBox.setTooltip(kComposedKeyTooltip);
     addControl(keyBox);
     setUpButton(historyButton, "HISTORY", "Undo the last Generate / key / open.");

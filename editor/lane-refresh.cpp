@@ -93,12 +93,7 @@ void VeltorTromzEditor::wireLane(TrackLane& lane)
     lane.onMuteToggled = [this](int track, int part) { onMuteToggled(track, part); };
     lane.onSoloToggled = [this](int track, int part) { onSoloToggled(track, part); };
     lane.onLaneVolume = [this](int track, int part, float db) { onLaneVolume(track, part, db); };
-    // The sound actions may already be wired by their own group; this only fills a gap.
-    if (!lane.onSampleDropped)
-        lane.onSampleDropped = [this](int track, int part, juce::File file) {
-            processor.assignUserSample(track, file, part);
-            refreshLanes();
-        };
+    lane.onSampleDropped = [this](int track, int part, juce::File file) { onSampleDropped(track, part, file); };
     addAndMakeVisible(lane);
 }
 

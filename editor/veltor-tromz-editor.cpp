@@ -32,8 +32,11 @@ void VeltorTromzEditor::ScrollContent::paint(juce::Graphics& g)
         paintCallback(g);
 }
 
-VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
+VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner, SoundServices services)
     : juce::AudioProcessorEditor(owner),
+      instrumentLibrary(false, std::move(services.instruments)),
+      effectLibrary(true, std::move(services.effects)),
+      partRender(owner.neuralEngine, partRenderStudio(owner), services.instrumentService),
       processor(owner),
       loginOverlay(owner.account, owner.jobPool),
       masterMixPanel(owner.parameters)
@@ -133,8 +136,6 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner)
 
 VeltorTromzEditor::~VeltorTromzEditor()
 {
-    if (renderChild != nullptr && renderChild->isRunning())
-        renderChild->kill();
     viewport.setViewedComponent(nullptr, false);
     ++bpmLookupSerial;
     for (auto& header : partHeaderLabels)

@@ -10,7 +10,9 @@
 #include "mixui/master-mix-fx-panel.h"
 #include "mixui/stem-mix-fx-panel.h"
 #include "mixui/track-lane.h"
+#include "common/paths.h"
 #include "plugins/instrument-library.h"
+#include "plugins/part-render.h"
 #include "plugins/window/plugin-fx-window.h"
 #include "processor/veltor-tromz-processor.h"
 
@@ -20,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
     The studio's main window: the top controls, the ad banner, the song timeline and the track
@@ -115,6 +118,15 @@ public:
     void wireGeneration();
 
     // ---- Key edits, LEARN AUDIO, instrument and sample replacement, discovery (sound-replacement.cpp) ----
+    /** What the window runs to find and play sounds: the two discovery passes' set-ups and the
+        instrument service. The studio's own by default; tests give stand-ins. */
+    struct SoundServices
+    {
+        InstrumentLibrary::Setup instruments = InstrumentLibrary::defaultSetup(false);
+        InstrumentLibrary::Setup effects = InstrumentLibrary::defaultSetup(true);
+        juce::File instrumentService = paths::instrumentServiceExecutable();
+    };
+    VeltorTromzEditor(VeltorTromzProcessor& owner, SoundServices services);
     void wireSoundReplacement();
     /** Starts idle discovery passes again and keeps SCAN PLUGINS in line; called by the timer. */
     void tickDiscovery();
@@ -124,6 +136,32 @@ public:
     void updateLearnAudioButton();
     /** Starts a key and/or tempo edit of the neural take (keyIndex -1 keeps the key); true when it started. */
     bool runKeyTempoEdit(int bpm, int keyIndex);
+    void onKeyChanged();
+    void onLearnAudio();
+    /** Starts a render of a MELODY part through the built-in slot font, or with font -1 the plug-in. */
+    void renderInstrumentPart(int track, int part, int font, const std::optional<juce::PluginDescription>& plugin);
+    /** The SOUND chip's menu for a MELODY part. */
+    void chooseInstrument(int track, int part);
+    /** The sample chooser of a lane (part -1) or a part lane. */
+    void pickSample(int track, int part);
+    void onSampleDropped(int track, int part, const juce::File& file);
+    void onRestoreSound(int track, int part);
+    /** SCAN PLUGINS for the instruments: a pass that probes every plug-in again, unless one runs. */
+    void rescanInstruments();
+    static PartRender::Studio partRenderStudio(VeltorTromzProcessor& owner);
+    void showRenderNotice(const RenderNotice& notice);
+    /** A message of a sound action on the status line, kept until the next status. */
+    void showSoundStatus(const juce::String& text);
+    /** Whether the status line shows the engine's status (else the processor's). */
+    bool statusFromEngine() const;
+    juce::String statusSourceText() const;
+    void applyInstrumentChoice(int track, int part, int menuId, const juce::Array<juce::PluginDescription>& installed,
+                               bool neural, const juce::String& signature, const juce::String& takeFolder);
+    /** Puts the original audio back into a take part (part -1: every part of the track) and
+        saves the instrument mix; false when the engine refused the edit. */
+    bool restoreTakeParts(int track, int part);
+    /** The running render's status line, and the line it replaced. */
+    juce::String renderStatus, statusBeforeRender;
 
     // ---- Mix panel bindings, plug-in FX windows, composer switches (mix-bindings.cpp) ----
     void wireMixBindings();
@@ -162,16 +200,8 @@ public:
     InstrumentLibrary effectLibrary { true };
     std::unique_ptr<PluginFxWindow> pluginFxWindow;
     juce::TextButton pluginsButton, scanPluginsButton;
-    std::unique_ptr<juce::ChildProcess> renderChild;
-    juce::File renderJobFolder;
-    juce::String renderJobTakeAudio;
-    int renderJobTrack = trackIndex(TrackId::Melody);
-    int renderJobPart = -1;
-    juce::String renderJobInstrumentName;
-    juce::String renderJobPluginXml;
-    bool renderJobRunning = false;
-    bool renderJobComposed = false;
-    juce::String renderJobLabel;
+    /** The one part-replacement render at a time; its destructor kills a running service. */
+    PartRender partRender;
     double nextDiscoveryMs = 0.0;
     VeltorTromzProcessor& processor;
     theme::Look look;
@@ -228,6 +258,7 @@ private:
     void textEditorTextChanged(juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
     void textEditorFocusLost(juce::TextEditor& editor) override;
+
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VeltorTromzEditor)
 };
