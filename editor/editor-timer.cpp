@@ -59,9 +59,6 @@ void applyControlRules(VeltorTromzEditor& window, const generationcontrols::Acti
         { &window.emotionBox, Rule::idle },
         { &window.referenceBox, Rule::idle },
         { &window.exportButton, Rule::idleNotExporting },
-        { &window.historyButton, Rule::idleWithoutTake },
-        { &window.undoButton, Rule::idleWithoutTake },
-        { &window.redoButton, Rule::idleWithoutTake },
         { &window.lyricsButton, Rule::idle },
         { &window.recoverButton, Rule::idleNotRecording },
         { &window.saveButton, Rule::idleNotRecording },
@@ -82,6 +79,13 @@ void applyControlRules(VeltorTromzEditor& window, const generationcontrols::Acti
         if (control->isEnabled() != enabled)
             control->setEnabled(enabled);
     }
+
+    // When the history may be used at all, its buttons still show only the steps there are.
+    if (generationcontrols::isEnabled(Rule::idleWithoutTake, activity))
+        window.updateHistoryButton();
+    else
+        for (auto* button : { &window.historyButton, &window.undoButton, &window.redoButton })
+            button->setEnabled(false);
 }
 } // namespace
 

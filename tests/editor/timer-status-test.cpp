@@ -61,6 +61,8 @@ TEST(TimerTick, theStatusLineFollowsTheProcessorUntilGenerateIsPressed)
     }
     window.timerCallback();
     EXPECT_EQ(window.statusLabel.getText(), "studio words");
+    EXPECT_EQ(window.undoButton.isEnabled(), studio.processor.currentTake > 0)
+        << "an idle tick leaves UNDO to the history it has";
 
     window.showActionMessage("a message of the window's own");
     window.timerCallback();
