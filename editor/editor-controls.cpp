@@ -157,10 +157,8 @@ void VeltorTromzEditor::updateKeyButton()
 void VeltorTromzEditor::applyStoredReferenceTempo()
 {
     const int bpm = VeltorTromzProcessor::localBpmForReference(referenceBox.getText());
-    if (bpm <= 0)
-        return;
-    processor.setBpm(bpm);
-    bpmSlider.setValue(bpm, juce::sendNotificationSync);
+    if (bpm > 0)
+        setReferenceTempo(bpm);
 }
 
 namespace

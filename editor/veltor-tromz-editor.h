@@ -115,7 +115,26 @@ public:
     void announceStateChange();
 
     // ---- GENERATE, tempo and genre inputs, recovery (generation-actions.cpp, editor-timer.cpp) ----
+    bool wasEngineRunning = false;
+    /** A message an action wrote into the status line, kept until the status it covers changes. */
+    juce::String actionMessage;
+    juce::String actionMessageCovers;
     void wireGeneration();
+    void onGenerate();
+    /** Cancels a running engine job, or starts a new take when everything it needs is there. */
+    void requestGeneration();
+    void onRecover();
+    void onGenreChanged();
+    void onBpmReturn();
+    /** Looks the tempo of a SONG / ARTIST text up; only the newest request's reply counts. */
+    void requestOnlineBpm(const juce::String& query);
+    void onTempoSliderChanged();
+    /** A tempo found for the SONG / ARTIST text. A neural take keeps its own tempo: only an
+        explicit slider movement re-renders its audio. True when the tempo was set. */
+    bool setReferenceTempo(int bpm);
+    /** The status line's own text: the engine's while a job or take is current, else the processor's. */
+    juce::String currentStatusText() const;
+    void showActionMessage(const juce::String& text);
 
     // ---- Key edits, LEARN AUDIO, instrument and sample replacement, discovery (sound-replacement.cpp) ----
     /** What the window runs to find and play sounds: the two discovery passes' set-ups and the

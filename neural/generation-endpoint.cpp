@@ -32,7 +32,8 @@ juce::String readGenerationEndpoint()
 
 bool isAllowedGenerationUrl(const juce::String& url)
 {
-    return url.isNotEmpty() && isPermittedBaseUrl(url);
+    // The scheme as written, not folded: "HTTPS://" is refused.
+    return (url.startsWith("https://") || url.startsWith("http://")) && isPermittedBaseUrl(url);
 }
 
 bool mayReceiveAccountToken(const juce::String& url)

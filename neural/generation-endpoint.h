@@ -14,7 +14,8 @@ inline constexpr const char* kLocalRendererVariable = "VELTOR_LOCAL_RENDERER";
     account service's base address. */
 juce::String readGenerationEndpoint();
 
-/** An https address (or plain http on a loopback host) with a host and none of "@", "?", "#". */
+/** An https address (or plain http on a loopback host), its scheme written in lower case,
+    with a host and none of "@", "?", "#". */
 bool isAllowedGenerationUrl(const juce::String& url);
 
 /** The account's token is only ever sent to the account service itself: the address must

@@ -285,6 +285,7 @@ TEST(CloudGeneration, withoutSignInOrHttpsNothingIsSent)
     serveWholeJob(server);
     for (const auto& [url, bearer] : { std::pair<juce::String, juce::String> { server.baseUrl(), {} },
                                        { "http://example.com", kBearer },
+                                       { "HTTPS://example.com", kBearer },
                                        { server.baseUrl() + "/?x=1", kBearer },
                                        { "https://user@example.com", kBearer } })
     {

@@ -20,7 +20,8 @@ if behaviour == "error":
     take.write_json("result.json", {"success": False, "error": "boom"})
     sys.exit(1)
 
-path = take.write_silence("mix.wav")
+# STAND_IN_MIX = silence (a tenth of a second) | chord (three seconds the studio can load).
+path = take.write_chord("mix.wav") if take.mode("STAND_IN_MIX", "silence") == "chord" else take.write_silence("mix.wav")
 take.write_json("result.json", {"success": True, "path": path, "render_seconds": 2.0})
 if behaviour == "signal":
     take.kill_self()

@@ -41,6 +41,25 @@ def write_silence(name, frames=4410, rate=44100):
     return path
 
 
+def write_chord(name, seconds=3.0, rate=44100):
+    """A three-note chord long enough for the studio's loader to fit a producer tag."""
+    import math
+    import struct
+    import wave
+    path = os.path.join(take_folder(), name)
+    frames = bytearray()
+    for i in range(int(seconds * rate)):
+        value = sum(0.2 * math.sin(2 * math.pi * f * i / rate) for f in (440.0, 554.365, 659.255))
+        sample = int(max(-1.0, min(1.0, value)) * 32767)
+        frames += struct.pack("<hh", sample, int(0.8 * sample))
+    with wave.open(path, "wb") as handle:
+        handle.setnchannels(2)
+        handle.setsampwidth(2)
+        handle.setframerate(rate)
+        handle.writeframes(bytes(frames))
+    return path
+
+
 def hang_until_killed():
     """Marks that it started, then waits for its end (bounded so nothing is left behind)."""
     with open(os.path.join(take_folder(), "stand-in.pid"), "w", encoding="utf-8") as handle:
