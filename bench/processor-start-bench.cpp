@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -15,6 +17,9 @@
 // time the composer alone takes for that song (seed 1, "trap", "dark, confident"). The rest is
 // what the start-up adds: the content passes, the full-song layout, the kit choice, the
 // engine's SoundFont loading and the parameters. Goal: under 2x.
+//
+//   processor-start-bench              prints the figures
+//   processor-start-bench --starts N   after the first processor, only starts N more (for a profiler)
 namespace
 {
 constexpr int kWarmUpRuns = 2;
@@ -39,10 +44,23 @@ double medianSeconds(const std::function<void()>& work)
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const benchhome::TemporaryHome home;
     const juce::ScopedJuceInitialiser_GUI messageThread;
+    if (argc == 3 && std::strcmp(argv[1], "--starts") == 0)
+    {
+        benchhome::QuietStdout quiet;
+        const int starts = std::max(1, std::atoi(argv[2]));
+        for (int run = 0; run <= starts; ++run)
+            auto processor = std::make_unique<VeltorTromzProcessor>();
+        return 0;
+    }
+    if (argc != 1)
+    {
+        std::fprintf(stderr, "usage: processor-start-bench [--starts N]\n");
+        return 2;
+    }
 
     StudioContext studio;
     const double composeSeconds = medianSeconds([&studio] {

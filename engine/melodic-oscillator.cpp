@@ -253,16 +253,34 @@ void shape(Chunk& chunk, int count, const Character& character)
     }
 }
 
-/** The recipes by voice kind 0..12; kinds from 13 on play the first. */
-constexpr std::array<Shaper, 13> kShapers {
-    shape<sine>,   shape<squareLead>, shape<sawPair>, shape<triangle>, shape<detunedSaws>,
-    shape<electricPiano>, shape<pluck>, shape<bell>, shape<sawStack>, shape<pad>,
-    shape<guitar>, shape<strings>, shape<piano>,
+/** A voice kind's recipe and how many of the five phases it reads (the first ones): the
+    others are never heard, so they are not advanced. */
+struct Recipe
+{
+    Shaper shaper;
+    int phases;
 };
 
-Shaper shaperFor(int voiceKind)
+/** The recipes by voice kind 0..12; kinds from 13 on play the first. */
+constexpr std::array<Recipe, 13> kRecipes { {
+    { shape<sine>, 3 },
+    { shape<squareLead>, 2 },
+    { shape<sawPair>, 2 },
+    { shape<triangle>, 1 },
+    { shape<detunedSaws>, 3 },
+    { shape<electricPiano>, 2 },
+    { shape<pluck>, 1 },
+    { shape<bell>, 2 },
+    { shape<sawStack>, 5 },
+    { shape<pad>, 5 },
+    { shape<guitar>, 3 },
+    { shape<strings>, 3 },
+    { shape<piano>, 2 },
+} };
+
+const Recipe& recipeFor(int voiceKind)
 {
-    return voiceKind >= 0 && voiceKind < (int) kShapers.size() ? kShapers[(size_t) voiceKind] : kShapers[0];
+    return voiceKind >= 0 && voiceKind < (int) kRecipes.size() ? kRecipes[(size_t) voiceKind] : kRecipes[0];
 }
 
 int lanesCovering(int count)
@@ -335,20 +353,21 @@ void vibratoSteps(const EngineVoice& voice, Chunk& chunk, int count, double dt)
     }
 }
 
-/** The five phases through the chunk, each by its own share of the step, all wrapped by whole
-    turns together once the main one passes the limit. */
+/** The first used phases through the chunk, each by its own share of the step, all wrapped
+    by whole turns together once the main one passes the limit. */
+template <int used>
 void advancePhases(EngineVoice& voice, Chunk& chunk, int count)
 {
     double* const stored[kPhases] { &voice.phase, &voice.phase2, &voice.phase3, &voice.phase4, &voice.phase5 };
-    double phases[kPhases];
-    for (int p = 0; p < kPhases; ++p)
+    double phases[used];
+    for (int p = 0; p < used; ++p)
         phases[p] = *stored[p];
     for (int i = 0; i < count; ++i)
     {
         const double step = chunk.step[i];
         phases[0] += step;
         chunk.turns[0][i] = phases[0] * kInverseTwoPi;
-        for (int p = 1; p < kPhases; ++p)
+        for (int p = 1; p < used; ++p)
         {
             phases[p] += kPhaseRatios[(size_t) p] * step;
             chunk.turns[p][i] = phases[p] * kInverseTwoPi;
@@ -357,12 +376,16 @@ void advancePhases(EngineVoice& voice, Chunk& chunk, int count)
             for (double& phase : phases)
                 phase = std::fmod(phase, kTwoPi);
     }
-    for (int p = 0; p < kPhases; ++p)
+    for (int p = 0; p < used; ++p)
         *stored[p] = phases[p];
     for (int i = count; i < lanesCovering(count); ++i)
-        for (auto& turns : chunk.turns)
-            turns[i] = 0.0;
+        for (int p = 0; p < used; ++p)
+            chunk.turns[p][i] = 0.0;
 }
+
+using PhaseStepper = void (*)(EngineVoice& voice, Chunk& chunk, int count);
+constexpr std::array<PhaseStepper, kPhases + 1> kPhaseSteppers { nullptr, advancePhases<1>, advancePhases<2>,
+                                                                  advancePhases<3>, advancePhases<4>, advancePhases<5> };
 
 /** The two one-pole low-passes, the level and the pan, into the bus. */
 void filterIntoBus(EngineVoice& voice, const Chunk& chunk, int count, double bright, VoiceBus bus)
@@ -397,7 +420,8 @@ bool renderMelodicOscillator(EngineVoice& voice, VoiceBus bus, int n, const Voic
     std::array<DecayRun, kDecays> decays;
     for (size_t k = 0; k < rates.size(); ++k)
         decays[k] = DecayRun(rates[k], voice.age, dt);
-    const Shaper shaper = shaperFor(voiceKind);
+    const Recipe& recipe = recipeFor(voiceKind);
+    const PhaseStepper advancePhases = kPhaseSteppers[(size_t) recipe.phases];
     // A copy the compiler can keep in registers; the steps restart at every render call.
     VoiceEnvelopeStep steps = envelopes;
 
@@ -409,7 +433,7 @@ bool renderMelodicOscillator(EngineVoice& voice, VoiceBus bus, int n, const Voic
         stepDecays(decays, chunk, count);
         vibratoSteps(voice, chunk, count, dt);
         advancePhases(voice, chunk, count);
-        shaper(chunk, count, character);
+        recipe.shaper(chunk, count, character);
         filterIntoBus(voice, chunk, count, character.bright, { bus.left + done, bus.right + done });
         if (count < length)
         {

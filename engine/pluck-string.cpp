@@ -19,8 +19,12 @@ void PluckString::prepare(double rate)
 {
     sampleRate = std::max(rate, kMinimumSampleRate);
     offsetFilter.prepare(sampleRate, kOffsetCutoffHz);
-    line.assign(kLineLength, 0.0f);
-    lineWritten = false;
+    // A line that is already there is zeroed only if a pluck wrote to it (silence does that).
+    if ((int) line.size() != kLineLength)
+    {
+        line.assign(kLineLength, 0.0f);
+        lineWritten = false;
+    }
     silence();
 }
 

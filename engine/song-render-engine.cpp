@@ -306,15 +306,23 @@ void SongRenderEngine::processBuses(const Arrangement& song, const TrackFlags& a
 void SongRenderEngine::removeStemOffsets(const TrackFlags& audible, int numSamples)
 {
     // Last, after the ducking: a duck that starts with every low note would leave an offset.
+    std::array<DcBlocker*, 2 * kTrackCount> filters {};
+    std::array<float*, 2 * kTrackCount> channels {};
+    int used = 0;
     for (int t = 0; t < kTrackCount; ++t)
     {
-        auto& filters = stemOffsetFilters[(size_t) t];
-        if (!stemWritten[(size_t) t] && !filters[0].ringing() && !filters[1].ringing())
+        auto& pair = stemOffsetFilters[(size_t) t];
+        if (!stemWritten[(size_t) t] && !pair[0].ringing() && !pair[1].ringing())
             continue;
         for (int c = 0; c < 2; ++c)
-            filters[(size_t) c].process(stems[(size_t) t].getWritePointer(c), numSamples);
+        {
+            filters[(size_t) used] = &pair[(size_t) c];
+            channels[(size_t) used] = stems[(size_t) t].getWritePointer(c);
+            ++used;
+        }
         stemWritten[(size_t) t] = audible[(size_t) t];
     }
+    removeOffsets(filters.data(), channels.data(), used, numSamples);
 }
 
 void SongRenderEngine::processStems(const TrackFlags& audible, Tempo tempo, int numSamples)

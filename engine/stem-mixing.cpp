@@ -1,6 +1,7 @@
 #include "engine/stem-mixing.h"
 
 #include "common/float-lanes.h"
+#include "fx/reverb-tank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,4 +133,60 @@ float peakLevel(const juce::AudioBuffer<float>& buffer, int numSamples)
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peak = std::max(peak, buffer.getMagnitude(c, 0, numSamples));
     return peak;
+}
+
+void removeOffsets(DcBlocker* const filters[], float* const channels[], int filterCount, int count)
+{
+    using floatlanes::Floats;
+    constexpr int kLanes = floatlanes::kWidth;
+    static_assert(kLanes == 4, "four channels are turned around at once");
+    int f = 0;
+    for (; f + kLanes <= filterCount; f += kLanes)
+    {
+        Floats pole {}, lastInput {}, lastOutput {};
+        float* samples[kLanes];
+        for (int lane = 0; lane < kLanes; ++lane)
+        {
+            const DcBlocker& filter = *filters[f + lane];
+            pole[lane] = filter.pole;
+            lastInput[lane] = filter.lastInput;
+            lastOutput[lane] = filter.lastOutput;
+            samples[lane] = channels[f + lane];
+        }
+        const auto step = [&](Floats input) {
+            const Floats output = input - lastInput + pole * lastOutput;
+            lastInput = input;
+            lastOutput = output;
+            return output;
+        };
+        int i = 0;
+        for (; i + kLanes <= count; i += kLanes)
+        {
+            // Row r holds four samples of channel r; turned around, row t holds sample t of
+            // every channel, which is what the filters take together.
+            Floats rows[kLanes];
+            for (int lane = 0; lane < kLanes; ++lane)
+                rows[lane] = floatlanes::loadFloats(samples[lane] + i);
+            reverbtank::transpose(rows[0], rows[1], rows[2], rows[3]);
+            for (auto& row : rows)
+                row = step(row);
+            reverbtank::transpose(rows[0], rows[1], rows[2], rows[3]);
+            for (int lane = 0; lane < kLanes; ++lane)
+                floatlanes::store(samples[lane] + i, rows[lane]);
+        }
+        for (; i < count; ++i)
+        {
+            const Floats output = step(Floats { samples[0][i], samples[1][i], samples[2][i], samples[3][i] });
+            for (int lane = 0; lane < kLanes; ++lane)
+                samples[lane][i] = output[lane];
+        }
+        for (int lane = 0; lane < kLanes; ++lane)
+        {
+            DcBlocker& filter = *filters[f + lane];
+            filter.lastInput = lastInput[lane];
+            filter.lastOutput = lastOutput[lane];
+        }
+    }
+    for (; f < filterCount; ++f)
+        filters[f]->process(channels[f], count);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dc-blocker.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** The level the 808 and bass keep at the instant a kick hits. */
@@ -22,3 +24,8 @@ void softClip(juce::AudioBuffer<float>& out, int numSamples);
 
 /** The largest magnitude over the first numSamples of every channel. */
 float peakLevel(const juce::AudioBuffer<float>& buffer, int numSamples);
+
+/** Runs each filter over its own channel of count samples, four filters side by side in
+    vector lanes. Every lane works exactly as DcBlocker::next does, so each channel comes out
+    as the filter alone would give it; only the filters' wait on their previous sample overlaps. */
+void removeOffsets(DcBlocker* const filters[], float* const channels[], int filterCount, int count);

@@ -90,7 +90,11 @@ OpenInstruments::OpenInstruments()
 {
 }
 
-OpenInstruments::OpenInstruments(juce::Array<juce::File> instrumentFolders) : searchFolders(std::move(instrumentFolders)) {}
+OpenInstruments::OpenInstruments(juce::Array<juce::File> instrumentFolders)
+    : searchFolders(std::move(instrumentFolders)),
+      builtInFolder(paths::resourcesFolder().getChildFile(kInstrumentsFolderName))
+{
+}
 
 OpenInstruments::~OpenInstruments()
 {
@@ -101,12 +105,12 @@ OpenInstruments::~OpenInstruments()
         master.reset();
 }
 
-juce::Array<juce::File> OpenInstruments::copiesOf(const juce::String& fileName) const
+juce::Array<juce::File> OpenInstruments::copiesOf(const juce::String& fileName, const juce::Array<juce::File>& folders)
 {
     juce::Array<juce::File> copies;
     if (fileName.isEmpty() || fileName.containsAnyOf("/\\") || fileName == "..")
         return copies;
-    for (const auto& folder : searchFolders)
+    for (const auto& folder : folders)
         if (const auto candidate = folder.getChildFile(fileName); candidate.exists())
             copies.add(candidate);
     return copies;
@@ -114,7 +118,7 @@ juce::Array<juce::File> OpenInstruments::copiesOf(const juce::String& fileName) 
 
 juce::File OpenInstruments::findInstrumentFile(const juce::String& fileName) const
 {
-    for (const auto& copy : copiesOf(fileName))
+    for (const auto& copy : copiesOf(fileName, searchFolders))
         if (regularfile::isRegularFileWithin(copy, sf2::kLargestFontFileBytes))
             return copy;
     return {};
@@ -122,15 +126,20 @@ juce::File OpenInstruments::findInstrumentFile(const juce::String& fileName) con
 
 bool OpenInstruments::loadSlot(FontId slot, const juce::String& fileName)
 {
+    return loadSlotFrom(slot, fileName, searchFolders);
+}
+
+bool OpenInstruments::loadSlotFrom(FontId slot, const juce::String& fileName, const juce::Array<juce::File>& folders)
+{
     if (slot < 0 || slot >= kSlotCount)
         return false;
     // A damaged copy in the user's folder must not hide the one the program ships.
-    for (const auto& copy : copiesOf(fileName))
+    for (const auto& copy : copiesOf(fileName, folders))
     {
         juce::String error;
         // The program's own fonts never change while it runs, so every engine shares one load
         // of each; a copy in the user's folder is read afresh, as the user may just have replaced it.
-        const bool builtIn = copy.isAChildOf(paths::resourcesFolder().getChildFile(kInstrumentsFolderName));
+        const bool builtIn = copy.isAChildOf(builtInFolder);
         auto font = builtIn ? sf2::sharedFontData(copy, sf2::AttenuationRule::tenthScale, error)
                             : sf2::loadFontData(copy, sf2::AttenuationRule::tenthScale, error);
         if (font == nullptr)
@@ -152,9 +161,14 @@ void OpenInstruments::prepare(double rate)
     const juce::ScopedLock scoped(lock);
     sampleRate = std::max(kLowestSampleRate, rate);
     mixBuffer.resize(kMixBufferFloats);
+    // A folder that is not there (often the user's) is looked at once, not once per slot.
+    juce::Array<juce::File> folders;
+    for (const auto& folder : searchFolders)
+        if (folder.isDirectory())
+            folders.add(folder);
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (fonts[(size_t) slot] == nullptr)
-            loadSlot(slot, instrument_slots::kSlots[(size_t) slot].fileName);
+            loadSlotFrom(slot, instrument_slots::kSlots[(size_t) slot].fileName, folders);
     for (auto& master : fonts)
         if (master != nullptr)
             setOutputFormat(*master, sampleRate);

@@ -89,14 +89,17 @@ private:
     static juce::String textOf(const juce::String& text) { return text; }
     static juce::String textOf(std::string_view text) { return juce::String(std::string(text)); }
 
-    /** Every entry of that name in the search folders, in search order. */
-    juce::Array<juce::File> copiesOf(const juce::String& fileName) const;
+    /** Every entry of that name in these folders, in their order. */
+    static juce::Array<juce::File> copiesOf(const juce::String& fileName, const juce::Array<juce::File>& folders);
+    bool loadSlotFrom(FontId slot, const juce::String& fileName, const juce::Array<juce::File>& folders);
     bool busIsValid(int bus) const { return bus >= 0 && bus < kBusCount; }
     /** Renders a copy and adds its frames at the slot's gain. */
     void renderFrames(sf2::Synthesiser& copy, FontId slot, juce::AudioBuffer<float>& buffer, int startSample,
                       int numSamples);
 
     juce::Array<juce::File> searchFolders;
+    // The program's own fonts, which every engine of the process shares.
+    juce::File builtInFolder;
     std::array<std::array<std::unique_ptr<sf2::Synthesiser>, kSlotCount>, kBusCount> busFonts;
     std::array<std::array<bool, kSlotCount>, kBusCount> busActive {};
     std::array<std::unique_ptr<sf2::Synthesiser>, kSlotCount> fonts;

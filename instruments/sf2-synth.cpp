@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace sf2
 {
@@ -171,8 +172,9 @@ bool belowNoiseFloor(const Voice& voice, uint64_t tailStart)
 } // namespace
 
 Synthesiser::Synthesiser(std::shared_ptr<const FontData> font)
-    : fontData(std::move(font)), voices((size_t) kDefaultVoiceLimit), controlBlockSeconds(kControlBlock / outputRate)
+    : fontData(std::move(font)), controlBlockSeconds(kControlBlock / outputRate)
 {
+    setVoiceLimit(kDefaultVoiceLimit);
 }
 
 std::unique_ptr<Synthesiser> Synthesiser::load(const juce::File& file, AttenuationRule rule, juce::String& error)
@@ -186,7 +188,7 @@ std::unique_ptr<Synthesiser> Synthesiser::load(const juce::File& file, Attenuati
 std::unique_ptr<Synthesiser> Synthesiser::copy() const
 {
     auto twin = std::make_unique<Synthesiser>(fontData);
-    twin->setVoiceLimit((int) voices.size());
+    twin->setVoiceLimit(voiceCapacity());
     twin->outputRate = outputRate;
     twin->controlBlockSeconds = controlBlockSeconds;
     twin->globalGainDb = globalGainDb;
@@ -202,46 +204,52 @@ void Synthesiser::setOutput(OutputMode, double sampleRate, float gainDb)
 
 void Synthesiser::setVoiceLimit(int count)
 {
-    if ((size_t) std::max(1, count) == voices.size())
+    const auto size = (size_t) std::max(1, count);
+    if (size == playing.size())
         return;
-    voices.assign((size_t) std::max(1, count), Voice {});
+    rooms = std::make_unique_for_overwrite<VoiceRoom[]>(size);
+    playing.assign(size, 0);
 }
 
 void Synthesiser::setVoiceLowPass(int index, double cutoffOverRate, double inverseQ)
 {
-    auto& filter = voices[(size_t) index].filter;
-    voices[(size_t) index].filterFollowsModulation = false;
+    auto& filter = voiceAt((size_t) index).filter;
+    voiceAt((size_t) index).filterFollowsModulation = false;
     filter.active = true;
     filter.inverseQ = inverseQ;
     filter.setup(cutoffOverRate);
-    setHeadroom(voices[(size_t) index]);
+    setHeadroom(voiceAt((size_t) index));
 }
 
-Voice& Synthesiser::freeVoice(uint32_t serial)
+size_t Synthesiser::freeVoice(uint32_t serial) const
 {
-    Voice* best = nullptr;
-    for (auto& voice : voices)
+    const Voice* best = nullptr;
+    size_t bestIndex = 0;
+    for (size_t i = 0; i < playing.size(); ++i)
     {
-        if (! voice.playing)
-            return voice;
+        if (playing[i] == 0)
+            return i;
         // Steal a released voice before a held one, the oldest first, and never a voice
         // that the current note-on has just started while another is available.
+        const Voice& voice = voiceAt(i);
         if (voice.noteOnSerial == serial)
             continue;
         if (best == nullptr || (voice.released && ! best->released)
             || (voice.released == best->released && voice.startOrder < best->startOrder))
+        {
             best = &voice;
+            bestIndex = i;
+        }
     }
-    if (best == nullptr)
-        best = &voices.front();
-    return *best;
+    return bestIndex;
 }
 
-void Synthesiser::startVoice(Voice& voice, uint32_t serial, int presetIndex, const Region& region, int key,
+void Synthesiser::startVoice(size_t index, uint32_t serial, int presetIndex, const Region& region, int key,
                              float velocity)
 {
-    voice = Voice {};
-    voice.playing = true;
+    static_assert(std::is_trivially_destructible_v<Voice>, "a voice is rebuilt in place without being destroyed");
+    Voice& voice = *new (rooms[index].bytes) Voice {};
+    playing[index] = 1;
     voice.presetIndex = presetIndex;
     voice.key = key;
     voice.noteOnSerial = serial;
@@ -299,13 +307,18 @@ bool Synthesiser::noteOn(int presetIndex, int key, float velocity)
             || midiVelocity > region.highVelocity)
             continue;
         if (region.exclusiveClass != 0)
-            for (auto& voice : voices)
-                if (voice.playing && voice.noteOnSerial != serial && voice.presetIndex == presetIndex
+            for (size_t v = 0; v < playing.size(); ++v)
+            {
+                if (playing[v] == 0)
+                    continue;
+                Voice& voice = voiceAt(v);
+                if (voice.noteOnSerial != serial && voice.presetIndex == presetIndex
                     && voice.region->exclusiveClass == region.exclusiveClass)
                 {
                     voice.released = true;
                     voice.volume.releaseWithin(kExclusiveCutSeconds);
                 }
+            }
         startVoice(freeVoice(serial), serial, presetIndex, region, key, velocity);
         started = true;
     }
@@ -314,37 +327,46 @@ bool Synthesiser::noteOn(int presetIndex, int key, float velocity)
 
 void Synthesiser::noteOff(int presetIndex, int key)
 {
-    for (auto& voice : voices)
-        if (voice.playing && ! voice.released && voice.presetIndex == presetIndex && voice.key == key)
+    for (size_t i = 0; i < playing.size(); ++i)
+    {
+        if (playing[i] == 0)
+            continue;
+        Voice& voice = voiceAt(i);
+        if (! voice.released && voice.presetIndex == presetIndex && voice.key == key)
         {
             voice.released = true;
             voice.volume.release();
             voice.modulation.release();
         }
+    }
 }
 
 void Synthesiser::allNotesOff()
 {
-    for (auto& voice : voices)
-        if (voice.playing && ! voice.released)
+    for (size_t i = 0; i < playing.size(); ++i)
+    {
+        if (playing[i] == 0)
+            continue;
+        Voice& voice = voiceAt(i);
+        if (! voice.released)
         {
             voice.released = true;
             voice.volume.release();
             voice.modulation.release();
         }
+    }
 }
 
 void Synthesiser::reset()
 {
-    for (auto& voice : voices)
-        voice.playing = false;
+    std::fill(playing.begin(), playing.end(), 0);
 }
 
 int Synthesiser::activeVoiceCount() const
 {
     int count = 0;
-    for (const auto& voice : voices)
-        count += voice.playing ? 1 : 0;
+    for (const auto flag : playing)
+        count += flag != 0 ? 1 : 0;
     return count;
 }
 
@@ -371,12 +393,12 @@ void Synthesiser::render(float* left, float* right, int frames)
         return;
     std::fill(left, left + frames, 0.0f);
     std::fill(right, right + frames, 0.0f);
-    for (auto& voice : voices)
-        if (voice.playing)
-            renderVoice(voice, left, right, frames);
+    for (size_t i = 0; i < playing.size(); ++i)
+        if (playing[i] != 0)
+            playing[i] = renderVoice(voiceAt(i), left, right, frames) ? 1 : 0;
 }
 
-void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frames)
+bool Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frames)
 {
     const auto& region = *voice.region;
     const int16_t* samples = fontData->sampleData.data();
@@ -391,15 +413,12 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
     const auto clearBelow = limit - kPhaseOneFixed; // index + 1 stays below the limit
     const auto lastFrame = (uint64_t) fontData->sampleData.size() - 1;
 
-    for (int done = 0; done < frames && voice.playing;)
+    for (int done = 0; done < frames;)
     {
         // Checked before the block's gain ramp, which starts at the level checked: what the
         // voice has played so far is what it would have played without the floor.
         if (belowNoiseFloor(voice, loopStart))
-        {
-            voice.playing = false;
-            break;
-        }
+            return false;
         const int count = std::min(kControlBlock, frames - done);
         const bool wholeBlock = count == kControlBlock;
         const double seconds = wholeBlock ? controlBlockSeconds : count / outputRate;
@@ -472,6 +491,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
         // the frame that reads across the point is handled on its own.
         float frames[kControlBlock];
         int produced = 0;
+        bool sampleEnded = false;
         while (produced < count)
         {
             if (looping && phase >= loopEnd)
@@ -491,7 +511,7 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
             const auto index = (size_t) (phase >> kPhaseBits);
             if (! looping)
             {
-                voice.playing = false;
+                sampleEnded = true;
                 break;
             }
             const auto next = index + 1 < region.loopEnd ? index + 1 : (size_t) region.loopStart;
@@ -512,9 +532,10 @@ void Synthesiser::renderVoice(Voice& voice, float* left, float* right, int frame
                 wholeBlock ? riseRight * kWholeBlockShare : riseRight / (float) count);
         voice.phase = phase;
         voice.lastGain = targetGain;
-        if (voice.volume.isFinished())
-            voice.playing = false;
+        if (sampleEnded || voice.volume.isFinished())
+            return false;
         done += count;
     }
+    return true;
 }
 } // namespace sf2

@@ -2,7 +2,10 @@
 
 #include "instruments/sf2-voice.h"
 
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace sf2
 {
@@ -51,23 +54,38 @@ public:
     void render(float* left, float* right, int frames);
     int activeVoiceCount() const;
 
-    // The voices themselves, for callers that adjust what a note-on started.
-    int voiceCapacity() const { return (int) voices.size(); }
-    bool voiceIsPlaying(int index) const { return voices[(size_t) index].playing; }
-    uint32_t voiceNoteOnSerial(int index) const { return voices[(size_t) index].noteOnSerial; }
-    const Region& voiceRegion(int index) const { return *voices[(size_t) index].region; }
-    void addVoiceGainDb(int index, float decibels) { voices[(size_t) index].noteGainDb += decibels; }
+    // The voices themselves, for callers that adjust what a note-on started. Only a playing
+    // voice (or one that has played) may be read.
+    int voiceCapacity() const { return (int) playing.size(); }
+    bool voiceIsPlaying(int index) const { return playing[(size_t) index] != 0; }
+    uint32_t voiceNoteOnSerial(int index) const { return voiceAt((size_t) index).noteOnSerial; }
+    const Region& voiceRegion(int index) const { return *voiceAt((size_t) index).region; }
+    void addVoiceGainDb(int index, float decibels) { voiceAt((size_t) index).noteGainDb += decibels; }
     /** Turns the voice's low-pass on at a fixed cutoff (a fraction of the output rate). */
     void setVoiceLowPass(int index, double cutoffOverRate, double inverseQ);
-    const LowPass& voiceLowPass(int index) const { return voices[(size_t) index].filter; }
+    const LowPass& voiceLowPass(int index) const { return voiceAt((size_t) index).filter; }
 
 private:
-    void startVoice(Voice& voice, uint32_t serial, int presetIndex, const Region& region, int key, float velocity);
-    Voice& freeVoice(uint32_t serial);
-    void renderVoice(Voice& voice, float* left, float* right, int frames);
+    // Raw room for one voice: a voice is built by the note-on that starts it, so a pool that
+    // no note reaches is never written (a studio keeps over a thousand bus copies, most silent).
+    struct VoiceRoom
+    {
+        alignas(Voice) std::byte bytes[sizeof(Voice)];
+    };
+
+    Voice& voiceAt(size_t index) { return *std::launder(reinterpret_cast<Voice*>(rooms[index].bytes)); }
+    const Voice& voiceAt(size_t index) const
+    {
+        return *std::launder(reinterpret_cast<const Voice*>(rooms[index].bytes));
+    }
+    void startVoice(size_t index, uint32_t serial, int presetIndex, const Region& region, int key, float velocity);
+    size_t freeVoice(uint32_t serial) const;
+    /** Returns whether the voice still plays. */
+    bool renderVoice(Voice& voice, float* left, float* right, int frames);
 
     std::shared_ptr<const FontData> fontData;
-    std::vector<Voice> voices;
+    std::unique_ptr<VoiceRoom[]> rooms;
+    std::vector<uint8_t> playing; // per voice: 1 while it sounds; a voice never started is 0
     double outputRate = 44100.0;
     double controlBlockSeconds = 0;
     float globalGainDb = 0.0f;

@@ -289,7 +289,6 @@ inline void Lfo::advance(double seconds)
 
 struct Voice
 {
-    bool playing = false;
     bool released = false;
     int presetIndex = -1;
     int key = -1;

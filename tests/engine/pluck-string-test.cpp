@@ -160,3 +160,19 @@ TEST(PluckString, ANewNoteStartsFromAWhollySilentLineAfterARingingOne)
     string.excite(441.0, 1.0f, 0.5f);
     EXPECT_TRUE(std::all_of(string.line.begin() + string.writeIndex, string.line.end(), [](float x) { return x == 0.0f; }));
 }
+
+TEST(PluckString, PreparingAgainSilencesARingingStringAndKeepsItsLine)
+{
+    PluckString string;
+    string.prepare(44100.0);
+    string.excite(220.0, 1.0f, 0.8f);
+    for (int i = 0; i < 100; ++i)
+        string.next();
+    const float* storage = string.line.data();
+    string.prepare(48000.0);
+    EXPECT_EQ(string.line.data(), storage);
+    EXPECT_DOUBLE_EQ(string.sampleRate, 48000.0);
+    EXPECT_FALSE(string.active);
+    EXPECT_TRUE(std::all_of(string.line.begin(), string.line.end(), [](float x) { return x == 0.0f; }));
+    EXPECT_EQ(string.next(), 0.0f);
+}

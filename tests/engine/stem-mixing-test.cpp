@@ -194,3 +194,42 @@ TEST(StemMixing, ASoftClippedSampleDoesNotDependOnItsNeighbours)
         EXPECT_EQ(quiet.getSample(0, 0), loud.getSample(0, 0)) << x;
     }
 }
+
+TEST(StemMixing, OffsetFiltersSideBySideGiveEachChannelExactlyWhatItsFilterAloneGives)
+{
+    // Filter counts around the four lanes, sample counts with and without a tail past whole
+    // groups of four; every filter starts from a state of its own.
+    for (const int filterCount : { 1, 3, 4, 6, 8, 9, 16 })
+        for (const int count : { 1, 3, 4, 7, 512 })
+        {
+            std::vector<DcBlocker> alone((size_t) filterCount), together((size_t) filterCount);
+            std::vector<std::vector<float>> expected((size_t) filterCount), actual((size_t) filterCount);
+            for (int f = 0; f < filterCount; ++f)
+            {
+                auto& filter = alone[(size_t) f];
+                filter.prepare(44100.0 + 1000.0 * f, 3.0);
+                filter.lastInput = 0.25f - 0.05f * (float) f;
+                filter.lastOutput = -0.1f + 0.02f * (float) f;
+                together[(size_t) f] = filter;
+                auto& samples = expected[(size_t) f];
+                for (int i = 0; i < count; ++i)
+                    samples.push_back(0.4f * std::sin(0.01f * (float) (i + 1) * (float) (f + 1)) + 0.2f);
+                actual[(size_t) f] = samples;
+                filter.process(samples.data(), count);
+            }
+            std::vector<DcBlocker*> filters;
+            std::vector<float*> channels;
+            for (int f = 0; f < filterCount; ++f)
+            {
+                filters.push_back(&together[(size_t) f]);
+                channels.push_back(actual[(size_t) f].data());
+            }
+            removeOffsets(filters.data(), channels.data(), filterCount, count);
+            for (int f = 0; f < filterCount; ++f)
+            {
+                EXPECT_EQ(actual[(size_t) f], expected[(size_t) f]) << filterCount << " filters, " << count << " samples";
+                EXPECT_EQ(together[(size_t) f].lastInput, alone[(size_t) f].lastInput);
+                EXPECT_EQ(together[(size_t) f].lastOutput, alone[(size_t) f].lastOutput);
+            }
+        }
+}
