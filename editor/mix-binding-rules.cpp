@@ -108,6 +108,22 @@ std::vector<ParameterWrite> masterResetWrites(MasterModule module)
     return {};
 }
 
+int masterResetClears(MasterModule module)
+{
+    switch (module)
+    {
+        case MasterModule::compressor:
+            return 0;
+        case MasterModule::delay:
+            return fxstage::delay;
+        case MasterModule::reverb:
+            return fxstage::reverb;
+        case MasterModule::limiter:
+            return fxstage::limiter;
+    }
+    return 0;
+}
+
 const MixFx* stemMeterChain(const StemFxBank& stems, const LayerFxBank& layers, int track, int part)
 {
     if (track < 0 || track >= stemChannelCount)

@@ -46,6 +46,10 @@ enum class MasterModule
     not the parameter already holds it. */
 std::vector<panelparameters::ParameterWrite> masterResetWrites(MasterModule module);
 
+/** The stages (fxstage bits) of the master chain whose running state a module's reset clears:
+    none for the compressor. */
+int masterResetClears(MasterModule module);
+
 /** The chain a stem panel's meters read: the track's chain in the part bank of `part` (part
     >= 0) or in the stem bank; none for a track outside 0..7. */
 const MixFx* stemMeterChain(const StemFxBank& stems, const LayerFxBank& layers, int track, int part);

@@ -240,19 +240,7 @@ void VeltorTromzEditor::onMasterEqChanged(const ParametricEqState& eq)
 void VeltorTromzEditor::onResetMasterModule(mixbinding::MasterModule module)
 {
     panelparameters::writeParameters(processor.parameters, mixbinding::masterResetWrites(module));
-    // Old echoes, tails and gain reduction stop at once rather than ringing into the reset sound.
-    switch (module)
-    {
-        case mixbinding::MasterModule::compressor:
-            break;
-        case mixbinding::MasterModule::delay:
-            processor.masterFx.resetDelay();
-            break;
-        case mixbinding::MasterModule::reverb:
-            processor.masterFx.resetReverb();
-            break;
-        case mixbinding::MasterModule::limiter:
-            processor.masterFx.resetLimiter();
-            break;
-    }
+    // Old echoes, tails and gain reduction stop with the next block rather than ringing into
+    // the reset sound; the audio thread clears them itself, between two blocks.
+    processor.masterFx.requestClear(mixbinding::masterResetClears(module));
 }

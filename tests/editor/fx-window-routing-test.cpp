@@ -90,6 +90,15 @@ TEST_F(FxWindowRouting, masterEqWithANeuralTakeOpensTheMasterPluginWindowOnItsSt
     window->pluginFxWindow->stockButtons[3].onClick();
     EXPECT_TRUE(window->pluginFxWindow->isVisible());
     EXPECT_EQ(window->pluginFxWindow->stockPanel.currentPage(), stempage::reverb);
+
+    // What the stock panel edits lands in the rack's master chain.
+    window->pluginFxWindow->stockPanel.onVolumeChanged(TrackId::Kick, 20.0f);
+    EXPECT_EQ(studio->fxRack.stockVolumeDb(-1, -1), 12.0f);
+    StemFxParams settings = studio->fxRack.stockParams(-1, -1);
+    settings.compThresh = -18.0f;
+    window->pluginFxWindow->stockPanel.onParamsChanged(TrackId::Kick, settings);
+    EXPECT_EQ(studio->fxRack.stockParams(-1, -1).compThresh, -18.0f);
+    EXPECT_EQ(studio->fxRack.stockParams(0, -1).compThresh, StemFxParams {}.compThresh);
 }
 
 TEST_F(FxWindowRouting, pluginsWithAComposedSongHandsStockPagesToTheMasterPanel)

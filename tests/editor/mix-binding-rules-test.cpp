@@ -59,7 +59,7 @@ TEST(MixBindingRules, theMasterEqMirrorsOnlyTheBandsItHasWithQHeldTo8)
     EXPECT_EQ(all[8], (ParameterWrite { "fxEqHighQ", 0.7f, true }));
 }
 
-TEST(MixBindingRules, resetsWriteTheirSwitchesNormalisedAndTheRestAsPlainValues)
+TEST(MixBindingRules, resetsWriteTheirSwitchesNormalisedTheRestAsPlainValuesAndClearTheirOwnStage)
 {
     const auto delay = mixbinding::masterResetWrites(mixbinding::MasterModule::delay);
     ASSERT_EQ(delay.size(), 11u);
@@ -74,6 +74,11 @@ TEST(MixBindingRules, resetsWriteTheirSwitchesNormalisedAndTheRestAsPlainValues)
 
     EXPECT_EQ(mixbinding::masterResetWrites(mixbinding::MasterModule::compressor).size(), 8u);
     EXPECT_EQ(mixbinding::masterResetWrites(mixbinding::MasterModule::reverb).size(), 14u);
+
+    EXPECT_EQ(mixbinding::masterResetClears(mixbinding::MasterModule::compressor), 0);
+    EXPECT_EQ(mixbinding::masterResetClears(mixbinding::MasterModule::delay), fxstage::delay);
+    EXPECT_EQ(mixbinding::masterResetClears(mixbinding::MasterModule::reverb), fxstage::reverb);
+    EXPECT_EQ(mixbinding::masterResetClears(mixbinding::MasterModule::limiter), fxstage::limiter);
 }
 
 TEST(MixBindingRules, stemMetersReadThePartBankChainOrTheStemChainAndRestOutsideTheTracks)

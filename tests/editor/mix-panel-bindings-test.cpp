@@ -154,6 +154,10 @@ TEST_F(MixPanelBindings, resettingTheDelaySilencesTheMasterEchoesAtOnce)
     ReverbSettings noRoom;
     noRoom.bypass = true;
     master.setReverb(noRoom);
+    // The other stages as a fresh chain has them, whatever earlier edits left there.
+    master.setEq(ParametricEqState {});
+    master.setLimiter(LimiterSettings {});
+    master.setCompressor(true, -6.0f, 1.0f, 8.0f, 200.0f, 0.0f, 3.0f, 1.0f);
 
     // The lookahead of the limiter still holds the first samples of a block.
     constexpr int settled = 128;
@@ -169,5 +173,5 @@ TEST_F(MixPanelBindings, resettingTheDelaySilencesTheMasterEchoesAtOnce)
     window->masterMixPanel.onResetDelay();
     block.clear();
     master.process(block);
-    EXPECT_LT(block.getMagnitude(settled, 512 - settled), 1.0e-4f) << "only the equaliser's own ring-out is left";
+    EXPECT_LT(block.getMagnitude(settled, 512 - settled), 1.0e-4f) << "nothing audible is left of the echoes";
 }
