@@ -134,7 +134,9 @@ PluginFxWindow::PluginFxWindow(PluginFxRack& rackToEdit, EffectDiscovery& discov
 
     addChildComponent(stockPanel);
     // The panel reports its own channel as track 0: the window's channel key is what counts.
-    stockPanel.onParamsChanged = [this](TrackId, StemFxParams settings) { storeStockSettings(rack, track, part, settings); };
+    stockPanel.onParamsChanged = [this](TrackId, StemFxParams settings) {
+        storeStockSettings(rack, track, part, settings);
+    };
     stockPanel.onVolumeChanged = [this](TrackId, float db) { storeStockVolume(rack, track, part, db); };
     stockPanel.onClosed = [this] { panel.toFront(false); };
     stockPanel.compMeterProvider = [this] { return stockCompMeters(rack, track, part); };

@@ -19,7 +19,8 @@ struct HostNotifications : juce::AudioProcessorListener
 
     int countOf(const juce::String& prefix) const
     {
-        return static_cast<int>(std::count_if(ids.begin(), ids.end(), [&](const auto& id) { return id.startsWith(prefix); }));
+        return static_cast<int>(
+            std::count_if(ids.begin(), ids.end(), [&](const auto& id) { return id.startsWith(prefix); }));
     }
     std::vector<juce::String> ids;
 };
@@ -44,7 +45,8 @@ protected:
 
     float plainValue(const char* id) const
     {
-        return studio->parameters.getParameterRange(id).convertFrom0to1(studio->parameters.getParameter(id)->getValue());
+        const auto* parameter = studio->parameters.getParameter(id);
+        return studio->parameters.getParameterRange(id).convertFrom0to1(parameter->getValue());
     }
 
     static inline std::unique_ptr<VeltorTromzProcessor> studio;
