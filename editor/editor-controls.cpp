@@ -53,8 +53,9 @@ void VeltorTromzEditor::addControl(juce::Component& control)
     addAndMakeVisible(control);
 }
 
-void VeltorTromzEditor::addMasterSlotButton(juce::TextButton& button, const juce::String& tooltip, int)
+void VeltorTromzEditor::addMasterSlotButton(juce::TextButton& button, const juce::String& tooltip, int slot)
 {
+    button.onClick = [this, slot] { openMasterFx(slot); };
     makeToggleColoured(button);
     button.setTooltip(tooltip);
     addControl(button);

@@ -4,6 +4,7 @@
 #include "account/ui/login-overlay.h"
 #include "editor/lane-top-bar.h"
 #include "editor/main-window-layout.h"
+#include "editor/mix-binding-rules.h"
 #include "editor/project-dialogs.h"
 #include "editor/song-timeline.h"
 #include "editor/theme/theme-look.h"
@@ -183,10 +184,28 @@ public:
     juce::String renderStatus, statusBeforeRender;
 
     // ---- Mix panel bindings, plug-in FX windows, composer switches (mix-bindings.cpp) ----
+    /** The effect discovery as the plug-in FX windows see it; made by wireMixBindings. */
+    std::unique_ptr<EffectDiscovery> effectDiscovery;
     void wireMixBindings();
     void setupListenAbStrip();
     /** Opens the master mix panel (composed song) or the master plug-in window (neural take) on a page. */
     void openMasterFx(int page);
+    /** Replaces the plug-in FX window with one for the rack channel (track, part), over the whole window. */
+    void openPluginFxWindow(int track, int part, const juce::String& name, std::function<void(int)> onStockPage);
+    void onPlugins();
+    void onOpenLaneFx(int track);
+    void onPartFx(int track, int part);
+    void onVocalFx(int slot);
+    void onScanPlugins();
+    void onStemFxChanged(TrackId track, StemFxParams params);
+    void onStemVolumeChanged(TrackId track, float db);
+    void onMasterEqChanged(const ParametricEqState& eq);
+    void onResetMasterModule(mixbinding::MasterModule module);
+    /** A track's volume now in force: its take group's gain with a neural take (0 dB when the
+        take has no part of it), else its stem gain. */
+    float trackVolumeDb(int track);
+    /** Gives an overlay the window's whole area and brings it to the front without focus. */
+    void showOverlay(juce::Component& overlay);
 
     // ---- Take history, project save and open, export menu, lyrics (project-actions.cpp) ----
     void wireProjectActions();

@@ -68,6 +68,15 @@ void MixFx::setTempo(Tempo tempo)
 
 void MixFx::process(juce::AudioBuffer<float>& buffer)
 {
+    if (const int clears = pendingClears.exchange(0, std::memory_order_acquire); clears != 0)
+    {
+        if ((clears & fxstage::delay) != 0)
+            delay.reset();
+        if ((clears & fxstage::reverb) != 0)
+            reverb.reset();
+        if ((clears & fxstage::limiter) != 0)
+            limiter.reset();
+    }
     int numSamples = buffer.getNumSamples();
     int numChannels = buffer.getNumChannels();
     if (!enabled || numChannels < 1 || numSamples < 1 || (bypassMask & fxstage::all) == fxstage::all)

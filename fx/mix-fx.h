@@ -41,6 +41,9 @@ public:
     void resetDelay() { delay.reset(); }
     void resetReverb() { reverb.reset(); }
     void resetLimiter() { limiter.reset(); }
+    /** Callable from any thread: the running state of the stages (fxstage bits) is cleared at
+        the start of the next block, so a block being processed is never disturbed. */
+    void requestClear(int stages) { pendingClears.fetch_or(stages & fxstage::all, std::memory_order_release); }
 
     /** Derives the synced delay and pre-delay times again at the tempo, held to 20..400 BPM. */
     void setTempo(Tempo tempo);
@@ -108,4 +111,5 @@ private:
     int blockSize = 512;
     int bypassMask = 0;
     float bpm = 140.0f;
+    std::atomic<int> pendingClears { 0 };
 };

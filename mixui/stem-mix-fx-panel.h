@@ -58,6 +58,8 @@ public:
     void close();
 
     int currentPage() const { return page; }
+    /** The channel the panel was last opened for. */
+    TrackId currentTrack() const { return trackId; }
     bool isShown() const { return fade.shown; }
     float fadePosition() const { return fade.alpha; }
     int selectedEqBand() const { return selectedBand; }

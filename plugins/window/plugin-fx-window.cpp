@@ -119,15 +119,30 @@ PluginFxWindow::PluginFxWindow(PluginFxRack& rackToEdit, EffectDiscovery& discov
         auto& button = stockButtons[(size_t) page];
         button.setButtonText(stockPageNames[(size_t) page]);
         panel.addAndMakeVisible(button);
-        button.onClick = [this, page, onStockPage] {
+        button.onClick = [this, page, onStockPage, name] {
             if (!onStockPage)
+            {
+                showStockFx(page, name);
                 return;
+            }
             setVisible(false);
             // The opener may replace this window: nothing of it is touched after the call.
             const auto openStockPage = onStockPage;
             openStockPage(page);
         };
     }
+
+    addChildComponent(stockPanel);
+    // The panel reports its own channel as track 0: the window's channel key is what counts.
+    stockPanel.onParamsChanged = [this](TrackId, StemFxParams settings) {
+        storeStockSettings(rack, track, part, settings);
+    };
+    stockPanel.onVolumeChanged = [this](TrackId, float db) { storeStockVolume(rack, track, part, db); };
+    stockPanel.onClosed = [this] { panel.toFront(false); };
+    stockPanel.compMeterProvider = [this] { return stockCompMeters(rack, track, part); };
+    stockPanel.delayMeterProvider = [this] { return stockDelayMeters(rack, track, part); };
+    stockPanel.reverbMeterProvider = [this] { return stockReverbMeters(rack, track, part); };
+    stockPanel.limiterMeterProvider = [this] { return stockLimiterMeters(rack, track, part); };
 
     for (const char* categoryName : effectCategoryNames)
     {
@@ -178,8 +193,20 @@ void PluginFxWindow::paint(juce::Graphics& g)
 void PluginFxWindow::resized()
 {
     panel.setBounds(fxPanelBounds(getWidth(), getHeight()));
+    stockPanel.setBounds(getLocalBounds());
     if (browserView.isVisible())
         setBrowserVisible(true);
+}
+
+void PluginFxWindow::showStockFx(int page, const juce::String& name)
+{
+    stockPanel.openForTrack(TrackId::Kick, name + " / stock", rack.stockParams(track, part),
+                            rack.stockVolumeDb(track, part));
+    stockPanel.showPage(page + 1);
+    stockPanel.setBounds(getLocalBounds());
+    stockPanel.resized();
+    stockPanel.repaint();
+    stockPanel.toFront(false);
 }
 
 void PluginFxWindow::layoutSlotPage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mixui/stem-mix-fx-panel.h"
 #include "plugins/window/effect-discovery.h"
 #include "processor/plugin-fx-rack.h"
 
@@ -31,7 +32,8 @@ public:
     };
 
     /** `track` and `part` are the rack's channel key. With `onStockPage`, a stock button hides
-        the window and hands its page (0 EQ .. 4 limiter) on; without it, nothing opens. */
+        the window and hands its page (0 EQ .. 4 limiter) on; without it, the window shows the
+        page in its own stock panel. */
     PluginFxWindow(PluginFxRack& rack, EffectDiscovery& effects, int track, int part, const juce::String& name,
                    std::function<void(int)> onStockPage);
     ~PluginFxWindow() override;
@@ -39,6 +41,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    /** Shows the channel's stock chain in the window's own stock panel on page 0 (EQ) .. 4
+        (limiter), titled with the name and " / stock". */
+    void showStockFx(int page, const juce::String& name);
     /** Rebuilds the four slot rows from the rack. */
     void refreshSlotRows();
     void layoutSlotPage();
@@ -71,6 +76,8 @@ public:
     EffectDiscovery& effects;
     const int track;
     const int part;
+    /** Edits the channel's stock chain over the whole window; hidden until showStockFx. */
+    StemMixFxPanel stockPanel;
     std::array<juce::TextButton, 5> stockButtons;
     juce::OwnedArray<juce::TextButton> categoryButtons;
     int category = 0;
