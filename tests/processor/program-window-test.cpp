@@ -23,13 +23,27 @@ constexpr const char* kReferenceName = "program-window";
 // Smaller drawings (the pointer, a window still being mapped) are not the program's window.
 constexpr int kWindowMinimumWidth = 720;
 
-// The program's window as the screen shows it; an invalid image until it is drawn.
+constexpr int kEditorWidth = 1040;
+constexpr int kEditorHeight = 760;
+// SCAN PLUGINS reads "SCANNING..." while plug-in discovery runs, for as long as this machine's
+// installed plug-ins take to probe: its place is left out of the comparison.
+const juce::Rectangle<int> kScanButtonInEditor { 877, 330, 135, 28 };
+
+// The program's window as the screen shows it, with the discovery button blanked; an invalid
+// image until it is drawn.
 juce::Image windowArea(const juce::Image& screen)
 {
     const auto area = screenimage::drawnArea(screen);
-    if (area.getWidth() < kWindowMinimumWidth)
+    if (area.getWidth() < kWindowMinimumWidth || area.getHeight() < kEditorHeight)
         return {};
-    return screen.getClippedImage(area).createCopy();
+    auto window = screen.getClippedImage(area).createCopy();
+    // The frame draws an even border round the editor and its title bar above it.
+    const int border = (area.getWidth() - kEditorWidth) / 2;
+    const juce::Point<int> editorCorner { border, area.getHeight() - kEditorHeight - border };
+    juce::Graphics g(window);
+    g.setColour(juce::Colours::black);
+    g.fillRect(kScanButtonInEditor + editorCorner);
+    return window;
 }
 
 bool sameImage(const juce::Image& a, const juce::Image& b)
