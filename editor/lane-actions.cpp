@@ -83,12 +83,11 @@ void VeltorTromzEditor::addVocalLane()
     announceStateChange();
     if (slot < 0)
     {
-        statusLabel.setText("Vocal track limit reached (" + juce::String(VocalBank::maxSlots) + ").",
-                            juce::dontSendNotification);
+        showActionMessage("Vocal track limit reached (" + juce::String(VocalBank::maxSlots) + ").");
         return;
     }
     refreshLanes();
-    statusLabel.setText(recName(slot) + " added - ARM the lane, seek, then press PLAY.", juce::dontSendNotification);
+    showActionMessage(recName(slot) + " added - ARM the lane, seek, then press PLAY.");
 }
 
 void VeltorTromzEditor::endRecordingWithTransport()
@@ -213,7 +212,7 @@ void VeltorTromzEditor::onArmVocal(int slot)
     processor.armedVocalSlot = processor.armedVocalSlot.load() == slot ? -1 : slot;
     refreshLanes();
     updatePlayButton();
-    statusLabel.setText("Armed: seek to the hook or verse, then press PLAY to record.", juce::dontSendNotification);
+    showActionMessage("Armed: seek to the hook or verse, then press PLAY to record.");
 }
 
 void VeltorTromzEditor::onVocalOffset(int slot, double seconds)
@@ -255,7 +254,7 @@ void VeltorTromzEditor::onClearVocal(int slot)
     processor.vocals.clearSlot(slot);
     announceStateChange();
     refreshLanes();
-    statusLabel.setText(recName(slot) + " cleared.", juce::dontSendNotification);
+    showActionMessage(recName(slot) + " cleared.");
 }
 
 void VeltorTromzEditor::onExportVocal(int slot)
@@ -268,12 +267,12 @@ void VeltorTromzEditor::onExportVocal(int slot)
     const auto path = bank.saveTakeWav(slot, folder.getChildFile("VELTOR_vocal_" + juce::String(slot + 1) + ".wav"));
     if (path.isEmpty() || !juce::File(path).existsAsFile())
     {
-        statusLabel.setText("Nothing to export - record a take first.", juce::dontSendNotification);
+        showActionMessage("Nothing to export - record a take first.");
         return;
     }
     if (revealFile)
         revealFile(juce::File(path));
-    statusLabel.setText("Vocal WAV exported.", juce::dontSendNotification);
+    showActionMessage("Vocal WAV exported.");
 }
 
 void VeltorTromzEditor::onVocalSolo(int slot)

@@ -62,7 +62,7 @@ void VeltorTromzEditor::onProjectSaveChosen(const juce::File& result)
 {
     if (result == juce::File())
     {
-        statusLabel.setText(projectdialogs::kSaveCancelled, juce::dontSendNotification);
+        showActionMessage(projectdialogs::kSaveCancelled);
         return;
     }
     const auto folder = projectdialogs::folderToSave(result);
@@ -71,9 +71,10 @@ void VeltorTromzEditor::onProjectSaveChosen(const juce::File& result)
         folder.createDirectory();
     if (!processor.writeProject(folder))
     {
-        statusLabel.setText(projectdialogs::kSaveFailed, juce::dontSendNotification);
+        showActionMessage(projectdialogs::kSaveFailed);
         return;
     }
+    actionMessage.clear();
     statusLabel.setText(copyStatusText(processor), juce::dontSendNotification);
 }
 
@@ -87,18 +88,18 @@ void VeltorTromzEditor::onProjectOpenChosen(const juce::File& result)
 {
     if (result == juce::File())
     {
-        statusLabel.setText(projectdialogs::kOpenCancelled, juce::dontSendNotification);
+        showActionMessage(projectdialogs::kOpenCancelled);
         return;
     }
     const auto folder = projectdialogs::folderToOpen(result);
     if (!projectdialogs::holdsProjectDocument(folder))
     {
-        statusLabel.setText(projectdialogs::kNoProjectDocument, juce::dontSendNotification);
+        showActionMessage(projectdialogs::kNoProjectDocument);
         return;
     }
     if (!processor.readProject(folder))
     {
-        statusLabel.setText(projectdialogs::kOpenFailed, juce::dontSendNotification);
+        showActionMessage(projectdialogs::kOpenFailed);
         return;
     }
 
@@ -111,6 +112,7 @@ void VeltorTromzEditor::onProjectOpenChosen(const juce::File& result)
     updateKeyButton();
     updateHistoryButton();
     refreshLanes();
+    actionMessage.clear();
     statusLabel.setText(copyStatusText(processor), juce::dontSendNotification);
 }
 
@@ -118,7 +120,7 @@ void VeltorTromzEditor::showExportMenu()
 {
     if (processor.exportRunning.load())
     {
-        statusLabel.setText(exportmenu::kInProgress, juce::dontSendNotification);
+        showActionMessage(exportmenu::kInProgress);
         return;
     }
     const bool cloudTake = exportmenu::hasCloudTake(processor.neuralEngine.getTakeInfo());
@@ -144,7 +146,7 @@ void VeltorTromzEditor::onExportTargetChosen(int itemId, const juce::File& resul
     if (result == juce::File())
         return;
     const auto target = exportmenu::exportTarget(itemId, result);
-    statusLabel.setText(exportmenu::kExporting, juce::dontSendNotification);
+    showActionMessage(exportmenu::kExporting);
     processor.exportSong(target, itemId, [safe = SafeEditor(this), target](juce::String message) {
         if (safe != nullptr)
             safe->onExportFinished(target, message);
@@ -155,10 +157,10 @@ void VeltorTromzEditor::onExportFinished(const juce::File& target, const juce::S
 {
     if (message.isNotEmpty())
     {
-        statusLabel.setText(message, juce::dontSendNotification);
+        showActionMessage(message);
         return;
     }
-    statusLabel.setText(exportmenu::kSaved, juce::dontSendNotification);
+    showActionMessage(exportmenu::kSaved);
     revealExport(target);
 }
 
