@@ -26,10 +26,12 @@ constexpr int kWindowMinimumWidth = 720;
 constexpr int kEditorWidth = 1040;
 constexpr int kEditorHeight = 760;
 // SCAN PLUGINS reads "SCANNING..." while plug-in discovery runs, for as long as this machine's
-// installed plug-ins take to probe: its place is left out of the comparison.
+// installed plug-ins take to probe, and the status line follows the background jobs of the
+// first start: their places are left out of the comparison.
 const juce::Rectangle<int> kScanButtonInEditor { 877, 330, 135, 28 };
+const juce::Rectangle<int> kStatusLineInEditor { 476, 216, 536, 36 };
 
-// The program's window as the screen shows it, with the discovery button blanked; an invalid
+// The program's window as the screen shows it, with those places blanked; an invalid
 // image until it is drawn.
 juce::Image windowArea(const juce::Image& screen)
 {
@@ -43,6 +45,7 @@ juce::Image windowArea(const juce::Image& screen)
     juce::Graphics g(window);
     g.setColour(juce::Colours::black);
     g.fillRect(kScanButtonInEditor + editorCorner);
+    g.fillRect(kStatusLineInEditor + editorCorner);
     return window;
 }
 
