@@ -264,7 +264,6 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> fxOnAttachment;
     int bpmLookupSerial = 0;
     bool generationRequested = false;
-    bool tempoEditPending = false;
     int pendingTempoBpm = 0;
     double pendingTempoDueMs = 0.0;
     int lastRecordingSlot = -1;
