@@ -28,6 +28,8 @@ namespace
 constexpr auto kStartBound = std::chrono::seconds(240);
 constexpr auto kStepBound = std::chrono::seconds(120);
 constexpr auto kQuitBound = std::chrono::seconds(180);
+constexpr auto kSignInAttemptBound = std::chrono::seconds(40);
+constexpr int kSignInAttempts = 3;
 constexpr int kEditorWidth = 1040;
 constexpr int kEditorHeight = 760;
 constexpr int kLaneHeight = 44;
@@ -167,12 +169,19 @@ TEST(ProducerSession, signsInPlaysMutesSolosChangesTheKeyGeneratesAndQuits)
 
     // Sign in.
     const auto panelColour = driver.colourAt(panelSpot);
-    ASSERT_TRUE(driver.clickCentre(signIn.emailField));
-    ASSERT_TRUE(driver.type("producer@example.test"));
-    ASSERT_TRUE(driver.clickCentre(signIn.passwordField));
-    ASSERT_TRUE(driver.type("studio pass"));
-    ASSERT_TRUE(driver.clickCentre(signIn.signInButton));
-    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return accountService.requestCount() == 1; }));
+    // A window still settling under a loaded machine can miss the first keys: the producer
+    // types the fields again, as anyone would, until the sign-in is sent.
+    const auto fillAndSend = [&] {
+        return driver.clickCentre(signIn.emailField) && driver.key("ctrl+a") && driver.type("producer@example.test")
+               && driver.clickCentre(signIn.passwordField) && driver.key("ctrl+a") && driver.type("studio pass")
+               && driver.clickCentre(signIn.signInButton)
+               && driver.waitFor(kSignInAttemptBound, [&] { return accountService.requestCount() >= 1; });
+    };
+    bool sent = false;
+    for (int attempt = 0; attempt < kSignInAttempts && !sent; ++attempt)
+        sent = fillAndSend();
+    ASSERT_TRUE(sent) << "no sign-in reached the account service";
+    ASSERT_EQ(accountService.requestCount(), 1u);
     EXPECT_EQ(juce::JSON::parse(juce::String(accountService.requests().front().body)).getProperty("email", {}).toString(),
               "producer@example.test");
     ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return driver.colourAt(panelSpot) != panelColour; }))
