@@ -47,3 +47,13 @@ target_include_directories(veltor_juce SYSTEM INTERFACE
     "$<TARGET_PROPERTY:veltor_juce,INCLUDE_DIRECTORIES>")
 target_compile_definitions(veltor_juce INTERFACE
     "$<TARGET_PROPERTY:veltor_juce,COMPILE_DEFINITIONS>")
+
+# JUCE's GIF decoder reads two bytes before its buffer when it starts a block (they lie inside
+# the decoder's own object), and the X11 drag-out cursor is a GIF: the bounds check would stop
+# the program at every drag of a stem out of the window. Only that module goes without it.
+if(VELTOR_SANITIZE)
+    get_target_property(veltor_graphics_sources juce::juce_graphics INTERFACE_SOURCES)
+    list(FILTER veltor_graphics_sources INCLUDE REGEX "juce_graphics\\.cpp$")
+    set_source_files_properties(${veltor_graphics_sources} TARGET_DIRECTORY veltor_juce
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=bounds)
+endif()

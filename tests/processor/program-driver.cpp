@@ -6,6 +6,8 @@ constexpr int kEditorWidth = 1040;
 constexpr int kEditorHeight = 760;
 constexpr const char* kWindowTitle = "^VELTOR Tromz$";
 const juce::Point<int> kRestingSpot { 600, 60 };
+// The file name box of the framework's file dialog at its default size (600 x 500).
+const juce::Point<int> kDialogFileNameBox { 309, 437 };
 
 int shellValue(const juce::String& shellLines, const juce::String& name)
 {
@@ -22,17 +24,33 @@ ProgramDriver::ProgramDriver(const PrivateDisplay& displayToUse, runningprogram:
 {
 }
 
-bool ProgramDriver::locateWindow()
+namespace
+{
+struct WindowGeometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<WindowGeometry> visibleWindow(const PrivateDisplay& display, const juce::String& titlePattern)
 {
     juce::String found;
-    if (!display.xdotool({ "search", "--onlyvisible", "--name", kWindowTitle }, &found))
-        return false;
+    if (!display.xdotool({ "search", "--onlyvisible", "--name", titlePattern }, &found))
+        return std::nullopt;
     const auto window = juce::StringArray::fromLines(found.trim())[0].trim();
     juce::String geometry;
     if (window.isEmpty() || !display.xdotool({ "getwindowgeometry", "--shell", window }, &geometry))
+        return std::nullopt;
+    return WindowGeometry { shellValue(geometry, "X"), shellValue(geometry, "Y"), shellValue(geometry, "WIDTH"),
+                            shellValue(geometry, "HEIGHT") };
+}
+} // namespace
+
+bool ProgramDriver::locateWindow()
+{
+    const auto window = visibleWindow(display, kWindowTitle);
+    if (!window)
         return false;
-    const int x = shellValue(geometry, "X"), y = shellValue(geometry, "Y");
-    const int width = shellValue(geometry, "WIDTH"), height = shellValue(geometry, "HEIGHT");
+    const int x = window->x, y = window->y, width = window->width, height = window->height;
     if (width < kEditorWidth || height < kEditorHeight)
         return false;
     // The frame draws an even border round the editor and its title bar above it.
@@ -60,6 +78,26 @@ bool ProgramDriver::type(const juce::String& text) const
 bool ProgramDriver::key(const juce::String& name) const
 {
     return located && display.xdotool({ "key", name });
+}
+
+std::optional<juce::Point<int>> ProgramDriver::windowCorner(const juce::String& title) const
+{
+    if (const auto window = visibleWindow(display, "^" + title + "$"))
+        return juce::Point<int> { window->x, window->y };
+    return std::nullopt;
+}
+
+bool ProgramDriver::answerFileDialog(const juce::String& title, const juce::File& path, std::chrono::seconds bound)
+{
+    std::optional<juce::Point<int>> corner;
+    if (!waitFor(bound, [&] { return (corner = windowCorner(title)).has_value(); }))
+        return false;
+    const auto box = *corner + kDialogFileNameBox;
+    // A path with a separator moves the dialog into its folder and leaves the name; the
+    // second Return then answers with that name.
+    return display.xdotool({ "mousemove", "--sync", juce::String(box.x), juce::String(box.y), "click", "1" })
+           && key("ctrl+a") && type(path.getFullPathName()) && key("Return") && key("Return")
+           && waitFor(bound, [&] { return !windowCorner(title).has_value(); });
 }
 
 juce::Image ProgramDriver::grabEditor() const

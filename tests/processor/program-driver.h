@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <chrono>
+#include <optional>
 
 // Drives the real program's window on a display of the test's own the way a producer does:
 // with the pointer and the keyboard (synthesised input events), and looks at what the screen
@@ -25,6 +26,12 @@ public:
     /** Presses a key by its xdotool name, e.g. "Return", "ctrl+z". */
     bool key(const juce::String& name) const;
 
+    /** Answers the framework's own file dialog of this title (the desktop offers no file
+        chooser program here): types the whole path into its file name box and confirms it
+        twice, which first moves the dialog into the path's folder. False when the dialog did
+        not show, or stayed, within the bound. */
+    bool answerFileDialog(const juce::String& title, const juce::File& path, std::chrono::seconds bound);
+
     /** The editor's area of the screen now (the window frame excluded); invalid when the grab failed. */
     juce::Image grabEditor() const;
     /** The colour of one editor pixel on a fresh grab. */
@@ -40,6 +47,9 @@ public:
     juce::Point<int> editorOrigin() const { return origin; }
 
 private:
+    /** The top-left corner of the visible window of exactly this title, if one shows. */
+    std::optional<juce::Point<int>> windowCorner(const juce::String& title) const;
+
     const PrivateDisplay& display;
     runningprogram::RunningProgram& program;
     juce::File scratch;

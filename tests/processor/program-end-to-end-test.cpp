@@ -1,11 +1,17 @@
 #include "account/ui/login-overlay.h"
+#include "common/paths.h"
 #include "editor/main-window-layout.h"
 #include "editor/theme/theme-palette.h"
 #include "mixui/track-lane-rules.h"
 #include "neural/take-files.h"
+#include "plugins/window/fx-window-layout.h"
 #include "processor/window-settings.h"
+#include "project/full-export.h"
+#include "project/project-folder.h"
 
+#include "mixui/reference-image.h"
 #include "program-driver.h"
+#include "support/golden-files.h"
 #include "support/loopback-http-server.h"
 #include "support/private-display.h"
 #include "support/running-program.h"
@@ -14,26 +20,47 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 // A producer's session with the real program, driven through its window with synthesised
 // pointer and keyboard input on a display of the test's own: start, sign in against a loopback
-// account service, play, mute and solo, change the key, generate a take with the local
-// renderer's stand-in scripts, and quit. Everything the program writes
-// stays in the test's sandbox (HOME and TMPDIR).
+// account service, play, mute and solo, change the key, open the master and a lane's mix
+// panels, save the project, export the mix, a lane's WAV and its MIDI, open the project again,
+// generate a take with the local renderer's stand-in scripts, and quit; then a second start
+// opens the saved project and finds the same song. Everything the program writes stays in the
+// test's sandbox (HOME and TMPDIR).
 namespace
 {
 // Generous bounds for a sanitizer build on a busy machine.
 constexpr auto kStartBound = std::chrono::seconds(240);
 constexpr auto kStepBound = std::chrono::seconds(120);
 constexpr auto kQuitBound = std::chrono::seconds(180);
+// A whole song rendered offline by a sanitizer build.
+constexpr auto kExportBound = std::chrono::seconds(400);
 constexpr auto kSignInAttemptBound = std::chrono::seconds(40);
 constexpr int kSignInAttempts = 3;
 constexpr int kEditorWidth = 1040;
 constexpr int kEditorHeight = 760;
 constexpr int kLaneHeight = 44;
 constexpr const char* kLoginPath = "/v1/auth/login";
+constexpr const char* kSaveDialogTitle = "Save project folder";
+constexpr const char* kOpenDialogTitle = "Open project folder";
+constexpr const char* kMixDialogTitle = "Save edited mix WAV";
+// The lanes the default trap song fills: every track but PERC.
+constexpr int kPercTrack = 3;
+constexpr int kKickTrack = 0;
+constexpr int kSnareTrack = 1;
+constexpr int kBassTrack = 4;
+// A spot of the title card with nothing under it: a click there lets go of a drag of files out
+// of the window, which the lanes' WAV and MIDI buttons start.
+const juce::Point<int> kEmptyTitleSpot { 600, 60 };
+// Above a sliding panel: a click there closes it (a lane's panel steps back to its first page).
+const juce::Point<int> kAbovePanels { 520, 100 };
+// The panels slide up over this part of the window.
+const juce::Rectangle<int> kPanelArea { 0, 280, kEditorWidth, kEditorHeight - 280 };
 
 bool near(juce::Colour a, juce::Colour b)
 {
@@ -63,6 +90,7 @@ mainwindow::Layout firstLayout()
 {
     mainwindow::Visibility visible;
     visible.lanes.fill(true);
+    visible.lanes[kPercTrack] = false;
     visible.vocalLanes[0] = true;
     return mainwindow::layout(kEditorWidth, kEditorHeight, mainwindow::kInitialContentHeight, visible);
 }
@@ -78,6 +106,108 @@ tracklane::HeaderLayout laneHeader(const juce::Rectangle<int>& lane)
                         &header.sample })
         *area = area->translated(lane.getX(), lane.getY());
     return header;
+}
+
+// The EQ button of a lane's FX window, which opens the lane's mix panel on its EQ page.
+juce::Rectangle<int> laneFxEqButton(const mainwindow::Layout& page)
+{
+    const auto panel = fxPanelBounds(page.overlay.getWidth(), page.overlay.getHeight()) + page.overlay.getPosition();
+    return slotPageLayout(panel.getWidth(), panel.getHeight()).stockButtons[0] + panel.getPosition();
+}
+
+// Waits until an area of the window matches its reference image; with VELTOR_UPDATE_GOLDEN=1
+// the area is written as the new reference once two grabs in a row agree. "" on a match.
+juce::String matchReference(ProgramDriver& driver, juce::Rectangle<int> area, const juce::String& name)
+{
+    juce::Image previous;
+    juce::String difference = "the window was never grabbed";
+    driver.waitFor(kStepBound, [&] {
+        const auto editor = driver.grabEditor();
+        if (!editor.isValid())
+            return false;
+        const auto shown = editor.getClippedImage(area).createCopy();
+        if (goldenfiles::updating())
+        {
+            const bool settled = previous.isValid() && referenceimage::differingPixels(shown, previous, 0).pixels == 0;
+            previous = shown;
+            if (!settled)
+                return false;
+        }
+        difference = referenceimage::compareImageWithReference(shown, name);
+        return difference.isEmpty();
+    });
+    return difference;
+}
+
+// The one file of the stem exporter's folder whose name ends so, once it is there.
+juce::File exportedStem(const juce::String& ending)
+{
+    const auto folder = paths::temporaryFolder().getChildFile("VELTORTromz");
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().endsWith(ending))
+            return entry.getFile();
+    return {};
+}
+
+struct SongSize
+{
+    int bars = 0;
+    int bpm = 0;
+};
+
+// The bars and tempo of the song a project document holds.
+SongSize savedSongSize(const juce::File& projectFolder)
+{
+    const auto document = juce::parseXML(projectFolder.getChildFile(projectfolder::kDocumentFileName));
+    if (document == nullptr)
+        return {};
+    const auto* song = document->getChildByName("Arrangement");
+    if (song == nullptr)
+        return {};
+    return { song->getIntAttribute("bars"), song->getIntAttribute("bpm") };
+}
+
+std::unique_ptr<juce::AudioFormatReader> wavReader(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return nullptr;
+    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(stream.release(), true));
+}
+
+struct MidiContents
+{
+    bool read = false;
+    int format = -1;
+    int tracks = 0;
+    double quarterSeconds = 0.0;
+    int notes = 0;
+};
+
+MidiContents readMidi(const juce::File& file)
+{
+    MidiContents contents;
+    juce::MidiFile midi;
+    juce::FileInputStream stream(file);
+    contents.read = stream.openedOk() && midi.readFrom(stream, true, &contents.format);
+    contents.tracks = midi.getNumTracks();
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        for (const auto* event : *midi.getTrack(track))
+        {
+            if (event->message.isTempoMetaEvent() && contents.quarterSeconds == 0.0)
+                contents.quarterSeconds = event->message.getTempoSecondsPerQuarterNote();
+            if (event->message.isNoteOn())
+                ++contents.notes;
+        }
+    return contents;
+}
+
+juce::MemoryBlock bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes;
 }
 
 // The local renderer's folder with the stand-in scripts, run by the system's Python.
@@ -122,9 +252,90 @@ juce::StringArray namesIn(const juce::File& folder)
     names.sort(false);
     return names;
 }
+// Starts the program on the display against the loopback account service, with the local
+// renderer's stand-in scripts.
+runningprogram::RunningProgram startProgram(const PrivateDisplay& display, const loopback::HttpServer& accountService,
+                                            const juce::File& output)
+{
+    return runningprogram::start(VELTOR_PROGRAM_PATH, output,
+                                 { { "DISPLAY", display.getName().toStdString() },
+                                   { "VELTOR_ACCOUNT_API_URL", accountService.baseUrl() },
+                                   // The local renderer, not the sandbox's closed cloud address.
+                                   { "VELTOR_GENERATION_URL", "" },
+                                   { "VELTOR_LOCAL_RENDERER", "1" },
+                                   // A three-second chord and notes of its transcription: a take
+                                   // that loads with a kick and a melody lane.
+                                   { "STAND_IN_MIX", "chord" },
+                                   { "STAND_IN_TRANSCRIBE", "notes" } });
+}
+
+// Waits for the window to open signed out, signs in with the sign-in panel and waits for it
+// to go. The account service has seen requestsBefore requests until then.
+::testing::AssertionResult signIn(ProgramDriver& driver, loopback::HttpServer& accountService, size_t requestsBefore,
+                                  const juce::File& output)
+{
+    const auto signInPanel = signInPanelLayout(kEditorWidth, kEditorHeight);
+    // A spot of the SIGN IN button beside its text, and one of the panel away from every control.
+    const auto signInSpot = signInPanel.signInButton.getTopLeft().translated(8, signInPanel.signInButton.getHeight() / 2);
+    const auto panelSpot = signInPanel.panel.getTopLeft().translated(24, 24);
+    if (!driver.waitFor(kStartBound, [&] { return driver.locateWindow() && near(driver.colourAt(signInSpot), theme::accent); }))
+        return ::testing::AssertionFailure() << "the window did not open signed out: "
+                                             << driver.colourAt(signInSpot).toString() << "\n"
+                                             << output.loadFileAsString();
+
+    const auto panelColour = driver.colourAt(panelSpot);
+    // A window still settling under a loaded machine can miss the first keys: the producer
+    // types the fields again, as anyone would, until the sign-in is sent.
+    const auto fillAndSend = [&] {
+        return driver.clickCentre(signInPanel.emailField) && driver.key("ctrl+a") && driver.type("producer@example.test")
+               && driver.clickCentre(signInPanel.passwordField) && driver.key("ctrl+a") && driver.type("studio pass")
+               && driver.clickCentre(signInPanel.signInButton)
+               && driver.waitFor(kSignInAttemptBound, [&] { return accountService.requestCount() > requestsBefore; });
+    };
+    bool sent = false;
+    for (int attempt = 0; attempt < kSignInAttempts && !sent; ++attempt)
+        sent = fillAndSend();
+    if (!sent)
+        return ::testing::AssertionFailure() << "no sign-in reached the account service";
+    if (accountService.requestCount() != requestsBefore + 1)
+        return ::testing::AssertionFailure() << accountService.requestCount() - requestsBefore << " sign-ins were sent";
+    const auto email = juce::JSON::parse(juce::String(accountService.requests().back().body)).getProperty("email", {});
+    if (email.toString() != "producer@example.test")
+        return ::testing::AssertionFailure() << "the sign-in named " << email.toString();
+    if (!driver.waitFor(kStepBound, [&] { return driver.colourAt(panelSpot) != panelColour; }))
+        return ::testing::AssertionFailure() << "the sign-in panel stayed";
+    return ::testing::AssertionSuccess();
+}
+
+// Quits with a keyboard break: the program ends cleanly through its message loop.
+void quit(runningprogram::RunningProgram& program, const juce::File& output)
+{
+    ::kill(program.pid, SIGINT);
+    const bool quit = program.waitFor(kQuitBound, [&] { return program.pollExit(); });
+    program.killIfRunning();
+    EXPECT_TRUE(quit) << output.loadFileAsString();
+    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0)
+        << "status " << program.status << "\n" << output.loadFileAsString();
+}
+
+// A lane's export: presses its WAV or MIDI button, waits until the file it writes is complete,
+// and lets go of the drag of that file out of the window that the button then starts.
+juce::File exportFromLane(ProgramDriver& driver, juce::Rectangle<int> button, const juce::String& ending,
+                          const std::function<bool(const juce::File&)>& complete)
+{
+    if (!driver.clickCentre(button))
+        return {};
+    juce::File file;
+    driver.waitFor(kExportBound, [&] {
+        file = exportedStem(ending);
+        return file.existsAsFile() && complete(file);
+    });
+    driver.click(kEmptyTitleSpot);
+    return file;
+}
 } // namespace
 
-TEST(ProducerSession, signsInPlaysMutesSolosChangesTheKeyGeneratesAndQuits)
+TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnTheNextStart)
 {
     const PrivateDisplay display;
     ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
@@ -136,56 +347,19 @@ TEST(ProducerSession, signsInPlaysMutesSolosChangesTheKeyGeneratesAndQuits)
     // Audio goes to ALSA's null device, so playing needs no sound card.
     ASSERT_TRUE(sandbox::root().getChildFile(".asoundrc").replaceWithText("pcm.!default { type null }\n"));
 
-    loopback::HttpServer accountService;
+    // It answers both starts of the program.
+    loopback::HttpServer accountService(std::chrono::minutes(40));
     accountService.route("POST", kLoginPath,
                          { 200, { { "Content-Type", "application/json" } },
                            R"({"token":"session-token","account":{"id":"u1","email":"producer@example.test"}})", true });
 
     installStandInRenderer();
 
-    auto program = runningprogram::start(VELTOR_PROGRAM_PATH, output,
-                                         { { "DISPLAY", display.getName().toStdString() },
-                                           { "VELTOR_ACCOUNT_API_URL", accountService.baseUrl() },
-                                           // The local renderer, not the sandbox's closed cloud address.
-                                           { "VELTOR_GENERATION_URL", "" },
-                                           { "VELTOR_LOCAL_RENDERER", "1" },
-                                           // A three-second chord and notes of its transcription: a take
-                                           // that loads with a kick and a melody lane.
-                                           { "STAND_IN_MIX", "chord" },
-                                           { "STAND_IN_TRANSCRIBE", "notes" } });
+    auto program = startProgram(display, accountService, output);
     ASSERT_GT(program.pid, 0);
     ProgramDriver driver(display, program, folder);
     const auto page = firstLayout();
-    const auto signIn = signInPanelLayout(kEditorWidth, kEditorHeight);
-    // A spot of the SIGN IN button beside its text, and one of the panel away from every control.
-    const auto signInSpot = signIn.signInButton.getTopLeft().translated(8, signIn.signInButton.getHeight() / 2);
-    const auto panelSpot = signIn.panel.getTopLeft().translated(24, 24);
-
-    // The window opens signed out, with the sign-in panel over the default song's lanes.
-    ASSERT_TRUE(driver.waitFor(kStartBound, [&] {
-        return driver.locateWindow() && near(driver.colourAt(signInSpot), theme::accent);
-    })) << "the window did not open signed out: " << driver.colourAt(signInSpot).toString() << "\n"
-         << output.loadFileAsString();
-
-    // Sign in.
-    const auto panelColour = driver.colourAt(panelSpot);
-    // A window still settling under a loaded machine can miss the first keys: the producer
-    // types the fields again, as anyone would, until the sign-in is sent.
-    const auto fillAndSend = [&] {
-        return driver.clickCentre(signIn.emailField) && driver.key("ctrl+a") && driver.type("producer@example.test")
-               && driver.clickCentre(signIn.passwordField) && driver.key("ctrl+a") && driver.type("studio pass")
-               && driver.clickCentre(signIn.signInButton)
-               && driver.waitFor(kSignInAttemptBound, [&] { return accountService.requestCount() >= 1; });
-    };
-    bool sent = false;
-    for (int attempt = 0; attempt < kSignInAttempts && !sent; ++attempt)
-        sent = fillAndSend();
-    ASSERT_TRUE(sent) << "no sign-in reached the account service";
-    ASSERT_EQ(accountService.requestCount(), 1u);
-    EXPECT_EQ(juce::JSON::parse(juce::String(accountService.requests().front().body)).getProperty("email", {}).toString(),
-              "producer@example.test");
-    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return driver.colourAt(panelSpot) != panelColour; }))
-        << "the sign-in panel stayed";
+    ASSERT_TRUE(signIn(driver, accountService, 0, output));
 
     // Play for a few seconds, then stop: PLAY turns gold while it plays.
     const auto playSpot = page.playButton.getTopLeft().translated(4, page.playButton.getHeight() / 2);
@@ -197,8 +371,9 @@ TEST(ProducerSession, signsInPlaysMutesSolosChangesTheKeyGeneratesAndQuits)
     ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !isPlayingGold(driver.colourAt(playSpot)); }));
 
     // Mute the kick, solo the snare, move the key up a semitone: each control shows its change.
-    const auto kick = laneHeader(page.lanes[0]);
-    const auto snare = laneHeader(page.lanes[1]);
+    const auto kick = laneHeader(page.lanes[kKickTrack]);
+    const auto snare = laneHeader(page.lanes[kSnareTrack]);
+    const auto bass = laneHeader(page.lanes[kBassTrack]);
     const auto changes = [&](juce::Rectangle<int> area, auto action) {
         const auto before = driver.grabEditor();
         return action() && driver.waitFor(kStepBound, [&] { return !sameArea(before, driver.grabEditor(), area); });
@@ -208,9 +383,99 @@ TEST(ProducerSession, signsInPlaysMutesSolosChangesTheKeyGeneratesAndQuits)
     EXPECT_TRUE(changes(page.keyBox, [&] {
         return driver.clickCentre(page.keyBox) && driver.key("Down") && driver.key("Return");
     })) << "the key did not change";
+    const auto mixedLook = driver.grabEditor();
+
+    // The master EQ slides up over the lanes, as its reference shows; a click above it closes it.
+    const auto lanesLook = [&](const juce::Image& editor) { return sameArea(mixedLook, editor, page.lanes[kKickTrack]); };
+    ASSERT_TRUE(driver.clickCentre(page.masterEqButton));
+    EXPECT_EQ(matchReference(driver, kPanelArea, "session-master-eq"), "");
+    ASSERT_TRUE(driver.click(kAbovePanels));
+    EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return lanesLook(driver.grabEditor()); })) << "the master EQ stayed open";
+
+    // The kick's FX window leads to the kick's mix panel on its EQ page.
+    const auto eqButton = laneFxEqButton(page);
+    ASSERT_TRUE(driver.clickCentre(kick.fx));
+    ASSERT_TRUE(driver.waitFor(kStepBound, [&] {
+        return near(driver.colourAt(eqButton.getTopLeft().translated(6, eqButton.getHeight() / 2)), theme::accent);
+    })) << "the kick's FX window did not open";
+    ASSERT_TRUE(driver.clickCentre(eqButton));
+    EXPECT_EQ(matchReference(driver, kPanelArea, "session-kick-eq"), "");
+    // The first click above steps back to the panel's first page, the second closes it.
+    const auto eqPage = driver.grabEditor();
+    ASSERT_TRUE(driver.click(kAbovePanels));
+    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !sameArea(eqPage, driver.grabEditor(), kPanelArea); }));
+    ASSERT_TRUE(driver.click(kAbovePanels));
+    EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return lanesLook(driver.grabEditor()); })) << "the kick's panel stayed open";
+
+    // SAVE into a folder of the producer's naming.
+    const auto projectFolder = projectfolder::defaultProjectsFolder().getChildFile("Session Beat");
+    const auto projectDocument = projectFolder.getChildFile(projectfolder::kDocumentFileName);
+    ASSERT_TRUE(driver.clickCentre(page.saveButton));
+    ASSERT_TRUE(driver.answerFileDialog(kSaveDialogTitle, projectFolder, kStepBound)) << "SAVE's dialog";
+    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return projectDocument.existsAsFile(); }));
+    const auto size = savedSongSize(projectFolder);
+    ASSERT_GT(size.bars, 0);
+    ASSERT_GT(size.bpm, 0);
+
+    // EXPORT's edited mix: the whole song, 24-bit stereo at 44,100 Hz.
+    const auto mixFile = paths::documentsFolder().getChildFile("Session mix.wav");
+    const juce::Rectangle<int> menuArea { page.exportButton.getX(), page.exportButton.getBottom() + 4, 240, 40 };
+    const auto beforeMenu = driver.grabEditor();
+    ASSERT_TRUE(driver.clickCentre(page.exportButton));
+    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !sameArea(beforeMenu, driver.grabEditor(), menuArea); }))
+        << "EXPORT's menu did not open";
+    ASSERT_TRUE(driver.key("Down") && driver.key("Return"));
+    ASSERT_TRUE(driver.answerFileDialog(kMixDialogTitle, mixFile, kStepBound)) << "the export's dialog";
+    ASSERT_TRUE(driver.waitFor(kExportBound, [&] { return mixFile.existsAsFile(); }))
+        << output.loadFileAsString().getLastCharacters(2000);
+    {
+        const auto mix = wavReader(mixFile);
+        ASSERT_NE(mix, nullptr);
+        EXPECT_EQ(mix->numChannels, 2u);
+        EXPECT_EQ(mix->bitsPerSample, 24u);
+        EXPECT_EQ(mix->sampleRate, 44100.0);
+        EXPECT_EQ(mix->lengthInSamples, fullExportSongSamples(size.bars, size.bpm));
+    }
+
+    // The kick's WAV: the lane alone, as long as the song.
+    const double songSeconds = size.bars * 240.0 / size.bpm;
+    juce::int64 kickLength = -1;
+    const auto kickWav = exportFromLane(driver, kick.wav, "_kick.wav", [&](const juce::File& file) {
+        const auto reader = wavReader(file);
+        kickLength = reader == nullptr ? -1 : reader->lengthInSamples;
+        return reader != nullptr && kickLength == static_cast<juce::int64>(std::ceil(reader->sampleRate * songSeconds));
+    });
+    ASSERT_TRUE(kickWav.existsAsFile()) << "no kick WAV; last length " << kickLength;
+    {
+        const auto reader = wavReader(kickWav);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->numChannels, 2u);
+        EXPECT_EQ(reader->bitsPerSample, 24u);
+        EXPECT_EQ(reader->lengthInSamples, static_cast<juce::int64>(std::ceil(reader->sampleRate * songSeconds)));
+    }
+
+    // The 808s' MIDI: one track at the song's tempo.
+    const auto bassMidi = exportFromLane(driver, bass.midi, "_808s_MIDI.midi",
+                                         [](const juce::File& file) { return readMidi(file).notes > 0; });
+    ASSERT_TRUE(bassMidi.existsAsFile()) << "no 808s MIDI";
+    const auto bassContents = readMidi(bassMidi);
+    EXPECT_EQ(bassContents.format, 0);
+    EXPECT_EQ(bassContents.tracks, 1);
+    EXPECT_NEAR(bassContents.quarterSeconds, 60.0 / size.bpm, 1e-6);
+    const auto savedBassMidi = bytesOf(bassMidi);
+
+    // Move the key again, then OPEN the saved project: the saved key is back. (Only the text
+    // inside the box is compared: its outline follows the keyboard focus.)
+    const auto keyText = page.keyBox.reduced(4);
+    const auto showsSavedKey = [&](const ProgramDriver& shown) { return sameArea(mixedLook, shown.grabEditor(), keyText); };
+    EXPECT_TRUE(changes(keyText, [&] { return driver.clickCentre(page.keyBox) && driver.key("Down") && driver.key("Return"); }))
+        << "the key did not change again";
+    ASSERT_TRUE(driver.clickCentre(page.openButton));
+    ASSERT_TRUE(driver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound)) << "OPEN's dialog";
+    EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return showsSavedKey(driver); })) << "the opened project's key differs";
 
     // Type a genre, an emotion and a reference, then GENERATE with the local renderer: the
-    // take arrives and its lanes replace the composed song's.
+    // take arrives and its lanes replace the composed song's, as their reference shows.
     const auto lanesBefore = driver.grabEditor();
     ASSERT_TRUE(driver.clickCentre(page.genreBox) && driver.key("Down") && driver.key("Return"));
     ASSERT_TRUE(driver.clickCentre(page.emotionBox) && driver.key("ctrl+a") && driver.type("late night, hungry")
@@ -222,14 +487,28 @@ TEST(ProducerSession, signsInPlaysMutesSolosChangesTheKeyGeneratesAndQuits)
     EXPECT_TRUE(driver.waitFor(kStepBound, [&] {
         return !sameArea(lanesBefore, driver.grabEditor(), page.lanes[0].getUnion(page.lanes[3]));
     })) << "the take's lanes did not show";
+    const juce::Rectangle<int> lanesArea { 0, page.lanes[0].getY(), kEditorWidth, kEditorHeight - page.lanes[0].getY() };
+    EXPECT_EQ(matchReference(driver, lanesArea, "session-take"), "");
 
-    // Quit with a keyboard break: the program ends cleanly through its message loop.
-    ::kill(program.pid, SIGINT);
-    const bool quit = program.waitFor(kQuitBound, [&] { return program.pollExit(); });
-    program.killIfRunning();
-    EXPECT_TRUE(quit) << output.loadFileAsString();
-    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0)
-        << "status " << program.status << "\n" << output.loadFileAsString();
+    quit(program, output);
+
+    // A second start opens the saved project and finds the same song: its key, and the 808s'
+    // MIDI the same to the byte.
+    const auto secondOutput = folder.getChildFile("output-2.txt");
+    auto second = startProgram(display, accountService, secondOutput);
+    ASSERT_GT(second.pid, 0);
+    ProgramDriver secondDriver(display, second, folder);
+    ASSERT_TRUE(signIn(secondDriver, accountService, 1, secondOutput));
+    ASSERT_TRUE(bassMidi.deleteFile());
+    ASSERT_TRUE(secondDriver.clickCentre(page.openButton));
+    ASSERT_TRUE(secondDriver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound)) << "OPEN's dialog";
+    EXPECT_TRUE(secondDriver.waitFor(kStepBound, [&] { return showsSavedKey(secondDriver); }))
+        << "the opened project's key differs";
+    const auto reopenedMidi = exportFromLane(secondDriver, bass.midi, "_808s_MIDI.midi",
+                                             [](const juce::File& file) { return readMidi(file).notes > 0; });
+    ASSERT_TRUE(reopenedMidi.existsAsFile()) << "no 808s MIDI after the second start";
+    EXPECT_EQ(bytesOf(reopenedMidi), savedBassMidi) << "the reopened song's 808s differ";
+    quit(second, secondOutput);
 
     // Nothing of the studio's in the system's temporary folder (other programs, and other test
     // programs' sandboxes, may appear there meanwhile).
