@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -41,10 +42,19 @@ SongRenderEngine::~SongRenderEngine() = default;
 
 void SongRenderEngine::buildPresetVoiceRefs()
 {
-    for (const auto& row : specialPresetRows())
-        specialRowRefs.push_back(instruments.voiceFor(row));
-    for (const auto& row : mainPresetRows())
-        mainRowRefs.push_back(instruments.voiceFor(row));
+    // A row's slot depends only on the fixed catalogue and the fixed rules, so the process
+    // looks the rows up once and every later engine copies the answer.
+    using Refs = std::vector<OpenInstruments::VoiceRef>;
+    static const std::pair<Refs, Refs> rowRefs = [this] {
+        std::pair<Refs, Refs> refs;
+        for (const auto& row : specialPresetRows())
+            refs.first.push_back(instruments.voiceFor(row));
+        for (const auto& row : mainPresetRows())
+            refs.second.push_back(instruments.voiceFor(row));
+        return refs;
+    }();
+    specialRowRefs = rowRefs.first;
+    mainRowRefs = rowRefs.second;
 }
 
 OpenInstruments::VoiceRef SongRenderEngine::voiceRefFor(const InstSpec* record) const
@@ -74,6 +84,12 @@ void SongRenderEngine::prepare(int blockSize, double rate)
             filter.prepare(rate, kStemOffsetCutoffHz);
     gatherIndex.reserve(kIndexedNotesPerTrack);
     reset();
+}
+
+void SongRenderEngine::loadInstruments(double rate)
+{
+    sampleRate = rate;
+    instruments.prepare(rate);
 }
 
 void SongRenderEngine::reset()

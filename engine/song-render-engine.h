@@ -49,6 +49,10 @@ public:
         Throws std::bad_alloc when memory runs out. */
     void prepare(int blockSize, double sampleRate);
 
+    /** Only loads the SoundFont slots for that rate, so that no later call reads a font file;
+        the buffers wait for prepare, which playback needs before its first block. */
+    void loadInstruments(double sampleRate);
+
     /** Silences every voice and SoundFont note and clears the part chains; call whenever
         playback jumps or the song changes. */
     void reset();

@@ -76,6 +76,14 @@ bool ruleMatches(const VoiceRule& rule, const juce::String& id, const juce::Stri
     return rule.voiceKind >= 0 && voiceKind == rule.voiceKind;
 }
 
+// The program's own folder does not move while it runs, so every engine of the process shares
+// one look-up of it (finding the executable reads the file system).
+const juce::File& builtInInstrumentsFolder()
+{
+    static const juce::File folder = paths::resourcesFolder().getChildFile(kInstrumentsFolderName);
+    return folder;
+}
+
 void setOutputFormat(sf2::Synthesiser& synthesiser, double sampleRate)
 {
     synthesiser.setOutput(sf2::OutputMode::stereoInterleaved, sampleRate, OpenInstruments::kGlobalGainDb);
@@ -86,13 +94,13 @@ void setOutputFormat(sf2::Synthesiser& synthesiser, double sampleRate)
 // folders above the program, where another user could plant a file.
 OpenInstruments::OpenInstruments()
     : OpenInstruments(juce::Array<juce::File> { paths::studioDocumentsFolder().getChildFile(kInstrumentsFolderName),
-                                                paths::resourcesFolder().getChildFile(kInstrumentsFolderName) })
+                                                builtInInstrumentsFolder() })
 {
 }
 
 OpenInstruments::OpenInstruments(juce::Array<juce::File> instrumentFolders)
     : searchFolders(std::move(instrumentFolders)),
-      builtInFolder(paths::resourcesFolder().getChildFile(kInstrumentsFolderName))
+      builtInFolder(builtInInstrumentsFolder())
 {
 }
 

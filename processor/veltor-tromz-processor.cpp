@@ -15,7 +15,6 @@
 namespace
 {
 constexpr int kFirstSongSeed = 1;
-constexpr int kStartBlockSize = 512;
 constexpr double kStartSampleRate = 44100.0;
 } // namespace
 
@@ -44,8 +43,9 @@ VeltorTromzProcessor::VeltorTromzProcessor()
     liveEngine.stemFx = &stemFx;
     liveEngine.layerFx = layerFx.get();
     liveEngine.sampleBank = &sampleBank;
-    // Loads the built-in SoundFonts here, never on the audio thread.
-    liveEngine.prepare(kStartBlockSize, kStartSampleRate);
+    // Loads the built-in SoundFonts here, never on the audio thread; the voices' and buses'
+    // buffers are playback's, sized by prepareToPlay for the device's block.
+    liveEngine.loadInstruments(kStartSampleRate);
 
     // Before anyone listens, so showing the song's tempo couples nothing.
     parameterCoupling.showSongTempo(song.bpm);

@@ -233,6 +233,8 @@ std::vector<NoteEvent> expandNotes(const std::vector<NoteEvent>& loopNotes, Trac
 {
     std::vector<NoteEvent> expanded;
     const int step = frame.loopBars < 2 ? 1 : frame.loopBars;
+    // Room for every copy at once: growing the list copy by copy moves each note many times.
+    expanded.reserve(loopNotes.size() * (size_t) std::max(0, (frame.songBars + step - 1) / step));
     for (int copyBar = 0; copyBar < frame.songBars; copyBar += step)
         for (const NoteEvent& loopNote : loopNotes)
         {

@@ -342,6 +342,23 @@ TEST(SongRenderEngine, SoundFontReleaseTailsOutliveTheLastEngineVoiceOnTheirBus)
     EXPECT_GT(tailBlocks, 5);
 }
 
+TEST(SongRenderEngine, LoadingInstrumentsReadsTheFontsAndLeavesTheBuffersToPrepare)
+{
+    const auto fonts = sandbox::freshFolder("fonts");
+    ASSERT_TRUE(test_fonts::writeSineFont(fonts.getChildFile(instrument_slots::kSlots[instrument_slots::kPiano].fileName)));
+    SongRenderEngine engine(juce::Array<juce::File> { fonts });
+    engine.loadInstruments(kRate);
+    EXPECT_TRUE(engine.instruments.hasFont(instrument_slots::kPiano));
+    EXPECT_NE(engine.instruments.busFont(0, instrument_slots::kPiano), nullptr);
+    EXPECT_EQ(engine.sampleRate, kRate);
+    EXPECT_TRUE(engine.voices[0].string.line.empty());
+    EXPECT_EQ(engine.buses[0].getNumSamples(), 0);
+
+    engine.prepare(kBlock, kRate);
+    EXPECT_EQ(engine.voices[0].string.line.size(), (size_t) PluckString::kLineLength);
+    EXPECT_EQ(engine.buses[0].getNumSamples(), kBlock);
+}
+
 TEST(SongRenderEngine, ATempoSyncedStemDelayEchoesAtTheSongsTempo)
 {
     // A quarter-note echo of a click on the MELODY stem: 600 ms at 100 BPM, where the chain's
