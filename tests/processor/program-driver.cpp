@@ -8,6 +8,8 @@ constexpr const char* kWindowTitle = "^VELTOR Tromz$";
 const juce::Point<int> kRestingSpot { 600, 60 };
 // The file name box of the framework's file dialog at its default size (600 x 500).
 const juce::Point<int> kDialogFileNameBox { 309, 437 };
+constexpr int kDialogAttempts = 3;
+constexpr auto kDialogAttemptBound = std::chrono::seconds(30);
 
 int shellValue(const juce::String& shellLines, const juce::String& name)
 {
@@ -92,12 +94,22 @@ bool ProgramDriver::answerFileDialog(const juce::String& title, const juce::File
     std::optional<juce::Point<int>> corner;
     if (!waitFor(bound, [&] { return (corner = windowCorner(title)).has_value(); }))
         return false;
-    const auto box = *corner + kDialogFileNameBox;
-    // A path with a separator moves the dialog into its folder and leaves the name; the
-    // second Return then answers with that name.
-    return display.xdotool({ "mousemove", "--sync", juce::String(box.x), juce::String(box.y), "click", "1" })
-           && key("ctrl+a") && type(path.getFullPathName()) && key("Return") && key("Return")
-           && waitFor(bound, [&] { return !windowCorner(title).has_value(); });
+    // A loaded machine can lose typed keys, which leaves the dialog open on a wrong name: the
+    // whole path is typed again then.
+    for (int attempt = 0; attempt < kDialogAttempts; ++attempt)
+    {
+        const auto box = *corner + kDialogFileNameBox;
+        // A path with a separator moves the dialog into its folder and leaves the name; the
+        // second Return then answers with that name.
+        const bool typed = display.xdotool({ "mousemove", "--sync", juce::String(box.x), juce::String(box.y), "click", "1" })
+                           && key("ctrl+a") && type(path.getFullPathName()) && key("Return") && key("Return");
+        if (typed && waitFor(kDialogAttemptBound, [&] { return !windowCorner(title).has_value(); }))
+            return true;
+        corner = windowCorner(title);
+        if (!corner)
+            return !program.pollExit();
+    }
+    return false;
 }
 
 juce::Image ProgramDriver::grabEditor() const

@@ -26,6 +26,9 @@ public:
     /** Presses a key by its xdotool name, e.g. "Return", "ctrl+z". */
     bool key(const juce::String& name) const;
 
+    /** Whether a window of exactly this title shows (a dialog of the program's). */
+    bool showsWindow(const juce::String& title) const { return windowCorner(title).has_value(); }
+
     /** Answers the framework's own file dialog of this title (the desktop offers no file
         chooser program here): types the whole path into its file name box and confirms it
         twice, which first moves the dialog into the path's folder. False when the dialog did

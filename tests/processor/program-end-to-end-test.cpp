@@ -41,6 +41,9 @@ constexpr auto kQuitBound = std::chrono::seconds(180);
 // A whole song rendered offline by a sanitizer build.
 constexpr auto kExportBound = std::chrono::seconds(400);
 constexpr auto kSignInAttemptBound = std::chrono::seconds(40);
+// A click that lands while a closing panel is still on screen goes to that panel.
+constexpr auto kClickAttemptBound = std::chrono::seconds(30);
+constexpr int kClickAttempts = 3;
 constexpr int kSignInAttempts = 3;
 constexpr int kEditorWidth = 1040;
 constexpr int kEditorHeight = 760;
@@ -137,6 +140,17 @@ juce::String matchReference(ProgramDriver& driver, juce::Rectangle<int> area, co
         return difference.isEmpty();
     });
     return difference;
+}
+
+// Clicks until the click shows its effect: a panel that is closing still takes the clicks
+// until it has faded out.
+template <typename Effect>
+bool clickUntil(ProgramDriver& driver, juce::Rectangle<int> control, Effect effect)
+{
+    for (int attempt = 0; attempt < kClickAttempts; ++attempt)
+        if (driver.clickCentre(control) && driver.waitFor(kClickAttemptBound, effect))
+            return true;
+    return false;
 }
 
 // The one file of the stem exporter's folder whose name ends so, once it is there.
@@ -394,8 +408,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
 
     // The kick's FX window leads to the kick's mix panel on its EQ page.
     const auto eqButton = laneFxEqButton(page);
-    ASSERT_TRUE(driver.clickCentre(kick.fx));
-    ASSERT_TRUE(driver.waitFor(kStepBound, [&] {
+    ASSERT_TRUE(clickUntil(driver, kick.fx, [&] {
         return near(driver.colourAt(eqButton.getTopLeft().translated(6, eqButton.getHeight() / 2)), theme::accent);
     })) << "the kick's FX window did not open";
     ASSERT_TRUE(driver.clickCentre(eqButton));
@@ -410,7 +423,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     // SAVE into a folder of the producer's naming.
     const auto projectFolder = projectfolder::defaultProjectsFolder().getChildFile("Session Beat");
     const auto projectDocument = projectFolder.getChildFile(projectfolder::kDocumentFileName);
-    ASSERT_TRUE(driver.clickCentre(page.saveButton));
+    ASSERT_TRUE(clickUntil(driver, page.saveButton, [&] { return driver.showsWindow(kSaveDialogTitle); }));
     ASSERT_TRUE(driver.answerFileDialog(kSaveDialogTitle, projectFolder, kStepBound)) << "SAVE's dialog";
     ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return projectDocument.existsAsFile(); }));
     const auto size = savedSongSize(projectFolder);
@@ -445,7 +458,8 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
         kickLength = reader == nullptr ? -1 : reader->lengthInSamples;
         return reader != nullptr && kickLength == static_cast<juce::int64>(std::ceil(reader->sampleRate * songSeconds));
     });
-    ASSERT_TRUE(kickWav.existsAsFile()) << "no kick WAV; last length " << kickLength;
+    ASSERT_TRUE(kickWav.existsAsFile()) << "no kick WAV; last length " << kickLength << "\n"
+                                        << output.loadFileAsString().getLastCharacters(3000);
     {
         const auto reader = wavReader(kickWav);
         ASSERT_NE(reader, nullptr);
