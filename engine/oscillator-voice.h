@@ -122,8 +122,9 @@ inline FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, doub
                                                     double bright)
 {
     const double c = tone.filterBase + tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent) + 0.06 * bright;
-    return { std::clamp(c, kLowestCoefficient, kHighestCoefficient),
-             std::clamp(0.96 * c, kLowestCoefficient, kHighestCoefficient) };
+    // min and max rather than clamp: the same values, without branches in a vectorised loop.
+    return { std::min(std::max(c, kLowestCoefficient), kHighestCoefficient),
+             std::min(std::max(0.96 * c, kLowestCoefficient), kHighestCoefficient) };
 }
 
 /** One sample of the 808 / bass oscillator (kinds 4 and 5), mono. Ends the voice (active
