@@ -15,18 +15,24 @@ namespace
 {
 namespace portable
 {
+using floatlanes::Doubles;
+using floatlanes::Floats;
+using floatlanes::kWidth;
 #include "engine/melodic-oscillator-body.inc"
 } // namespace portable
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VELTOR_AVX2_OSCILLATOR 1
-// The same body again with AVX2's instructions: four doubles in one register and operations
-// that keep their inputs. Without FMA every operation rounds as the portable one does, so both
-// render the same samples to the bit.
+// The same body again with AVX2's instructions, its waveforms eight samples at a time. Each
+// sample's waveform depends on that sample's values alone, and without FMA every operation
+// rounds as the portable one does, so both render the same samples to the bit.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace avx2
 {
+using Floats = float __attribute__((vector_size(32)));
+using Doubles = double __attribute__((vector_size(64)));
+constexpr int kWidth = 8;
 #include "engine/melodic-oscillator-body.inc"
 } // namespace avx2
 #pragma GCC pop_options

@@ -86,7 +86,7 @@ inline double fullVibratoDepth(int voiceKind)
 /** How far the vibrato has faded in at an age, 0..1: it waits for the note to settle, from
     0.22 s to 0.67 s. For a number or for lanes of them. */
 template <typename Value>
-inline Value vibratoFade(Value age)
+[[gnu::always_inline]] inline Value vibratoFade(Value age)
 {
     const Value fade = (age - 0.22) / 0.45;
     const Value floored = fade > 0.0 ? fade : Value {};
