@@ -111,20 +111,32 @@ inline double melodicLevelFactor(double brightness, double accent)
     return (0.22 + 0.1 * brightness) * (0.72 + 0.28 * accent);
 }
 
-struct FilterCoefficients
+/** Low-pass coefficients of the melodic oscillator's two channels, for a number or for lanes. */
+template <typename Value>
+struct FilterCoefficientsOf
 {
-    double left;
-    double right;
+    Value left;
+    Value right;
 };
 
-/** Low-pass coefficients of the melodic oscillator's two channels. */
-inline FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent,
-                                                    double bright)
+using FilterCoefficients = FilterCoefficientsOf<double>;
+
+/** A coefficient held to the range where the one-pole low-pass stays a gentle smoother. */
+template <typename Value>
+[[gnu::always_inline]] inline Value clampedCoefficient(Value c)
 {
-    const double c = tone.filterBase + tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent) + 0.06 * bright;
-    // min and max rather than clamp: the same values, without branches in a vectorised loop.
-    return { std::min(std::max(c, kLowestCoefficient), kHighestCoefficient),
-             std::min(std::max(0.96 * c, kLowestCoefficient), kHighestCoefficient) };
+    const Value floored = c > kLowestCoefficient ? c : Value {} + kLowestCoefficient;
+    return floored < kHighestCoefficient ? floored : Value {} + kHighestCoefficient;
+}
+
+template <typename Value>
+[[gnu::always_inline]] inline FilterCoefficientsOf<Value> melodicFilterCoefficients(const PresetTone& tone,
+                                                                                     Value filterEnv, double accent,
+                                                                                     double bright)
+{
+    const Value c = (double) tone.filterBase + (double) tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent)
+                  + 0.06 * bright;
+    return { clampedCoefficient(c), clampedCoefficient(0.96 * c) };
 }
 
 /** One sample of the 808 / bass oscillator (kinds 4 and 5), mono. Ends the voice (active
