@@ -2,17 +2,19 @@
 
 // Four samples at a time in GCC's portable vector types, plain SSE on every x86-64 machine,
 // for the block-wise voices and the mix's soft clip. Each lane's result depends on its own
-// input alone, so a block gives the same samples however it is cut into lanes.
+// input alone, so a block gives the same samples however it is cut into lanes. The helpers
+// also serve eight lanes, for code built for AVX2, and are always inlined: such code passes
+// wide lanes in registers where a copy built for plain x86-64 would look for them in memory.
 
 #include "common/math-constants.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Four doubles travel in two SSE registers; GCC warns that an AVX build would pass them in one.
-// That matters only between objects built with and without AVX, and every object here is built
-// alike, so the warning is off wherever these lanes are used.
+// That matters only where a call crosses between code built with and without AVX, and no call
+// here does (the helpers are inlined), so the warning is off wherever these lanes are used.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace floatlanes
@@ -29,7 +31,7 @@ using DoublePair = double __attribute__((vector_size(16)));
 
 /** Lanes of values from memory that need not be aligned. */
 template <typename Lanes, typename Value>
-inline Lanes load(const Value* at)
+[[gnu::always_inline]] inline Lanes load(const Value* at)
 {
     Lanes values;
     std::memcpy(&values, at, sizeof values);
@@ -37,80 +39,133 @@ inline Lanes load(const Value* at)
 }
 
 template <typename Lanes, typename Value>
-inline void store(Value* at, Lanes values)
+[[gnu::always_inline]] inline void store(Value* at, Lanes values)
 {
     std::memcpy(at, &values, sizeof values);
 }
 
-inline Floats loadFloats(const float* at)
+[[gnu::always_inline]] inline Floats loadFloats(const float* at)
 {
     return load<Floats>(at);
 }
 
-inline Doubles loadDoubles(const double* at)
+[[gnu::always_inline]] inline Doubles loadDoubles(const double* at)
 {
     return load<Doubles>(at);
 }
 
-inline Floats toFloats(Doubles values)
+namespace detail
 {
-    return __builtin_convertvector(values, Floats);
+// Typedefs, not aliases: GCC keeps a vector size that depends on a template argument only there.
+template <typename Wide>
+struct FloatLanesOf
+{
+    typedef float type __attribute__((vector_size(sizeof(Wide) / 2)));
+};
+
+template <typename Lanes>
+struct DoubleLanesOf
+{
+    typedef double type __attribute__((vector_size(sizeof(Lanes) * 2)));
+};
+} // namespace detail
+
+/** The float lanes of as many lanes as the double lanes Wide, and the other way round. */
+template <typename Wide>
+using FloatsOf = typename detail::FloatLanesOf<Wide>::type;
+template <typename Lanes>
+using DoublesOf = typename detail::DoubleLanesOf<Lanes>::type;
+
+template <typename Wide>
+[[gnu::always_inline]] inline FloatsOf<Wide> toFloats(Wide values)
+{
+    return __builtin_convertvector(values, FloatsOf<Wide>);
 }
 
-inline Doubles toDoubles(Floats values)
+template <typename Lanes>
+[[gnu::always_inline]] inline DoublesOf<Lanes> toDoubles(Lanes values)
 {
-    return __builtin_convertvector(values, Doubles);
+    return __builtin_convertvector(values, DoublesOf<Lanes>);
 }
 
-inline Floats bitsAsFloats(Ints bits)
+// The helpers below serve lanes of any width (four here, eight where a caller builds for AVX2):
+// Lanes stands for a vector of floats, Wide for the doubles of as many lanes.
+
+/** The integer lanes of as many 32-bit lanes as the float lanes. */
+template <typename Lanes>
+using IntsOf = decltype(Lanes {} < Lanes {});
+
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes bitsAsFloats(IntsOf<Lanes> bits)
 {
-    return std::bit_cast<Floats>(bits);
+    return __builtin_bit_cast(Lanes, bits);
 }
 
-inline Ints floatsAsBits(Floats values)
+[[gnu::always_inline]] inline Floats bitsAsFloats(Ints bits)
 {
-    return std::bit_cast<Ints>(values);
+    return bitsAsFloats<Floats>(bits);
 }
 
-inline Floats absolute(Floats x)
+template <typename Lanes>
+[[gnu::always_inline]] inline IntsOf<Lanes> floatsAsBits(Lanes values)
 {
-    return bitsAsFloats(floatsAsBits(x) & 0x7fffffff);
+    return __builtin_bit_cast(IntsOf<Lanes>, values);
+}
+
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes absolute(Lanes x)
+{
+    return bitsAsFloats<Lanes>(floatsAsBits(x) & 0x7fffffff);
 }
 
 /** 1 with the sign of x (0 counts as positive). */
-inline Floats signOf(Floats x)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes signOf(Lanes x)
 {
-    return bitsAsFloats((floatsAsBits(x) & INT32_MIN) | floatsAsBits(Floats {} + 1.0f));
+    return bitsAsFloats<Lanes>((floatsAsBits(x) & INT32_MIN) | floatsAsBits(Lanes {} + 1.0f));
+}
+
+/** Whether any lane is set. */
+template <typename Mask>
+[[gnu::always_inline]] inline bool anyLane(Mask mask)
+{
+    typename std::remove_cvref_t<decltype(mask[0])> any = 0;
+    for (size_t lane = 0; lane < sizeof mask / sizeof mask[0]; ++lane)
+        any |= mask[lane];
+    return any != 0;
 }
 
 /** A count of turns less the nearest whole number, in -0.5..0.5 with a half turn counted as
     -0.5 (the fraction t of a turn is the remainder, or the remainder + 1 when it is negative).
     The subtraction is exact for counts below 2^51. */
-inline Doubles remainderOfTurns(Doubles turns)
+template <typename Wide>
+[[gnu::always_inline]] inline Wide remainderOfTurns(Wide turns)
 {
     constexpr double kRoundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
-    const Doubles whole = (turns + kRoundingShift) - kRoundingShift;
-    const Doubles remainder = turns - whole;
+    const Wide whole = (turns + kRoundingShift) - kRoundingShift;
+    const Wide remainder = turns - whole;
     return remainder >= 0.5 ? remainder - 1.0 : remainder;
 }
 
 /** The remainder of a count of turns as floats. Near a whole turn, where waveforms jump, the
     float keeps the full relative precision of the small remainder. */
-inline Floats centredTurn(Doubles turns)
+template <typename Wide>
+[[gnu::always_inline]] inline FloatsOf<Wide> centredTurn(Wide turns)
 {
     return toFloats(remainderOfTurns(turns));
 }
 
 /** sin(2 pi r) for r in -0.5..0.5, within two float steps: r folded into -0.25..0.25 (exact)
     and the Taylor series to the 13th power, whose error there stays below 1e-9. */
-inline Floats sineOfTurn(Floats r)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes sineOfTurn(Lanes r)
 {
     constexpr float twoPi = static_cast<float>(maths::kTwoPi);
-    const Floats half = signOf(r) * 0.5f;
-    const Floats folded = absolute(r) > 0.25f ? half - r : r;
-    const Floats x = folded * twoPi;
-    const Floats x2 = x * x;
-    Floats p = x2 * (1.0f / 6227020800.0f) - 1.0f / 39916800.0f;
+    const Lanes half = signOf(r) * 0.5f;
+    const Lanes folded = absolute(r) > 0.25f ? half - r : r;
+    const Lanes x = folded * twoPi;
+    const Lanes x2 = x * x;
+    Lanes p = x2 * (1.0f / 6227020800.0f) - 1.0f / 39916800.0f;
     p = p * x2 + 1.0f / 362880.0f;
     p = p * x2 - 1.0f / 5040.0f;
     p = p * x2 + 1.0f / 120.0f;
@@ -137,20 +192,21 @@ constexpr float kLn2Low = -2.12194440e-4f;
 constexpr float kRoundingShift = 12582912.0f;
 
 /** e^a for 0 <= a <= kClipLimit: 2^n e^r with |r| <= ln 2 / 2 and the Taylor series to r^7. */
-inline Floats expOfPositive(Floats a)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes expOfPositive(Lanes a)
 {
-    const Floats shifted = a * kLog2OfE + kRoundingShift;
-    const Floats n = shifted - kRoundingShift;
-    const Floats r = (a - n * kLn2High) - n * kLn2Low;
-    Floats p = r * (1.0f / 5040.0f) + 1.0f / 720.0f;
+    const Lanes shifted = a * kLog2OfE + kRoundingShift;
+    const Lanes n = shifted - kRoundingShift;
+    const Lanes r = (a - n * kLn2High) - n * kLn2Low;
+    Lanes p = r * (1.0f / 5040.0f) + 1.0f / 720.0f;
     p = p * r + 1.0f / 120.0f;
     p = p * r + 1.0f / 24.0f;
     p = p * r + 1.0f / 6.0f;
     p = p * r + 0.5f;
     p = p * r + 1.0f;
     p = p * r + 1.0f;
-    const Ints exponent = floatsAsBits(shifted) - floatsAsBits(Floats {} + kRoundingShift);
-    return p * bitsAsFloats((exponent + 127) << 23);
+    const IntsOf<Lanes> exponent = floatsAsBits(shifted) - floatsAsBits(Lanes {} + kRoundingShift);
+    return p * bitsAsFloats<Lanes>((exponent + 127) << 23);
 }
 } // namespace detail
 
@@ -160,30 +216,32 @@ inline Floats expOfPositive(Floats a)
       (4.6e-9); the correction stays below a third of the result, so its rounding hardly shows;
     - beyond, 2 - 4 / (e^|x| + 1), which from |x| = 18.2 on is exactly 2, where float holds
       nothing else. The second form is worked out only when one of the four lanes needs it. */
-inline Floats twiceTanhOfHalf(Floats x)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes twiceTanhOfHalf(Lanes x)
 {
     using namespace detail;
-    const Floats u = x * x;
-    Floats r = u * kClipR6 + kClipR5;
+    const Lanes u = x * x;
+    Lanes r = u * kClipR6 + kClipR5;
     r = r * u + kClipR4;
     r = r * u + kClipR3;
     r = r * u + kClipR2;
     r = r * u + kClipR1;
     r = r * u + kClipR0;
-    const Floats near = x + (x * u) * r;
+    const Lanes near = x + (x * u) * r;
 
-    const Floats a = absolute(x);
-    const Ints beyond = a > kPolynomialReach;
-    if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) == 0)
+    const Lanes a = absolute(x);
+    const IntsOf<Lanes> beyond = a > kPolynomialReach;
+    if (!anyLane(beyond))
         return near;
-    const Floats limited = a < kClipLimit ? a : Floats {} + kClipLimit;
-    const Floats far = 2.0f - 4.0f / (expOfPositive(limited) + 1.0f);
-    const Floats farSigned = bitsAsFloats(floatsAsBits(far) | (floatsAsBits(x) & INT32_MIN));
+    const Lanes limited = a < kClipLimit ? a : Lanes {} + kClipLimit;
+    const Lanes far = 2.0f - 4.0f / (expOfPositive(limited) + 1.0f);
+    const Lanes farSigned = bitsAsFloats<Lanes>(floatsAsBits(far) | (floatsAsBits(x) & INT32_MIN));
     return beyond ? farSigned : near;
 }
 
 /** tanh, as exact as twiceTanhOfHalf: scaling by 2 and by 1/2 rounds nothing. */
-inline Floats tanh(Floats x)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes tanh(Lanes x)
 {
     return 0.5f * twiceTanhOfHalf(2.0f * x);
 }

@@ -2,7 +2,7 @@
 
 // The band-limited waves of the melodic oscillator, four samples at a time, from a phase given
 // as a centred turn r (the phase's fraction of a turn t is r, or r + 1 when r is negative) and
-// the phase's step as 1 / d, d in turns. Near the reset, where the waves jump and their
+// the phase's step as 1 / d, d in turns. Lanes of any width, as the float lanes' helpers. Near the reset, where the waves jump and their
 // corrections live, r is small and holds its full float precision.
 
 #include "common/float-lanes.h"
@@ -13,15 +13,17 @@ using floatlanes::Floats;
 
 /** The polynomial step correction blep(t, d) of the scalar form, for steps below half a turn:
     with u = r / d it is -(1 - u)^2 just after the reset and (1 + u)^2 just before it. */
-inline Floats blepOfTurn(Floats r, Floats inverseStep)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes blepOfTurn(Lanes r, Lanes inverseStep)
 {
-    const Floats near = 1.0f - floatlanes::absolute(r) * inverseStep;
-    const Floats clipped = near > 0.0f ? near : Floats {};
+    const Lanes near = 1.0f - floatlanes::absolute(r) * inverseStep;
+    const Lanes clipped = near > 0.0f ? near : Lanes {};
     return -floatlanes::signOf(r) * clipped * clipped;
 }
 
 /** The band-limited saw (2t - 1) - blep(t, d). */
-inline Floats sawOfTurn(Floats r, Floats inverseStep)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes sawOfTurn(Lanes r, Lanes inverseStep)
 {
     return (2.0f * r - floatlanes::signOf(r)) - blepOfTurn(r, inverseStep);
 }
@@ -30,18 +32,20 @@ inline Floats sawOfTurn(Floats r, Floats inverseStep)
     first half turn, -0.7 in the second, each edge corrected. The remainder half a turn on is
     worked out in double, so that it too is small and exact near the edge it corrects and both
     agree on which half the phase is in. */
-inline Floats squareOfTurn(floatlanes::Doubles remainder, Floats inverseStep)
+template <typename Wide>
+[[gnu::always_inline]] inline floatlanes::FloatsOf<Wide> squareOfTurn(Wide remainder, floatlanes::FloatsOf<Wide> inverseStep)
 {
-    const floatlanes::Doubles halfTurnOn = remainder >= 0.0 ? remainder - 0.5 : remainder + 0.5;
-    const Floats r = floatlanes::toFloats(remainder);
+    const Wide halfTurnOn = remainder >= 0.0 ? remainder - 0.5 : remainder + 0.5;
+    const floatlanes::FloatsOf<Wide> r = floatlanes::toFloats(remainder);
     return 0.7f * floatlanes::signOf(r) + blepOfTurn(r, inverseStep)
          - blepOfTurn(floatlanes::toFloats(halfTurnOn), inverseStep);
 }
 
 /** (2 / pi) asin(sin(2 pi t)), the triangle, as the straight lines it is. */
-inline Floats triangleOfTurn(Floats r)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes triangleOfTurn(Lanes r)
 {
-    const Floats half = floatlanes::signOf(r) * 0.5f;
+    const Lanes half = floatlanes::signOf(r) * 0.5f;
     return 4.0f * (floatlanes::absolute(r) > 0.25f ? half - r : r);
 }
 } // namespace oscillator

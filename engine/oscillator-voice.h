@@ -86,7 +86,7 @@ inline double fullVibratoDepth(int voiceKind)
 /** How far the vibrato has faded in at an age, 0..1: it waits for the note to settle, from
     0.22 s to 0.67 s. For a number or for lanes of them. */
 template <typename Value>
-inline Value vibratoFade(Value age)
+[[gnu::always_inline]] inline Value vibratoFade(Value age)
 {
     const Value fade = (age - 0.22) / 0.45;
     const Value floored = fade > 0.0 ? fade : Value {};
@@ -111,19 +111,32 @@ inline double melodicLevelFactor(double brightness, double accent)
     return (0.22 + 0.1 * brightness) * (0.72 + 0.28 * accent);
 }
 
-struct FilterCoefficients
+/** Low-pass coefficients of the melodic oscillator's two channels, for a number or for lanes. */
+template <typename Value>
+struct FilterCoefficientsOf
 {
-    double left;
-    double right;
+    Value left;
+    Value right;
 };
 
-/** Low-pass coefficients of the melodic oscillator's two channels. */
-inline FilterCoefficients melodicFilterCoefficients(const PresetTone& tone, double filterEnv, double accent,
-                                                    double bright)
+using FilterCoefficients = FilterCoefficientsOf<double>;
+
+/** A coefficient held to the range where the one-pole low-pass stays a gentle smoother. */
+template <typename Value>
+[[gnu::always_inline]] inline Value clampedCoefficient(Value c)
 {
-    const double c = tone.filterBase + tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent) + 0.06 * bright;
-    return { std::clamp(c, kLowestCoefficient, kHighestCoefficient),
-             std::clamp(0.96 * c, kLowestCoefficient, kHighestCoefficient) };
+    const Value floored = c > kLowestCoefficient ? c : Value {} + kLowestCoefficient;
+    return floored < kHighestCoefficient ? floored : Value {} + kHighestCoefficient;
+}
+
+template <typename Value>
+[[gnu::always_inline]] inline FilterCoefficientsOf<Value> melodicFilterCoefficients(const PresetTone& tone,
+                                                                                     Value filterEnv, double accent,
+                                                                                     double bright)
+{
+    const Value c = (double) tone.filterBase + (double) tone.filterEnvAmount * filterEnv * (0.35 + 0.65 * accent)
+                  + 0.06 * bright;
+    return { clampedCoefficient(c), clampedCoefficient(0.96 * c) };
 }
 
 /** One sample of the 808 / bass oscillator (kinds 4 and 5), mono. Ends the voice (active

@@ -91,6 +91,9 @@ public:
     /** Share of the amplitude lost per sample after the gate. */
     double ampRelease() const { return ampReleaseLoss; }
 
+    /** Share of the filter envelope lost per sample after the gate. */
+    double filterRelease() const { return filterReleaseLoss; }
+
 private:
     /** A held shape with its running decay product. */
     struct SteppedShape

@@ -3,6 +3,7 @@
 // the library's sine, exponential, tanh and arc sine.
 
 #include "engine/engine-voice.h"
+#include "engine/melodic-oscillator.h"
 #include "engine/oscillator-voice.h"
 #include "engine/voice-envelopes.h"
 #include "engine/voice-renderers.h"
@@ -269,5 +270,36 @@ TEST(MelodicOscillator, PhasesWrapTogetherWithoutAJump)
     {
         SCOPED_TRACE("kind " + std::to_string(voiceKind));
         expectTheSampleBySampleRules(c, voiceKind, 512, 2.0);
+    }
+}
+
+TEST(MelodicOscillator, TheAvx2FormRendersTheSameSamplesToTheBit)
+{
+    if (!avx2OscillatorAvailable())
+        GTEST_SKIP() << "this machine has no AVX2";
+    const MelodicCase c { "pno-grand", 62, 0.3, 0.7, 1.5 };
+    const int n = (int) (1.5 * rate);
+    for (int voiceKind = 0; voiceKind <= 13; ++voiceKind)
+    {
+        SCOPED_TRACE("kind " + std::to_string(voiceKind));
+        std::vector<float> rendered[2][2];
+        for (int form = 0; form < 2; ++form)
+        {
+            EngineVoice voice;
+            startMelodic(voice, c, voiceKind);
+            uint64_t noise = 20929;
+            VoiceRenderContext context { rate, &noise, nullptr };
+            std::vector<float>& left = rendered[form][0];
+            std::vector<float>& right = rendered[form][1];
+            left.assign((size_t) n, 0.0f);
+            right.assign((size_t) n, 0.0f);
+            const auto instructions = form == 0 ? OscillatorInstructions::best : OscillatorInstructions::portable;
+            for (int start = 0; start < n; start += 256)
+                if (renderMelodicOscillator(voice, { left.data() + start, right.data() + start },
+                                            std::min(256, n - start), context, instructions))
+                    break;
+        }
+        EXPECT_EQ(rendered[0][0], rendered[1][0]);
+        EXPECT_EQ(rendered[0][1], rendered[1][1]);
     }
 }
