@@ -66,8 +66,9 @@ inline void combQuad(float* const at[reverbCombCount], const float* input, const
         if (t < valid)
         {
             const Lanes d = fxdsp::splat(dampingAt[t]);
-            damp[0] = fxdsp::flushFinite(damp[0] + d * (lo[t] - damp[0]));
-            damp[1] = fxdsp::flushFinite(damp[1] + d * (hi[t] - damp[1]));
+            const Lanes held = fxdsp::splat(1.0f - dampingAt[t]);
+            damp[0] = fxdsp::flushFinite(held * damp[0] + d * lo[t]);
+            damp[1] = fxdsp::flushFinite(held * damp[1] + d * hi[t]);
         }
         lo[t] = damp[0];
         hi[t] = damp[1];
