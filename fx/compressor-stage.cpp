@@ -16,6 +16,10 @@ bool near(float a, float b)
 constexpr float dbPerLog2 = 20.0f / fxdsp::log2Of10;
 constexpr float log2PerDb = fxdsp::log2Of10 / 20.0f;
 
+// How far below the knee a chunk's loudest envelope must stay to pass with unit gain: far
+// more than the fast logarithm's error of a few millionths of a dB.
+constexpr float kneeMarginDb = 0.01f;
+
 constexpr int paddedLength(int count)
 {
     return (count + 3) / 4 * 4;
@@ -109,6 +113,7 @@ void CompressorStage::process(float* left, float* right, int numSamples)
     const float threshold = current.thresholdDb;
     const float attack = attackCoeff;
     const float releaseKeep = releaseCoeff;
+    const float attackKeep = 1.0f - attack, releaseTake = 1.0f - releaseKeep;
     const float makeupTarget = makeupGainTarget, onOffTarget = onOffAmountTarget;
     const float mixTarget = std::clamp(current.mix, 0.0f, 1.0f);
     float blockMaxReduction = 0.0f;
@@ -141,6 +146,7 @@ void CompressorStage::process(float* left, float* right, int numSamples)
         float* const l = left + start;
         float* const r = rightOut + start;
 
+        float loudest = 0.0f;
         for (int n = 0; n < count; ++n)
         {
             float p = std::max(std::abs(l[n]), std::abs(r[n]));
@@ -149,8 +155,11 @@ void CompressorStage::process(float* left, float* right, int numSamples)
             // neither freeze the envelope nor mute the channel for seconds.
             p = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
             inputPeak = std::max(inputPeak, p);
-            env = p > env ? env + (p - env) * attack : p + releaseKeep * (env - p);
+            // Each branch as a weighted sum, so a sample waits on one multiply and one add
+            // of the sample before instead of a subtraction as well.
+            env = p > env ? env * attackKeep + p * attack : env * releaseKeep + p * releaseTake;
             envelopes[n] = env;
+            loudest = std::max(loudest, env);
         }
 
         // The gain computer in dB: the quadratic knee on the part of the overshoot inside the
@@ -158,10 +167,18 @@ void CompressorStage::process(float* left, float* right, int numSamples)
         // and maxima and vectorises. The envelope never exceeds the chain's range of +12 dB and
         // the threshold is at least -48 dB, so the reduction stays far from the 100 dB at which
         // a gain would count as silence.
+        // A chunk whose loudest envelope stays below the knee, with room to spare for the fast
+        // logarithm's error, reduces nothing: every gain the loop would compute is exactly 1.
+        const bool belowKnee = dbPerLog2 * std::log2(std::max(loudest, 1e-8f)) < threshold - halfKnee - kneeMarginDb;
+        if (belowKnee)
+        {
+            std::fill(reductions, reductions + count, 0.0f);
+            std::fill(gains, gains + count, 1.0f);
+        }
         // Four lanes at a time; the envelope array is padded so the last group reads whole lanes.
         for (int n = count; n < paddedLength(count); ++n)
             envelopes[n] = 0.0f;
-        for (int n = 0; n < count; n += 4)
+        for (int n = 0; n < (belowKnee ? 0 : count); n += 4)
         {
             using fxdsp::Lanes;
             Lanes e = fxdsp::lanesMax(Lanes { envelopes[n], envelopes[n + 1], envelopes[n + 2], envelopes[n + 3] }, fxdsp::splat(1e-8f));

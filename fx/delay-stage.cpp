@@ -137,21 +137,23 @@ void DelayStage::run(float* left, float* right, int numSamples, bool mayRunInChu
     float followL = follower[0], followR = follower[1];
     int w = writeIndex;
     const fxdsp::FixedRead echoRead = fxdsp::FixedRead::of(readCurrent);
-    // The echoes' low and high cut, one sample.
+    const float lowKeep = 1.0f - lowK, highKeep = 1.0f - highK;
+    // The echoes' low and high cut, one sample. Each filter is a weighted sum, so a sample
+    // waits on one multiply and one add of the sample before instead of a subtraction as well.
     auto cutEchoes = [&](float& yL, float& yR)
     {
         if (lowOn)
         {
-            lowL += (yL - lowL) * lowK;
+            lowL = lowL * lowKeep + yL * lowK;
             yL -= lowL;
-            lowR += (yR - lowR) * lowK;
+            lowR = lowR * lowKeep + yR * lowK;
             yR -= lowR;
         }
         if (highOn)
         {
-            highL += (yL - highL) * highK;
+            highL = highL * highKeep + yL * highK;
             yL = highL;
-            highR += (yR - highR) * highK;
+            highR = highR * highKeep + yR * highK;
             yR = highR;
         }
     };

@@ -24,6 +24,50 @@ bool bandShapesSound(const EqBand& band)
            || std::abs(band.gain) > activeGainDb;
 }
 
+using Stereo = floatlanes::DoublePair;
+
+/** A section's coefficients as the block loop reads them, both channels alike. */
+struct SectionLanes
+{
+    Stereo b0, c1, c2, a1, a2;
+};
+
+/** Runs Count cascaded sections over a run of stereo samples in place. With the count fixed
+    the states stay in registers from sample to sample instead of passing through memory.
+    The states are the transposed direct form's, but each is written in terms of the states
+    before rather than of the section's output, so a sample waits on one multiply and one add
+    per section; in double precision the reordering stays far below the float output's rounding. */
+template <int Count>
+void runSections(Stereo* work, int count, const SectionLanes* coefficients, Stereo* z1, Stereo* z2)
+{
+    SectionLanes c[Count];
+    Stereo s1[Count], s2[Count];
+    for (int k = 0; k < Count; ++k)
+    {
+        c[k] = coefficients[k];
+        s1[k] = z1[k];
+        s2[k] = z2[k];
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        Stereo x = work[n];
+        for (int k = 0; k < Count; ++k)
+        {
+            const Stereo previous = s1[k];
+            const Stereo y = c[k].b0 * x + previous;
+            s1[k] = (c[k].c1 * x + s2[k]) - c[k].a1 * previous;
+            s2[k] = c[k].c2 * x - c[k].a2 * previous;
+            x = y;
+        }
+        work[n] = x;
+    }
+    for (int k = 0; k < Count; ++k)
+    {
+        z1[k] = s1[k];
+        z2[k] = s2[k];
+    }
+}
+
 // Writers on other threads wait for the audio thread's short copy; the audio thread never waits.
 void lockPending(std::atomic_flag& busy)
 {
@@ -179,20 +223,19 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
     bool filtering = (!bypass && hasActiveBand()) || wetBlendTarget > 0.5f || wetBlend > 0.001f;
     int sections = filtering ? runCount : 0;
 
-    // Both channels share every coefficient, so each section runs as one two-lane vector, and
-    // all sections advance sample by sample so that their recursions overlap in the pipeline.
-    using Stereo = floatlanes::DoublePair;
+    // Both channels share every coefficient, so each section runs as one two-lane vector. The
+    // cascade takes a run of samples a few sections at a time, each group sample by sample so
+    // that its sections' recursions overlap in the pipeline.
     constexpr int maxSections = maxEqBands * maxStagesPerBand;
-    Stereo b0[maxSections], b1[maxSections], b2[maxSections], a1[maxSections], a2[maxSections];
+    constexpr int groupSize = 3;
+    SectionLanes coefficients[maxSections];
     Stereo z1[maxSections], z2[maxSections];
     for (int k = 0; k < sections; ++k)
     {
         const Section& s = cascade[runOrder[k]];
-        b0[k] = Stereo { s.b0, s.b0 };
-        b1[k] = Stereo { s.b1, s.b1 };
-        b2[k] = Stereo { s.b2, s.b2 };
-        a1[k] = Stereo { s.a1, s.a1 };
-        a2[k] = Stereo { s.a2, s.a2 };
+        const double c1 = s.b1 - s.a1 * s.b0, c2 = s.b2 - s.a2 * s.b0;
+        coefficients[k] = { Stereo { s.b0, s.b0 }, Stereo { c1, c1 }, Stereo { c2, c2 }, Stereo { s.a1, s.a1 },
+                            Stereo { s.a2, s.a2 } };
         z1[k] = Stereo { s.s1[0], s.s1[1] };
         z2[k] = Stereo { s.s2[0], s.s2[1] };
     }
@@ -204,24 +247,34 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
         blend = target;
     const float c = smooth5ms;
 
-    for (int n = 0; n < numSamples; ++n)
+    constexpr int runLength = 256;
+    alignas(16) Stereo work[runLength];
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        double inL = left[n];
-        double inR = right != nullptr ? right[n] : inL;
-        Stereo x = { inL, inR };
-        for (int k = 0; k < sections; ++k)
+        const int count = std::min(runLength, numSamples - start);
+        float* const l = left + start;
+        float* const r = right != nullptr ? right + start : l;
+        for (int n = 0; n < count; ++n)
+            work[n] = Stereo { l[n], r[n] };
+        for (int first = 0; first < sections; first += groupSize)
         {
-            Stereo y = b0[k] * x + z1[k];
-            z1[k] = b1[k] * x - a1[k] * y + z2[k];
-            z2[k] = b2[k] * x - a2[k] * y;
-            x = y;
+            switch (std::min(groupSize, sections - first))
+            {
+            case 1: runSections<1>(work, count, coefficients + first, z1 + first, z2 + first); break;
+            case 2: runSections<2>(work, count, coefficients + first, z1 + first, z2 + first); break;
+            default: runSections<groupSize>(work, count, coefficients + first, z1 + first, z2 + first); break;
+            }
         }
-        if (!settled)
-            blend += (target - blend) * c;
-        double wet = blend, dry = 1.0 - static_cast<double>(blend);
-        left[n] = fxdsp::cleanSample(static_cast<float>(wet * x[0] + dry * inL));
-        if (right != nullptr)
-            right[n] = fxdsp::cleanSample(static_cast<float>(wet * x[1] + dry * inR));
+        for (int n = 0; n < count; ++n)
+        {
+            const double inL = l[n], inR = r[n];
+            if (!settled)
+                blend += (target - blend) * c;
+            double wet = blend, dry = 1.0 - static_cast<double>(blend);
+            l[n] = fxdsp::cleanSample(static_cast<float>(wet * work[n][0] + dry * inL));
+            if (right != nullptr)
+                r[n] = fxdsp::cleanSample(static_cast<float>(wet * work[n][1] + dry * inR));
+        }
     }
     wetBlend = blend;
 

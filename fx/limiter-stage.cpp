@@ -282,6 +282,7 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
             // Four samples at a time; the scaled input is padded so the last group reads whole lanes.
             std::fill(scaledL + kept + count, scaledL + kept + count + 4, 0.0f);
             std::fill(scaledR + kept + count, scaledR + kept + count + 4, 0.0f);
+            fxdsp::Lanes lowestGain = fxdsp::splat(1.0f);
             for (int n = 0; n < count; n += 4)
             {
                 using fxdsp::Lanes;
@@ -293,6 +294,7 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
                 const Lanes g = m > c ? c / fxdsp::lanesMax(m, fxdsp::splat(1e-12f)) : fxdsp::splat(1.0f);
                 const Lanes opened = 1.0f - g;
                 const Lanes towardFast = opened < 0.0f ? fxdsp::splat(0.0f) : (1.0f < opened ? fxdsp::splat(1.0f) : opened);
+                lowestGain = fxdsp::lanesMin(lowestGain, g);
                 fxdsp::storeLanes(gains + n, g);
                 fxdsp::storeLanes(releases + n, autoRelease ? release + (fastRelease - release) * towardFast : fxdsp::splat(release));
             }
@@ -301,7 +303,13 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
                 historyL = { scaledL[count - 1], scaledL[count], scaledL[count + 1], scaledL[count + 2] };
                 historyR = { scaledR[count - 1], scaledR[count], scaledR[count + 1], scaledR[count + 2] };
             }
-            for (int n = 0; n < count; ++n)
+            // An envelope at rest under a chunk that asks for no reduction stays exactly at 1
+            // (each step gives 1 + release * 0), so the step is taken only while it can move.
+            const bool atRest = envLinked == 1.0f && lowestGain[0] == 1.0f && lowestGain[1] == 1.0f
+                                && lowestGain[2] == 1.0f && lowestGain[3] == 1.0f;
+            if (atRest)
+                std::fill(envelopes, envelopes + count, 1.0f);
+            for (int n = 0; n < (atRest ? 0 : count); ++n)
             {
                 // The release step never falls below the gain and never rises above it while
                 // the gain is the larger, so the step's choice is the smaller of the two: no branch.

@@ -315,6 +315,7 @@ void ReverbStage::run(float* left, float* right, int numSamples, bool mayRunInCh
     const fxdsp::FixedRead preDelayRead = fxdsp::FixedRead::of(preDelay);
     const bool lowCutOn = cuts.lowOn, highCutOn = cuts.highOn;
     const float lowK = cuts.lowK, highK = cuts.highK;
+    const float lowKeep = 1.0f - lowK, highKeep = 1.0f - highK;
     float lowL = lowState[0], lowR = lowState[1], highL = highState[0], highR = highState[1];
     float followL = follower[0], followR = follower[1];
     int w = preDelayWrite;
@@ -327,17 +328,19 @@ void ReverbStage::run(float* left, float* right, int numSamples, bool mayRunInCh
     // The wet signal's cut filters, output gain and width, one sample.
     auto shapeWet = [&](float& wetL, float& wetR)
     {
+        // Each filter as a weighted sum, so a sample waits on one multiply and one add of the
+        // sample before instead of a subtraction as well.
         if (lowCutOn)
         {
-            lowL += (wetL - lowL) * lowK;
+            lowL = lowL * lowKeep + wetL * lowK;
             wetL -= lowL;
-            lowR += (wetR - lowR) * lowK;
+            lowR = lowR * lowKeep + wetR * lowK;
             wetR -= lowR;
         }
         if (highCutOn)
         {
-            wetL = highL + (wetL - highL) * highK;
-            wetR = highR + (wetR - highR) * highK;
+            wetL = highL * highKeep + wetL * highK;
+            wetR = highR * highKeep + wetR * highK;
         }
         highL = wetL;
         highR = wetR;

@@ -48,7 +48,9 @@ inline void runAllpass(float* cells, float* signal, int count, float gain)
 /** Four samples of the eight combs of one side. The lines are read four samples at a time and
     turned around so that the damping filters, which depend on the sample before, run across
     the combs in vector lanes, while the feedback and the sum run across time. Only the first
-    valid samples count; the damping states end at the last of them. */
+    valid samples count; the damping states end at the last of them. The states are flushed
+    once a quad rather than every sample: a value below the flush floor can then live for up to
+    three samples, which changes nothing above the floor, and the lines it reaches are flushed. */
 inline void combQuad(float* const at[reverbCombCount], const float* input, const float* dampingAt, const Lanes feedback[2],
               Lanes damp[2], float* sums, int valid)
 {
@@ -66,12 +68,15 @@ inline void combQuad(float* const at[reverbCombCount], const float* input, const
         if (t < valid)
         {
             const Lanes d = fxdsp::splat(dampingAt[t]);
-            damp[0] = fxdsp::flushFinite(damp[0] + d * (lo[t] - damp[0]));
-            damp[1] = fxdsp::flushFinite(damp[1] + d * (hi[t] - damp[1]));
+            const Lanes held = fxdsp::splat(1.0f - dampingAt[t]);
+            damp[0] = held * damp[0] + d * lo[t];
+            damp[1] = held * damp[1] + d * hi[t];
         }
         lo[t] = damp[0];
         hi[t] = damp[1];
     }
+    damp[0] = fxdsp::flushFinite(damp[0]);
+    damp[1] = fxdsp::flushFinite(damp[1]);
     transpose(lo[0], lo[1], lo[2], lo[3]);
     transpose(hi[0], hi[1], hi[2], hi[3]);
 

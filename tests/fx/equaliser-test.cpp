@@ -1,8 +1,13 @@
 #include "fx/eq-design.h"
 #include "fx/mix-fx.h"
 #include "fx-test-signals.h"
+#include "stage-paths.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 using namespace fxtest;
 
@@ -135,4 +140,81 @@ TEST(MixFxEqualiser, InactiveBandSendsTheBlendToRest)
     fx.process(buffer);
     for (int n = 0; n < block; ++n)
         ASSERT_EQ(buffer.getSample(0, n), copy.getSample(0, n));
+}
+
+namespace
+{
+/** The plain transposed direct-form cascade, sample by sample: the rule the stage's block
+    loop must give. */
+struct PlainCascade
+{
+    std::vector<BiquadCoefficients> sections;
+    std::vector<std::array<double, 2>> s1, s2;
+
+    explicit PlainCascade(const std::vector<EqBand>& bands)
+    {
+        for (const EqBand& band : bands)
+            for (int stage = 0; stage < eqStageCount(band); ++stage)
+                sections.push_back(designEqStage(band, stagepaths::rate));
+        s1.assign(sections.size(), { 0.0, 0.0 });
+        s2.assign(sections.size(), { 0.0, 0.0 });
+    }
+
+    float step(float input, int channel)
+    {
+        double x = input;
+        for (size_t k = 0; k < sections.size(); ++k)
+        {
+            const BiquadCoefficients& c = sections[k];
+            const double y = c.b0 * x + s1[k][(size_t) channel];
+            s1[k][(size_t) channel] = c.b1 * x - c.a1 * y + s2[k][(size_t) channel];
+            s2[k][(size_t) channel] = c.b2 * x - c.a2 * y;
+            x = y;
+        }
+        return static_cast<float>(x);
+    }
+};
+} // namespace
+
+TEST(EqualiserStage, CascadesOfEveryLengthGiveThePlainSectionsSamples)
+{
+    const EqBand bell { eqtype::bell, 900.0f, 4.0f, 1.2f, 0, false };
+    const EqBand shelf { eqtype::lowShelf, 150.0f, -3.0f, 0.7f, 0, false };
+    const EqBand steepCut { eqtype::highPass, 60.0f, 0.0f, 0.707f, 2, false };
+    const EqBand cut { eqtype::lowPass, 9000.0f, 0.0f, 0.707f, 1, false };
+    const std::vector<std::vector<EqBand>> cases {
+        { bell },
+        { shelf, bell },
+        { shelf, bell, cut },
+        { steepCut },
+        { steepCut, bell },
+        { steepCut, cut, shelf, bell, bell },
+    };
+    for (const auto& bands : cases)
+    {
+        EqualiserStage stage;
+        stage.setBands(bands.data(), static_cast<int>(bands.size()));
+        stage.prepare(stagepaths::rate);
+        PlainCascade plain(bands);
+        std::vector<float> left(2048), right(2048);
+        float largestDifference = 0.0f;
+        for (int start = 0, block = 0; start < 60000; start += stagepaths::blockSizes[block % stagepaths::blockSizeCount], ++block)
+        {
+            const int count = stagepaths::blockSizes[block % stagepaths::blockSizeCount];
+            for (int n = 0; n < count; ++n)
+            {
+                left[(size_t) n] = stagepaths::material(start + n, 0);
+                right[(size_t) n] = stagepaths::material(start + n, 1);
+            }
+            stage.process(left.data(), right.data(), count);
+            for (int n = 0; n < count; ++n)
+            {
+                const float expectedLeft = plain.step(stagepaths::material(start + n, 0), 0);
+                const float expectedRight = plain.step(stagepaths::material(start + n, 1), 1);
+                largestDifference = std::max({ largestDifference, std::abs(left[(size_t) n] - expectedLeft),
+                                               std::abs(right[(size_t) n] - expectedRight) });
+            }
+        }
+        EXPECT_LE(largestDifference, 1e-6f) << plain.sections.size() << " sections";
+    }
 }
