@@ -55,13 +55,15 @@ private:
     float wetBlend = 1.0f;
     float wetBlendTarget = 1.0f;
 
-    // Coefficients per band and section, one state pair per channel.
+    // Coefficients per band and section, one state pair per channel. Left unset by the
+    // constructor: prepare() designs every section and clears its state before process() runs
+    // one, and sixty-four chains' cascades would otherwise be filled at every start.
     struct Section
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1[2] {}, s2[2] {};
+        double b0, b1, b2, a1, a2;
+        double s1[2], s2[2];
     };
     Section cascade[maxEqBands * maxStagesPerBand];
-    int runOrder[maxEqBands * maxStagesPerBand] {};
+    int runOrder[maxEqBands * maxStagesPerBand];
     int runCount = 0;
 };

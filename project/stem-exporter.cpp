@@ -116,9 +116,20 @@ StemExporter::StemExporter(const juce::File& folderToUse)
 }
 
 StemExporter::StemExporter(const juce::File& folderToUse, juce::Array<juce::File> instrumentFolders)
-    : folder(folderToUse), engine(std::move(instrumentFolders))
+    : folder(folderToUse)
 {
+    engine.instrumentFolders = std::move(instrumentFolders);
     folder.createDirectory();
+}
+
+SongRenderEngine& StemExporter::RenderEngine::get()
+{
+    if (built == nullptr)
+        built = instrumentFolders ? std::make_unique<SongRenderEngine>(*instrumentFolders)
+                                  : std::make_unique<SongRenderEngine>();
+    built->sampleBank = sampleBank;
+    built->drumKits = drumKits;
+    return *built;
 }
 
 void buildMidiTrack(int bpm, juce::MidiMessageSequence& sequence, const TrackPattern& track, bool drums)
@@ -195,7 +206,7 @@ bool renderStemOffline(juce::File& out, StemExporter& exporter, const Arrangemen
     const auto* chosen = lane == kWholeSongLane ? nullptr : laneSinglePart(song, lane, part);
     const Arrangement rendered = chosen != nullptr ? songWithOnlyPart(song, lane, part) : song;
 
-    auto& engine = exporter.engine;
+    auto& engine = exporter.engine.get();
     engine.layerFx = nullptr;
     engine.stemFx = nullptr;
     auto partBank = std::make_unique<LayerFxBank>();

@@ -7,6 +7,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+#include <optional>
+
 /** Writes one lane of a song, or the whole song (lane kWholeSongLane), as a file the user can
     drag out of the window: a MIDI file of its notes, or a WAV file rendered offline through
     the exporter's own engine, so the live engine and the audio thread are never disturbed.
@@ -23,8 +26,26 @@ public:
     StemExporter& operator=(const StemExporter&) = delete;
 
     const juce::File folder;
-    /** The caller points its sampleBank and drumKits at the studio's before a render. */
-    SongRenderEngine engine;
+
+    /** The exporter's own render engine, separate from the live one. Only drag-out and the
+        exports render, so the engine is built on the first call to get() (message thread),
+        not with the exporter: a studio that never exports never pays for a second engine. */
+    class RenderEngine
+    {
+    public:
+        /** The caller points these at the studio's before a render; get() hands them on. */
+        SampleBank* sampleBank = nullptr;
+        DrumKitLibrary* drumKits = nullptr;
+
+        SongRenderEngine& get();
+        bool isBuilt() const { return built != nullptr; }
+
+    private:
+        friend class StemExporter;
+        std::optional<juce::Array<juce::File>> instrumentFolders;
+        std::unique_ptr<SongRenderEngine> built;
+    };
+    RenderEngine engine;
 
     /** The mix the caller copies in (under the song's lock) before an audio render: a
         "PartMixFx" tree of the part chains and gains, and the eight track chains. */

@@ -168,8 +168,10 @@ struct ExpansionFrame
     const std::vector<SongSection>* sections = nullptr;
 };
 
-// Applies the section's rules to one note copied to tick t; false when the note is dropped.
-bool shapeNote(NoteEvent& note, int t, TrackId track, const ExpansionFrame& frame)
+// Applies the section's rules to the loop note placed at tick t and appends the result to
+// expanded; a dropped note is never copied.
+void appendShapedNote(std::vector<NoteEvent>& expanded, const NoteEvent& loopNote, int t, TrackId track,
+                      const ExpansionFrame& frame)
 {
     const int bar = t / frame.barTicks;
     SongSection section { 0, 0, 1 };
@@ -185,38 +187,41 @@ bool shapeNote(NoteEvent& note, int t, TrackId track, const ExpansionFrame& fram
     }
     const int kind = section.kind;
     const int barInGroup = (bar - section.startBar) % 4;
-    const int part = note.ch;
+    const int part = loopNote.ch;
     const bool melody = track == TrackId::Melody;
+    float sectionGain = 1.0f;
 
     if (isQuietKind(kind))
     {
         if (track != TrackId::Hats && !melody)
-            return false;
+            return;
         if (track == TrackId::Hats && !(kind == 0 && bar % 2 == 0))
-            return false;
+            return;
         const int sectionBars = section.endBar - section.startBar;
         if (melody && kind == 0
             && ((bar < 2 && part == 2) || (part > 2 && bar < sectionBars / 2) || t >= frame.ppq * (sectionBars * 4 - 1)))
-            return false;
+            return;
     }
     if (kind == 1 || kind == 3)
     {
         if (track == TrackId::Perc)
-            return false;
+            return;
         if (melody)
         {
             if (part == 1 && barInGroup == 3 && t % frame.barTicks < 3 * frame.ppq)
-                return false;
+                return;
             if (part > 2 && barInGroup != 3)
-                return false;
-            note.gain *= part == 1 ? kVerseLeadGain : kVerseOtherGain;
+                return;
+            sectionGain = part == 1 ? kVerseLeadGain : kVerseOtherGain;
         }
     }
     if (kind == 5 && melody && (part > 2 || (part == 1 && barInGroup > 1)))
-        return false;
+        return;
     if (kind == 6 && melody)
-        note.gain *= kFinalHookGain;
+        sectionGain = kFinalHookGain;
 
+    NoteEvent& note = expanded.emplace_back(loopNote);
+    note.gain *= sectionGain;
     note.start = t;
     note.dur = std::min(note.dur, frame.songTicks - t);
     if (isQuietKind(kind) && !(melody && part == 1 && kind == 0))
@@ -226,7 +231,6 @@ bool shapeNote(NoteEvent& note, int t, TrackId track, const ExpansionFrame& fram
         const float fade = static_cast<float>(frame.songBars - bar) / static_cast<float>(std::max(frame.songBars - section.startBar, 1));
         note.gain *= std::clamp(fade, kOutroGainFloor, 1.0f);
     }
-    return true;
 }
 
 std::vector<NoteEvent> expandNotes(const std::vector<NoteEvent>& loopNotes, TrackId track, const ExpansionFrame& frame)
@@ -241,9 +245,7 @@ std::vector<NoteEvent> expandNotes(const std::vector<NoteEvent>& loopNotes, Trac
             const int64_t t = static_cast<int64_t>(loopNote.start) + static_cast<int64_t>(copyBar) * frame.barTicks;
             if (t >= frame.songTicks || t < 0)
                 continue;
-            NoteEvent note = loopNote;
-            if (shapeNote(note, static_cast<int>(t), track, frame))
-                expanded.push_back(std::move(note));
+            appendShapedNote(expanded, loopNote, static_cast<int>(t), track, frame);
         }
     return expanded;
 }

@@ -232,8 +232,14 @@ TEST(StemExporter, anEightBarStemAt140IsSixHundredAndFourThousandEightHundredFra
     for (int bar = 0; bar < song.bars; ++bar)
         addNote(song, TrackId::Kick, 0, bar * kTicksPerBar, kTicksPerQuarter, 36, 120, -1.0f);
 
+    // The render engine is the first render's to build; a MIDI export never needs it.
+    juce::File midi;
+    ASSERT_TRUE(exportMidiFile(midi, *exporter, song, 0, -1));
+    EXPECT_FALSE(exporter->engine.isBuilt());
+
     juce::File out;
     ASSERT_TRUE(renderStemOffline(out, *exporter, song, 0, -1, 44100.0));
+    EXPECT_TRUE(exporter->engine.isBuilt());
     EXPECT_EQ(out.getFileName(), "VELTOR_trap_Cmin_140_kick.wav");
     auto wav = exportfiles::readWav(out);
     ASSERT_TRUE(wav.has_value());
@@ -242,6 +248,19 @@ TEST(StemExporter, anEightBarStemAt140IsSixHundredAndFourThousandEightHundredFra
     EXPECT_EQ(wav->bitsPerSample, 24);
     EXPECT_EQ(wav->sampleRate, 44100.0);
     EXPECT_GT(wav->audio.getMagnitude(0, 0, 4410), 0.01f);
+}
+
+TEST(StemExporter, theEngineBuiltOnFirstUseTakesTheSampleBankAndKitsPointedAtBefore)
+{
+    auto exporter = exporterIn("engine-pointers");
+    SampleBank bank;
+    exporter->engine.sampleBank = &bank;
+    auto& engine = exporter->engine.get();
+    EXPECT_EQ(engine.sampleBank, &bank);
+    EXPECT_EQ(engine.drumKits, nullptr);
+    exporter->engine.sampleBank = nullptr;
+    EXPECT_EQ(&exporter->engine.get(), &engine);
+    EXPECT_EQ(engine.sampleBank, nullptr);
 }
 
 TEST(StemExporter, aFolderThatCannotHoldFilesLeavesNoFileAndReportsTheFailure)
