@@ -71,9 +71,8 @@ OpenInstruments::VoiceRef SongRenderEngine::voiceRefFor(const InstSpec* record) 
 void SongRenderEngine::prepare(int blockSize, double rate)
 {
     bandlimited::prepareKernel();
-    sampleRate = rate;
     ensureScratchBuffers(blockSize);
-    instruments.prepare(rate);
+    loadInstruments(rate);
     for (auto& bus : buses)
         bus.setSize(2, std::max(1, blockSize), false, true, true);
     for (auto& voice : voices)

@@ -86,6 +86,7 @@ EqualiserStage::EqualiserStage()
 
 void EqualiserStage::prepare(double newSampleRate)
 {
+    prepared = true;
     sampleRate = newSampleRate;
     smooth5ms = fxdsp::smoothingCoefficient(sampleRate, 0.005);
     if (dirty.exchange(false))
@@ -120,6 +121,9 @@ ParametricEqState EqualiserStage::active() const
 
 void EqualiserStage::takeHandOver()
 {
+    // Before prepare the sections hold no state to filter with; prepare takes the new bands.
+    if (!prepared)
+        return;
     if (dirty.exchange(false))
     {
         takePending();

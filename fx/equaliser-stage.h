@@ -66,4 +66,5 @@ private:
     Section cascade[maxEqBands * maxStagesPerBand];
     int runOrder[maxEqBands * maxStagesPerBand];
     int runCount = 0;
+    bool prepared = false;
 };

@@ -9,6 +9,8 @@ const juce::Point<int> kRestingSpot { 600, 60 };
 // The file name box of the framework's file dialog at its default size (600 x 500).
 const juce::Point<int> kDialogFileNameBox { 309, 437 };
 constexpr int kDialogAttempts = 3;
+// How long a hand rests on a spot and holds the button down, in seconds.
+constexpr const char* kHandPause = "0.4";
 constexpr auto kDialogAttemptBound = std::chrono::seconds(30);
 
 int shellValue(const juce::String& shellLines, const juce::String& name)
@@ -70,6 +72,16 @@ bool ProgramDriver::click(juce::Point<int> inEditor) const
     return located
            && display.xdotool({ "mousemove", "--sync", juce::String(onScreen.x), juce::String(onScreen.y), "click", "1",
                                 "mousemove", "--sync", juce::String(resting.x), juce::String(resting.y) });
+}
+
+bool ProgramDriver::holdClick(juce::Point<int> inEditor) const
+{
+    const auto onScreen = origin + inEditor;
+    const auto resting = origin + kRestingSpot;
+    return located
+           && display.xdotool({ "mousemove", "--sync", juce::String(onScreen.x), juce::String(onScreen.y), "sleep",
+                                kHandPause, "mousedown", "1", "sleep", kHandPause, "mouseup", "1", "mousemove", "--sync",
+                                juce::String(resting.x), juce::String(resting.y) });
 }
 
 bool ProgramDriver::type(const juce::String& text) const

@@ -22,6 +22,10 @@ public:
 
     bool click(juce::Point<int> inEditor) const;
     bool clickCentre(juce::Rectangle<int> inEditor) const { return click(inEditor.getCentre()); }
+    /** A click as a hand makes it: the pointer rests on the spot, then the button is held a
+        moment. The framework's popup menus watch the button's state rather than take clicks,
+        and miss a press and release that come at once. */
+    bool holdClick(juce::Point<int> inEditor) const;
     bool type(const juce::String& text) const;
     /** Presses a key by its xdotool name, e.g. "Return", "ctrl+z". */
     bool key(const juce::String& name) const;

@@ -40,6 +40,7 @@ constexpr auto kStepBound = std::chrono::seconds(120);
 constexpr auto kQuitBound = std::chrono::seconds(180);
 // A whole song rendered offline by a sanitizer build.
 constexpr auto kExportBound = std::chrono::seconds(400);
+constexpr auto kLaneExportAttemptBound = std::chrono::seconds(150);
 constexpr auto kSignInAttemptBound = std::chrono::seconds(40);
 // A click that lands while a closing panel is still on screen goes to that panel.
 constexpr auto kClickAttemptBound = std::chrono::seconds(30);
@@ -64,6 +65,8 @@ const juce::Point<int> kEmptyTitleSpot { 600, 60 };
 const juce::Point<int> kAbovePanels { 520, 100 };
 // The panels slide up over this part of the window.
 const juce::Rectangle<int> kPanelArea { 0, 280, kEditorWidth, kEditorHeight - 280 };
+// EXPORT's menu: its first item, under the "Export" header, this far below the button.
+constexpr int kMenuItemBelowButton = 48;
 
 bool near(juce::Colour a, juce::Colour b)
 {
@@ -333,19 +336,21 @@ void quit(runningprogram::RunningProgram& program, const juce::File& output)
 }
 
 // A lane's export: presses its WAV or MIDI button, waits until the file it writes is complete,
-// and lets go of the drag of that file out of the window that the button then starts.
+// and lets go of the drag of that file out of the window that the button then starts. A press
+// lost on a loaded machine is made again.
 juce::File exportFromLane(ProgramDriver& driver, juce::Rectangle<int> button, const juce::String& ending,
                           const std::function<bool(const juce::File&)>& complete)
 {
-    if (!driver.clickCentre(button))
-        return {};
     juce::File file;
-    driver.waitFor(kExportBound, [&] {
+    const auto written = [&] {
         file = exportedStem(ending);
         return file.existsAsFile() && complete(file);
-    });
+    };
+    for (int attempt = 0; attempt < kClickAttempts && !written(); ++attempt)
+        if (driver.clickCentre(button))
+            driver.waitFor(kLaneExportAttemptBound, written);
     driver.click(kEmptyTitleSpot);
-    return file;
+    return written() ? file : juce::File();
 }
 } // namespace
 
@@ -432,12 +437,24 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
 
     // EXPORT's edited mix: the whole song, 24-bit stereo at 44,100 Hz.
     const auto mixFile = paths::documentsFolder().getChildFile("Session mix.wav");
+    // The menu opens under EXPORT: its "Export" header, then the edited mix's item. A click that
+    // came too early for the menu is made again after Escape has closed it.
     const juce::Rectangle<int> menuArea { page.exportButton.getX(), page.exportButton.getBottom() + 4, 240, 40 };
-    const auto beforeMenu = driver.grabEditor();
-    ASSERT_TRUE(driver.clickCentre(page.exportButton));
-    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !sameArea(beforeMenu, driver.grabEditor(), menuArea); }))
-        << "EXPORT's menu did not open";
-    ASSERT_TRUE(driver.key("Down") && driver.key("Return"));
+    const juce::Point<int> editedMixItem { page.exportButton.getX() + 80, page.exportButton.getBottom() + kMenuItemBelowButton };
+    const auto openExportDialog = [&] {
+        for (int attempt = 0; attempt < kClickAttempts; ++attempt)
+        {
+            const auto beforeMenu = driver.grabEditor();
+            if (!clickUntil(driver, page.exportButton, [&] { return !sameArea(beforeMenu, driver.grabEditor(), menuArea); }))
+                return false;
+            if (driver.holdClick(editedMixItem)
+                && driver.waitFor(kClickAttemptBound, [&] { return driver.showsWindow(kMixDialogTitle); }))
+                return true;
+            driver.key("Escape");
+        }
+        return false;
+    };
+    ASSERT_TRUE(openExportDialog()) << "EXPORT's menu did not lead to its dialog";
     ASSERT_TRUE(driver.answerFileDialog(kMixDialogTitle, mixFile, kStepBound)) << "the export's dialog";
     ASSERT_TRUE(driver.waitFor(kExportBound, [&] { return mixFile.existsAsFile(); }))
         << output.loadFileAsString().getLastCharacters(2000);
