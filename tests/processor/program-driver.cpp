@@ -1,9 +1,12 @@
 #include "program-driver.h"
 
+#include "editor/veltor-tromz-editor.h"
+
 namespace
 {
-constexpr int kEditorWidth = 1040;
-constexpr int kEditorHeight = 760;
+// The program opens its window at the editor's first size, which every position here assumes.
+constexpr int kEditorWidth = VeltorTromzEditor::kInitialWidth;
+constexpr int kEditorHeight = VeltorTromzEditor::kInitialHeight;
 constexpr const char* kWindowTitle = "^VELTOR Tromz$";
 const juce::Point<int> kRestingSpot { 600, 60 };
 // The file name box of the framework's file dialog at its default size (600 x 500).

@@ -1,6 +1,7 @@
 #include "account/ui/login-overlay.h"
 #include "common/paths.h"
 #include "editor/main-window-layout.h"
+#include "editor/veltor-tromz-editor.h"
 #include "editor/theme/theme-palette.h"
 #include "mixui/track-lane-rules.h"
 #include "neural/take-files.h"
@@ -46,8 +47,9 @@ constexpr auto kSignInAttemptBound = std::chrono::seconds(40);
 constexpr auto kClickAttemptBound = std::chrono::seconds(30);
 constexpr int kClickAttempts = 3;
 constexpr int kSignInAttempts = 3;
-constexpr int kEditorWidth = 1040;
-constexpr int kEditorHeight = 760;
+// The program opens its window at the editor's first size, which every position here assumes.
+constexpr int kEditorWidth = VeltorTromzEditor::kInitialWidth;
+constexpr int kEditorHeight = VeltorTromzEditor::kInitialHeight;
 constexpr int kLaneHeight = 44;
 constexpr const char* kLoginPath = "/v1/auth/login";
 constexpr const char* kSaveDialogTitle = "Save project folder";

@@ -1,3 +1,4 @@
+#include "editor/veltor-tromz-editor.h"
 #include "processor/window-settings.h"
 
 #include "mixui/reference-image.h"
@@ -23,8 +24,9 @@ constexpr const char* kReferenceName = "program-window";
 // Smaller drawings (the pointer, a window still being mapped) are not the program's window.
 constexpr int kWindowMinimumWidth = 720;
 
-constexpr int kEditorWidth = 1040;
-constexpr int kEditorHeight = 760;
+// The program opens its window at the editor's first size, which every position here assumes.
+constexpr int kEditorWidth = VeltorTromzEditor::kInitialWidth;
+constexpr int kEditorHeight = VeltorTromzEditor::kInitialHeight;
 // SCAN PLUGINS reads "SCANNING..." while plug-in discovery runs, for as long as this machine's
 // installed plug-ins take to probe, and the status line follows the background jobs of the
 // first start: their places are left out of the comparison.
