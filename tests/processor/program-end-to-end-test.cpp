@@ -55,6 +55,8 @@ constexpr const char* kLoginPath = "/v1/auth/login";
 constexpr const char* kSaveDialogTitle = "Save project folder";
 constexpr const char* kOpenDialogTitle = "Open project folder";
 constexpr const char* kMixDialogTitle = "Save edited mix WAV";
+// The framework names the windows of its popup menus so.
+constexpr const char* kMenuWindowTitle = "menu";
 // The lanes the default trap song fills: every track but PERC.
 constexpr int kPercTrack = 3;
 constexpr int kKickTrack = 0;
@@ -156,6 +158,16 @@ bool clickUntil(ProgramDriver& driver, juce::Rectangle<int> control, Effect effe
         if (driver.clickCentre(control) && driver.waitFor(kClickAttemptBound, effect))
             return true;
     return false;
+}
+
+// Moves the key one step down through the key box's menu. The box opens its menu a moment
+// after the click, and keys pressed before the menu shows go to the box itself (Return then
+// opens a menu that nothing closes), so the keys wait for the menu, and the step ends once
+// the menu has gone.
+bool stepKeyDown(ProgramDriver& driver, juce::Rectangle<int> keyBox)
+{
+    return clickUntil(driver, keyBox, [&] { return driver.showsWindow(kMenuWindowTitle); }) && driver.key("Down")
+           && driver.key("Return") && driver.waitFor(kStepBound, [&] { return !driver.showsWindow(kMenuWindowTitle); });
 }
 
 // The one file of the stem exporter's folder whose name ends so, once it is there.
@@ -401,9 +413,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     };
     EXPECT_TRUE(changes(kick.mute, [&] { return driver.clickCentre(kick.mute); })) << "the kick's mute at " << kick.mute.toString() << " did not light";
     EXPECT_TRUE(changes(snare.solo, [&] { return driver.clickCentre(snare.solo); })) << "the snare's solo did not light";
-    EXPECT_TRUE(changes(page.keyBox, [&] {
-        return driver.clickCentre(page.keyBox) && driver.key("Down") && driver.key("Return");
-    })) << "the key did not change";
+    EXPECT_TRUE(changes(page.keyBox, [&] { return stepKeyDown(driver, page.keyBox); })) << "the key did not change";
     const auto mixedLook = driver.grabEditor();
 
     // The master EQ slides up over the lanes, as its reference shows; a click above it closes it.
@@ -501,7 +511,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     // inside the box is compared: its outline follows the keyboard focus.)
     const auto keyText = page.keyBox.reduced(4);
     const auto showsSavedKey = [&](const ProgramDriver& shown) { return sameArea(mixedLook, shown.grabEditor(), keyText); };
-    EXPECT_TRUE(changes(keyText, [&] { return driver.clickCentre(page.keyBox) && driver.key("Down") && driver.key("Return"); }))
+    EXPECT_TRUE(changes(keyText, [&] { return stepKeyDown(driver, page.keyBox); }))
         << "the key did not change again";
     ASSERT_TRUE(driver.clickCentre(page.openButton));
     ASSERT_TRUE(driver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound)) << "OPEN's dialog";
