@@ -135,24 +135,48 @@ template <typename Mask>
     return any != 0;
 }
 
-/** A count of turns less the nearest whole number, in -0.5..0.5 with a half turn counted as
-    -0.5 (the fraction t of a turn is the remainder, or the remainder + 1 when it is negative).
-    The subtraction is exact for counts below 2^51. */
+/** Applies f to the double lanes a piece of pieceLanes at a time. GCC compares and selects
+    lanes wider than the machine's registers one lane at a time, with a dozen instructions per
+    lane; on pieces of a register's width (two doubles for SSE2, four for AVX2) it takes one. */
+template <int pieceLanes, typename Wide, typename F>
+[[gnu::always_inline]] inline Wide byPieces(Wide lanes, F f)
+{
+    typedef double Piece __attribute__((vector_size(pieceLanes * sizeof(double))));
+    static_assert(sizeof(Wide) % sizeof(Piece) == 0);
+    Piece pieces[sizeof(Wide) / sizeof(Piece)];
+    std::memcpy(pieces, &lanes, sizeof lanes);
+    for (Piece& piece : pieces)
+        piece = f(piece);
+    std::memcpy(&lanes, pieces, sizeof lanes);
+    return lanes;
+}
+
+/** A count of turns less the nearest whole number (even at a tie), in -0.5..0.5. The
+    subtraction is exact for counts below 2^51. */
 template <typename Wide>
-[[gnu::always_inline]] inline Wide remainderOfTurns(Wide turns)
+[[gnu::always_inline]] inline Wide nearestRemainderOfTurns(Wide turns)
 {
     constexpr double kRoundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
     const Wide whole = (turns + kRoundingShift) - kRoundingShift;
-    const Wide remainder = turns - whole;
-    return remainder >= 0.5 ? remainder - 1.0 : remainder;
+    return turns - whole;
+}
+
+/** A count of turns less the nearest whole number, in -0.5..0.5 with a half turn counted as
+    -0.5 (the fraction t of a turn is the remainder, or the remainder + 1 when it is negative).
+    pieceLanes is the width of the machine's double registers the code is built for. */
+template <int pieceLanes = 2, typename Wide>
+[[gnu::always_inline]] inline Wide remainderOfTurns(Wide turns)
+{
+    return byPieces<pieceLanes>(nearestRemainderOfTurns(turns),
+                                [](auto remainder) { return remainder >= 0.5 ? remainder - 1.0 : remainder; });
 }
 
 /** The remainder of a count of turns as floats. Near a whole turn, where waveforms jump, the
     float keeps the full relative precision of the small remainder. */
-template <typename Wide>
+template <int pieceLanes = 2, typename Wide>
 [[gnu::always_inline]] inline FloatsOf<Wide> centredTurn(Wide turns)
 {
-    return toFloats(remainderOfTurns(turns));
+    return toFloats(remainderOfTurns<pieceLanes>(turns));
 }
 
 /** sin(2 pi r) for r in -0.5..0.5, within two float steps: r folded into -0.25..0.25 (exact)
@@ -171,6 +195,23 @@ template <typename Lanes>
     p = p * x2 + 1.0f / 120.0f;
     p = p * x2 - 1.0f / 6.0f;
     return x + x * x2 * p;
+}
+
+/** sin(2 pi turns) for a count of turns below 2^51, from its remainder: the remainder needs no
+    fold at a half turn, where both signs give the same 0. */
+template <typename Wide>
+[[gnu::always_inline]] inline FloatsOf<Wide> sineOfTurns(Wide turns)
+{
+    return sineOfTurn(toFloats(nearestRemainderOfTurns(turns)));
+}
+
+/** sin(4 pi r), the second harmonic of sineOfTurn, for r in -0.5..0.5: twice r is exact, and
+    so is taking a whole turn off it. */
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes sineOfDoubledTurn(Lanes r)
+{
+    const Lanes twice = r + r;
+    return sineOfTurn(absolute(twice) > 0.5f ? twice - signOf(twice) : twice);
 }
 
 namespace detail
