@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 // Four doubles travel in two SSE registers; GCC warns that an AVX build would pass them in one.
 // That matters only where a call crosses between code built with and without AVX, and no call
@@ -125,13 +124,17 @@ template <typename Lanes>
     return bitsAsFloats<Lanes>((floatsAsBits(x) & INT32_MIN) | floatsAsBits(Lanes {} + 1.0f));
 }
 
-/** Whether any lane is set. */
+/** Whether any lane is set. The lanes are taken 64 bits at a time, which GCC folds with a few
+    vector ORs, where lane by lane it extracts every lane on its own. */
 template <typename Mask>
 [[gnu::always_inline]] inline bool anyLane(Mask mask)
 {
-    typename std::remove_cvref_t<decltype(mask[0])> any = 0;
-    for (size_t lane = 0; lane < sizeof mask / sizeof mask[0]; ++lane)
-        any |= mask[lane];
+    static_assert(sizeof(Mask) % sizeof(uint64_t) == 0);
+    uint64_t words[sizeof(Mask) / sizeof(uint64_t)];
+    std::memcpy(words, &mask, sizeof mask);
+    uint64_t any = 0;
+    for (uint64_t word : words)
+        any |= word;
     return any != 0;
 }
 
