@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 // Four doubles travel in two SSE registers; GCC warns that an AVX build would pass them in one.
 // That matters only where a call crosses between code built with and without AVX, and no call
@@ -125,38 +124,67 @@ template <typename Lanes>
     return bitsAsFloats<Lanes>((floatsAsBits(x) & INT32_MIN) | floatsAsBits(Lanes {} + 1.0f));
 }
 
-/** Whether any lane is set. */
+/** Whether any lane is set. The lanes are taken 64 bits at a time, which GCC folds with a few
+    vector ORs, where lane by lane it extracts every lane on its own. */
 template <typename Mask>
 [[gnu::always_inline]] inline bool anyLane(Mask mask)
 {
-    typename std::remove_cvref_t<decltype(mask[0])> any = 0;
-    for (size_t lane = 0; lane < sizeof mask / sizeof mask[0]; ++lane)
-        any |= mask[lane];
+    static_assert(sizeof(Mask) % sizeof(uint64_t) == 0);
+    uint64_t words[sizeof(Mask) / sizeof(uint64_t)];
+    std::memcpy(words, &mask, sizeof mask);
+    uint64_t any = 0;
+    for (uint64_t word : words)
+        any |= word;
     return any != 0;
+}
+
+/** Applies f to the double lanes a piece of pieceLanes at a time. GCC compares and selects
+    lanes wider than the machine's registers one lane at a time, with a dozen instructions per
+    lane; on pieces of a register's width (two doubles for SSE2, four for AVX2) it takes one. */
+template <int pieceLanes, typename Wide, typename F>
+[[gnu::always_inline]] inline Wide byPieces(Wide lanes, F f)
+{
+    typedef double Piece __attribute__((vector_size(pieceLanes * sizeof(double))));
+    static_assert(sizeof(Wide) % sizeof(Piece) == 0);
+    Piece pieces[sizeof(Wide) / sizeof(Piece)];
+    std::memcpy(pieces, &lanes, sizeof lanes);
+    for (Piece& piece : pieces)
+        piece = f(piece);
+    std::memcpy(&lanes, pieces, sizeof lanes);
+    return lanes;
+}
+
+/** A count of turns less the nearest whole number (even at a tie), in -0.5..0.5. The
+    subtraction is exact for counts below 2^51. */
+template <typename Wide>
+[[gnu::always_inline]] inline Wide nearestRemainderOfTurns(Wide turns)
+{
+    constexpr double kRoundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
+    const Wide whole = (turns + kRoundingShift) - kRoundingShift;
+    return turns - whole;
 }
 
 /** A count of turns less the nearest whole number, in -0.5..0.5 with a half turn counted as
     -0.5 (the fraction t of a turn is the remainder, or the remainder + 1 when it is negative).
-    The subtraction is exact for counts below 2^51. */
-template <typename Wide>
+    pieceLanes is the width of the machine's double registers the code is built for. */
+template <int pieceLanes = 2, typename Wide>
 [[gnu::always_inline]] inline Wide remainderOfTurns(Wide turns)
 {
-    constexpr double kRoundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
-    const Wide whole = (turns + kRoundingShift) - kRoundingShift;
-    const Wide remainder = turns - whole;
-    return remainder >= 0.5 ? remainder - 1.0 : remainder;
+    return byPieces<pieceLanes>(nearestRemainderOfTurns(turns),
+                                [](auto remainder) { return remainder >= 0.5 ? remainder - 1.0 : remainder; });
 }
 
 /** The remainder of a count of turns as floats. Near a whole turn, where waveforms jump, the
     float keeps the full relative precision of the small remainder. */
-template <typename Wide>
+template <int pieceLanes = 2, typename Wide>
 [[gnu::always_inline]] inline FloatsOf<Wide> centredTurn(Wide turns)
 {
-    return toFloats(remainderOfTurns(turns));
+    return toFloats(remainderOfTurns<pieceLanes>(turns));
 }
 
 /** sin(2 pi r) for r in -0.5..0.5, within two float steps: r folded into -0.25..0.25 (exact)
-    and the Taylor series to the 13th power, whose error there stays below 1e-9. */
+    and an odd polynomial to the 11th power, fitted for the least largest error there (4.7e-9,
+    a tenth of a float step). */
 template <typename Lanes>
 [[gnu::always_inline]] inline Lanes sineOfTurn(Lanes r)
 {
@@ -165,12 +193,27 @@ template <typename Lanes>
     const Lanes folded = absolute(r) > 0.25f ? half - r : r;
     const Lanes x = folded * twoPi;
     const Lanes x2 = x * x;
-    Lanes p = x2 * (1.0f / 6227020800.0f) - 1.0f / 39916800.0f;
-    p = p * x2 + 1.0f / 362880.0f;
-    p = p * x2 - 1.0f / 5040.0f;
-    p = p * x2 + 1.0f / 120.0f;
-    p = p * x2 - 1.0f / 6.0f;
+    Lanes p = x2 * 2.600054388382154e-06f - 0.00019806615005424358f;
+    p = p * x2 + 0.008333017288392867f;
+    p = p * x2 - 0.16666657096348253f;
     return x + x * x2 * p;
+}
+
+/** sin(2 pi turns) for a count of turns below 2^51, from its remainder: the remainder needs no
+    fold at a half turn, where both signs give the same 0. */
+template <typename Wide>
+[[gnu::always_inline]] inline FloatsOf<Wide> sineOfTurns(Wide turns)
+{
+    return sineOfTurn(toFloats(nearestRemainderOfTurns(turns)));
+}
+
+/** sin(4 pi r), the second harmonic of sineOfTurn, for r in -0.5..0.5: twice r is exact, and
+    so is taking a whole turn off it. */
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes sineOfDoubledTurn(Lanes r)
+{
+    const Lanes twice = r + r;
+    return sineOfTurn(absolute(twice) > 0.5f ? twice - signOf(twice) : twice);
 }
 
 namespace detail

@@ -18,6 +18,7 @@ namespace portable
 using floatlanes::Doubles;
 using floatlanes::Floats;
 using floatlanes::kWidth;
+constexpr int kPieceLanes = 2;
 #include "engine/melodic-oscillator-body.inc"
 } // namespace portable
 
@@ -33,6 +34,7 @@ namespace avx2
 using Floats = float __attribute__((vector_size(32)));
 using Doubles = double __attribute__((vector_size(64)));
 constexpr int kWidth = 8;
+constexpr int kPieceLanes = 4;
 #include "engine/melodic-oscillator-body.inc"
 } // namespace avx2
 #pragma GCC pop_options

@@ -2,9 +2,10 @@
 
 // The melodic oscillator voice (a melodic note with no sample, modal preset, SoundFont
 // instrument or plucked string), rendered a chunk of samples at a time: what runs from one
-// sample to the next (age, envelopes, noise, phases, filters) stays in double precision and
-// sample order, and the waveforms between are worked out four samples at a time in float (eight
-// where the machine has AVX2).
+// sample to the next (age, envelopes, noise, phases, filters) stays in double precision, the
+// age and a released envelope (on which the note's end hangs) step by step in sample order,
+// and the waveforms between are worked out four samples at a time in float (eight where the
+// machine has AVX2).
 
 #include "engine/voice-renderers.h"
 

@@ -32,10 +32,11 @@ template <typename Lanes>
     first half turn, -0.7 in the second, each edge corrected. The remainder half a turn on is
     worked out in double, so that it too is small and exact near the edge it corrects and both
     agree on which half the phase is in. */
-template <typename Wide>
+template <int pieceLanes = 2, typename Wide>
 [[gnu::always_inline]] inline floatlanes::FloatsOf<Wide> squareOfTurn(Wide remainder, floatlanes::FloatsOf<Wide> inverseStep)
 {
-    const Wide halfTurnOn = remainder >= 0.0 ? remainder - 0.5 : remainder + 0.5;
+    const Wide halfTurnOn = floatlanes::byPieces<pieceLanes>(
+        remainder, [](auto piece) { return piece >= 0.0 ? piece - 0.5 : piece + 0.5; });
     const floatlanes::FloatsOf<Wide> r = floatlanes::toFloats(remainder);
     return 0.7f * floatlanes::signOf(r) + blepOfTurn(r, inverseStep)
          - blepOfTurn(floatlanes::toFloats(halfTurnOn), inverseStep);

@@ -87,6 +87,28 @@ public:
     EnvelopeStage ampStage(double age) const { return age < gateTime ? amp.shape.stageAt(age) : EnvelopeStage::release; }
 
     const HeldShape& ampShape() const { return amp.shape; }
+    const HeldShape& filterShape() const { return filter.shape; }
+
+    /** Whether both held envelopes decay at this age (and so at every later age before the gate). */
+    bool bothDecayAt(double age) const
+    {
+        return age < gateTime && amp.shape.stageAt(age) == EnvelopeStage::decay
+            && filter.shape.stageAt(age) == EnvelopeStage::decay;
+    }
+
+    /** How far each held envelope's decay still has to fall (see HeldShape::decayLevel) at the
+        sample after the last one stepped, which must decay: the running product's next value,
+        or the exact one where the product starts afresh. */
+    double nextAmpDecayTerm(double age) const { return amp.nextTerm(age); }
+    double nextFilterDecayTerm(double age) const { return filter.nextTerm(age); }
+
+    /** Takes both decays on to terms a renderer worked out ahead, several samples at a time. */
+    void decayTo(double ampTerm, double filterTerm)
+    {
+        amp.decayTerm = ampTerm;
+        filter.decayTerm = filterTerm;
+        amp.anchored = filter.anchored = true;
+    }
 
     /** Share of the amplitude lost per sample after the gate. */
     double ampRelease() const { return ampReleaseLoss; }
@@ -101,6 +123,11 @@ private:
         HeldShape shape;
         double decayTerm = 0.0;
         bool anchored = false;
+
+        double nextTerm(double age) const
+        {
+            return anchored ? decayTerm * shape.decayStep : shape.decayTerm(age - shape.delay);
+        }
 
         double level(double age, double dt)
         {

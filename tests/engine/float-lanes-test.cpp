@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace floatlanes;
 
@@ -36,6 +37,36 @@ TEST(FloatLanes, SineOfATurnStaysWithinTwoFloatStepsOfTheLibrarySine)
     }
     EXPECT_LT(worst, 2.0 * 0x1p-24);
     EXPECT_EQ(sineOfTurn(Floats {})[0], 0.0f);
+}
+
+TEST(FloatLanes, SinesOfTurnCountsAndOfTheSecondHarmonicStayWithinFloatRounding)
+{
+    // Turn counts up to the oscillator's wrap limit, and across every half and whole turn.
+    double worstOfCounts = 0.0;
+    double worstOfHarmonic = 0.0;
+    for (int i = 0; i < 400000; ++i)
+    {
+        const double turns = (i % 2 == 0 ? 1048576.0 : -3.0) + i * (1.0 / 64000.0);
+        worstOfCounts = std::max(worstOfCounts, std::abs(sineOfTurns(Doubles {} + turns)[0]
+                                                         - std::sin(6.283185307179586 * turns)));
+        const float r = centredTurn(Doubles {} + turns)[0];
+        worstOfHarmonic = std::max(worstOfHarmonic, std::abs(sineOfDoubledTurn(Floats {} + r)[0]
+                                                             - std::sin(12.566370614359172 * (double) r)));
+    }
+    EXPECT_LT(worstOfCounts, 6.0 * 0x1p-24);
+    EXPECT_LT(worstOfHarmonic, 2.0 * 0x1p-24);
+    const Floats atHalfAndWholeTurns = sineOfTurns(Doubles { 2.5, -0.5, 1048577.5, 7.0 });
+    for (int lane = 0; lane < kWidth; ++lane)
+        EXPECT_EQ(atHalfAndWholeTurns[lane], 0.0f);
+}
+
+TEST(FloatLanes, PiecesOfAnyWidthSelectAsTheWholeLanesWould)
+{
+    const Doubles turns { 0.5, 2.5, -7.25, 1048576.75 };
+    const Doubles expected { -0.5, -0.5, -0.25, -0.25 };
+    const auto equal = [](Doubles a, Doubles b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE(equal(remainderOfTurns<2>(turns), expected));
+    EXPECT_TRUE(equal(remainderOfTurns<4>(turns), expected));
 }
 
 TEST(FloatLanes, TanhStaysWithinTwoFloatStepsOfTheLibraryTanh)

@@ -192,13 +192,14 @@ struct MelodicCase
     double gate;
     double accent;
     double phase; // where all five phases start
+    float release = 0.2f; // short enough to end within the render
 };
 
 void startMelodic(EngineVoice& voice, const MelodicCase& c, int voiceKind)
 {
     startTonalVoice(voice, voicekind::melodic, c.preset, c.note, c.gate, c.accent);
     voice.preset.voiceKind = voiceKind;
-    voice.tone.ampRelease = 0.2f; // a release short enough to end within the render
+    voice.tone.ampRelease = c.release;
     voice.pan = 0.35;
     voice.lfoPhase = 1.1;
     voice.detune = 0.0007;
@@ -260,6 +261,18 @@ TEST(MelodicOscillator, BlocksOfAnySizeGiveTheSameNote)
             SCOPED_TRACE("kind " + std::to_string(voiceKind) + ", blocks of " + std::to_string(block));
             expectTheSampleBySampleRules(c, voiceKind, block, 2.0);
         }
+}
+
+TEST(MelodicOscillator, LongHeldAndReleasedNotesEndOnTheirExactSample)
+{
+    // Chunks held whole in their decays and chunks released whole take their envelopes four
+    // samples at a time; the note still ends where the sample-by-sample envelope falls silent.
+    const MelodicCase c { "pad-analog", 52, 2.5, 0.6, 0.0, 1.1f };
+    for (int voiceKind : { 5, 12 })
+    {
+        SCOPED_TRACE("kind " + std::to_string(voiceKind));
+        expectTheSampleBySampleRules(c, voiceKind, 700, 12.0);
+    }
 }
 
 TEST(MelodicOscillator, PhasesWrapTogetherWithoutAJump)
