@@ -83,12 +83,16 @@ inline double fullVibratoDepth(int voiceKind)
     return 0.0008;
 }
 
-/** How far the vibrato has faded in at an age, 0..1: it waits for the note to settle, from
-    0.22 s to 0.67 s. For a number or for lanes of them. */
+/** The vibrato waits for the note to settle: it fades in over these seconds of a note's age. */
+inline constexpr double kVibratoFadeStart = 0.22;
+inline constexpr double kVibratoFadeSeconds = 0.45;
+inline constexpr double kVibratoFullAge = kVibratoFadeStart + kVibratoFadeSeconds;
+
+/** How far the vibrato has faded in at an age, 0..1. For a number or for lanes of them. */
 template <typename Value>
 [[gnu::always_inline]] inline Value vibratoFade(Value age)
 {
-    const Value fade = (age - 0.22) / 0.45;
+    const Value fade = (age - kVibratoFadeStart) / kVibratoFadeSeconds;
     const Value floored = fade > 0.0 ? fade : Value {};
     return floored < 1.0 ? floored : Value {} + 1.0;
 }

@@ -48,7 +48,12 @@ struct HeldShape
     /** How far the decay still has to fall x seconds after the delay, exactly; stepped by decayStep. */
     double decayTerm(double x) const { return std::exp(-(x - attack - hold) / decay); }
 
-    double decayLevel(double term) const { return sustain + (1.0 - sustain) * term; }
+    /** The level for a decay term; for a number or for lanes of them. */
+    template <typename Value>
+    Value decayLevel(Value term) const
+    {
+        return sustain + (1.0 - sustain) * term;
+    }
 };
 
 /** Steps one voice's envelopes sample by sample. The exponential decays run as a product per

@@ -51,10 +51,11 @@ TEST(FloatLanes, SinesOfTurnCountsAndOfTheSecondHarmonicStayWithinFloatRounding)
                                                          - std::sin(6.283185307179586 * turns)));
         const float r = centredTurn(Doubles {} + turns)[0];
         worstOfHarmonic = std::max(worstOfHarmonic, std::abs(sineOfDoubledTurn(Floats {} + r)[0]
-                                                             - std::sin(12.566370614359172 * (double) r)));
+                                                             - std::sin(12.566370614359172 * turns)));
     }
     EXPECT_LT(worstOfCounts, 6.0 * 0x1p-24);
-    EXPECT_LT(worstOfHarmonic, 2.0 * 0x1p-24);
+    // The remainder's own rounding, doubled, adds up to two float steps near a quarter turn.
+    EXPECT_LT(worstOfHarmonic, 4.0 * 0x1p-24);
     const Floats atHalfAndWholeTurns = sineOfTurns(Doubles { 2.5, -0.5, 1048577.5, 7.0 });
     for (int lane = 0; lane < kWidth; ++lane)
         EXPECT_EQ(atHalfAndWholeTurns[lane], 0.0f);
@@ -62,11 +63,17 @@ TEST(FloatLanes, SinesOfTurnCountsAndOfTheSecondHarmonicStayWithinFloatRounding)
 
 TEST(FloatLanes, PiecesOfAnyWidthSelectAsTheWholeLanesWould)
 {
-    const Doubles turns { 0.5, 2.5, -7.25, 1048576.75 };
-    const Doubles expected { -0.5, -0.5, -0.25, -0.25 };
-    const auto equal = [](Doubles a, Doubles b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // A half turn in the first and the last lane of each piece, which must fold to -0.5.
+    const Doubles turns { 0.5, 2.5, -7.25, 1048577.5 };
+    const Doubles expected { -0.5, -0.5, -0.25, -0.5 };
+    const auto equal = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     EXPECT_TRUE(equal(remainderOfTurns<2>(turns), expected));
     EXPECT_TRUE(equal(remainderOfTurns<4>(turns), expected));
+    // Eight lanes in pieces of four, as the wide oscillator takes them.
+    using EightDoubles = double __attribute__((vector_size(64)));
+    const EightDoubles eight { 0.25, 3.5, -1.75, 0.5, -0.5, 9.0, 1048576.25, -2.5 };
+    const EightDoubles eightExpected { 0.25, -0.5, 0.25, -0.5, -0.5, 0.0, 0.25, -0.5 };
+    EXPECT_TRUE(equal(remainderOfTurns<4>(eight), eightExpected));
 }
 
 TEST(FloatLanes, TanhStaysWithinTwoFloatStepsOfTheLibraryTanh)

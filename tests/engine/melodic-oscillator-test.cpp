@@ -268,11 +268,13 @@ TEST(MelodicOscillator, LongHeldAndReleasedNotesEndOnTheirExactSample)
     // Chunks held whole in their decays and chunks released whole take their envelopes four
     // samples at a time; the note still ends where the sample-by-sample envelope falls silent.
     const MelodicCase c { "pad-analog", 52, 2.5, 0.6, 0.0, 1.1f };
+    // Blocks of 37 end chunks at every position within a step of four samples.
     for (int voiceKind : { 5, 12 })
-    {
-        SCOPED_TRACE("kind " + std::to_string(voiceKind));
-        expectTheSampleBySampleRules(c, voiceKind, 700, 12.0);
-    }
+        for (int block : { 700, 37 })
+        {
+            SCOPED_TRACE("kind " + std::to_string(voiceKind) + ", blocks of " + std::to_string(block));
+            expectTheSampleBySampleRules(c, voiceKind, block, 12.0);
+        }
 }
 
 TEST(MelodicOscillator, PhasesWrapTogetherWithoutAJump)
