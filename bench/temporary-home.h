@@ -2,7 +2,14 @@
 
 // Benchmarks that compose songs point HOME and TMPDIR at a fresh temporary folder first, so the
 // composer's logs never reach the user's home and the user's own kits never change the songs,
-// and keep the composer's console lines out of their figures.
+// and keep the composer's console lines out of their figures. Every address the studio would
+// reach on the internet (web look-ups, ad sync, account, generation) points at a closed
+// loopback port, so a benchmark never waits on the network or sends anything out.
+
+#include "account/account-service.h"
+#include "account/ad-sync-settings.h"
+#include "neural/generation-endpoint.h"
+#include "online/web-sources.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,6 +22,18 @@
 
 namespace benchhome
 {
+/** A port on this machine where nothing listens: every request fails at once. */
+inline constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
+
+inline void keepRequestsOnThisMachine()
+{
+    for (const auto& setting : webSourceSettings())
+        setenv(setting.environmentVariable, kClosedLoopbackUrl, 1);
+    for (const char* name : { adsyncsettings::kPushUrlVariable, accountservice::kApiBaseUrlVariable,
+                              generationendpoint::kGenerationUrlVariable })
+        setenv(name, kClosedLoopbackUrl, 1);
+}
+
 /** Makes the folder, points HOME, TMPDIR and the XDG folders into it and returns its path. */
 inline std::string enterTemporaryHome()
 {
@@ -31,6 +50,7 @@ inline std::string enterTemporaryHome()
     setenv("TMPDIR", temp.c_str(), 1);
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR" })
         unsetenv(name);
+    keepRequestsOnThisMachine();
     return home;
 }
 
