@@ -180,11 +180,10 @@ void OpenInstruments::prepare(double rate)
     const juce::ScopedLock scoped(lock);
     sampleRate = std::max(kLowestSampleRate, rate);
     mixBuffer.resize(kMixBufferFloats);
-    // A folder that is not there (often the user's) is looked at once, not once per slot; the
-    // program's own is known to be there.
+    // A folder that is not there (often the user's) is looked at once, not once per slot.
     juce::Array<juce::File> folders;
     for (const auto& folder : searchFolders)
-        if (folder == builtInFolder || folder.isDirectory())
+        if (folder.isDirectory())
             folders.add(folder);
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (fonts[(size_t) slot] == nullptr)

@@ -23,6 +23,9 @@ public:
     static constexpr int kDefaultVoiceLimit = 32;
 
     explicit Synthesiser(std::shared_ptr<const FontData> font);
+    // A player's voices are its own: a new player on the same font is made with copy().
+    Synthesiser(const Synthesiser&) = delete;
+    Synthesiser& operator=(const Synthesiser&) = delete;
 
     /** Loads a font file; null with a one-line reason when the file is unusable. */
     static std::unique_ptr<Synthesiser> load(const juce::File& file, AttenuationRule rule, juce::String& error);
