@@ -84,6 +84,12 @@ const juce::File& builtInInstrumentsFolder()
     return folder;
 }
 
+// A name that stays inside the folder it is looked up in.
+bool isPlainFileName(const juce::String& fileName)
+{
+    return fileName.isNotEmpty() && ! fileName.containsAnyOf("/\\") && fileName != "..";
+}
+
 void setOutputFormat(sf2::Synthesiser& synthesiser, double sampleRate)
 {
     synthesiser.setOutput(sf2::OutputMode::stereoInterleaved, sampleRate, OpenInstruments::kGlobalGainDb);
@@ -116,7 +122,7 @@ OpenInstruments::~OpenInstruments()
 juce::Array<juce::File> OpenInstruments::copiesOf(const juce::String& fileName, const juce::Array<juce::File>& folders)
 {
     juce::Array<juce::File> copies;
-    if (fileName.isEmpty() || fileName.containsAnyOf("/\\") || fileName == "..")
+    if (! isPlainFileName(fileName))
         return copies;
     for (const auto& folder : folders)
         if (const auto candidate = folder.getChildFile(fileName); candidate.exists())
@@ -139,20 +145,25 @@ bool OpenInstruments::loadSlot(FontId slot, const juce::String& fileName)
 
 bool OpenInstruments::loadSlotFrom(FontId slot, const juce::String& fileName, const juce::Array<juce::File>& folders)
 {
-    if (slot < 0 || slot >= kSlotCount)
+    if (slot < 0 || slot >= kSlotCount || ! isPlainFileName(fileName))
         return false;
     // A damaged copy in the user's folder must not hide the one the program ships.
-    for (const auto& copy : copiesOf(fileName, folders))
+    for (const auto& folder : folders)
     {
-        juce::String error;
+        const auto copy = folder.getChildFile(fileName);
         // The program's own fonts never change while it runs, so every engine shares one load
-        // of each; a copy in the user's folder is read afresh, as the user may just have replaced it.
+        // of each, found once; a copy in the user's folder is read afresh, as the user may just
+        // have replaced it.
         const bool builtIn = copy.isAChildOf(builtInFolder);
-        auto font = builtIn ? sf2::sharedFontData(copy, sf2::AttenuationRule::tenthScale, error)
+        if (! builtIn && ! copy.exists())
+            continue;
+        juce::String error;
+        auto font = builtIn ? sf2::unchangingFontData(copy, sf2::AttenuationRule::tenthScale, error)
                             : sf2::loadFontData(copy, sf2::AttenuationRule::tenthScale, error);
         if (font == nullptr)
         {
-            juce::Logger::writeToLog(kCopyNotLoadedLogText + copy.getFullPathName() + " (" + error + ")");
+            if (copy.exists())
+                juce::Logger::writeToLog(kCopyNotLoadedLogText + copy.getFullPathName() + " (" + error + ")");
             continue;
         }
         auto master = std::make_unique<sf2::Synthesiser>(std::move(font));
@@ -180,18 +191,31 @@ void OpenInstruments::prepare(double rate)
     for (auto& master : fonts)
         if (master != nullptr)
             setOutputFormat(*master, sampleRate);
+    makeBusCopies();
     for (auto& bus : busFonts)
-        for (int slot = 0; slot < kSlotCount; ++slot)
-        {
-            auto& copy = bus[(size_t) slot];
-            if (copy == nullptr && fonts[(size_t) slot] != nullptr)
-                copy = fonts[(size_t) slot]->copy();
+        for (auto& copy : bus)
             if (copy != nullptr)
             {
                 setOutputFormat(*copy, sampleRate);
                 copy->setVoiceLimit(kVoicesPerCopy);
             }
-        }
+}
+
+void OpenInstruments::makeBusCopies()
+{
+    size_t missing = 0;
+    for (const auto& bus : busFonts)
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            if (bus[(size_t) slot] == nullptr && fonts[(size_t) slot] != nullptr)
+                ++missing;
+    if (missing == 0)
+        return;
+    // Over a thousand copies, most of which never play a note: one store holds all their voices.
+    const auto store = sf2::Synthesiser::makeVoiceStore(missing * kVoicesPerCopy);
+    for (auto& bus : busFonts)
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            if (auto& copy = bus[(size_t) slot]; copy == nullptr && fonts[(size_t) slot] != nullptr)
+                copy = fonts[(size_t) slot]->copy(store, kVoicesPerCopy);
 }
 
 bool OpenInstruments::hasFont(FontId slot) const { return fontFor(slot) != nullptr; }

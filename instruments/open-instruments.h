@@ -92,6 +92,8 @@ private:
     /** Every entry of that name in these folders, in their order. */
     static juce::Array<juce::File> copiesOf(const juce::String& fileName, const juce::Array<juce::File>& folders);
     bool loadSlotFrom(FontId slot, const juce::String& fileName, const juce::Array<juce::File>& folders);
+    /** Copies every loaded master onto each bus that lacks it. */
+    void makeBusCopies();
     bool busIsValid(int bus) const { return bus >= 0 && bus < kBusCount; }
     /** Renders a copy and adds its frames at the slot's gain. */
     void renderFrames(sf2::Synthesiser& copy, FontId slot, juce::AudioBuffer<float>& buffer, int startSample,

@@ -171,10 +171,47 @@ bool belowNoiseFloor(const Voice& voice, uint64_t tailStart)
 }
 } // namespace
 
+class Synthesiser::VoiceStore
+{
+public:
+    explicit VoiceStore(size_t voices)
+        : rooms(std::make_unique_for_overwrite<VoiceRoom[]>(voices)),
+          playing(std::make_unique<uint8_t[]>(voices)),
+          capacity(voices)
+    {
+    }
+
+    std::unique_ptr<VoiceRoom[]> rooms;
+    std::unique_ptr<uint8_t[]> playing;
+    const size_t capacity;
+    size_t used = 0;
+};
+
+std::shared_ptr<Synthesiser::VoiceStore> Synthesiser::makeVoiceStore(size_t voices)
+{
+    return std::make_shared<VoiceStore>(voices);
+}
+
 Synthesiser::Synthesiser(std::shared_ptr<const FontData> font)
     : fontData(std::move(font)), controlBlockSeconds(kControlBlock / outputRate)
 {
     setVoiceLimit(kDefaultVoiceLimit);
+}
+
+Synthesiser::Synthesiser(std::shared_ptr<const FontData> font, const std::shared_ptr<VoiceStore>& store, size_t voices)
+    : fontData(std::move(font)), controlBlockSeconds(kControlBlock / outputRate)
+{
+    takeVoices(store, voices);
+}
+
+void Synthesiser::takeVoices(const std::shared_ptr<VoiceStore>& store, size_t voices)
+{
+    if (store == nullptr || voices == 0 || store->capacity - store->used < voices)
+        return;
+    rooms = store->rooms.get() + store->used;
+    playing = std::span<uint8_t>(store->playing.get() + store->used, voices);
+    store->used += voices;
+    voiceStore = store;
 }
 
 std::unique_ptr<Synthesiser> Synthesiser::load(const juce::File& file, AttenuationRule rule, juce::String& error)
@@ -187,8 +224,14 @@ std::unique_ptr<Synthesiser> Synthesiser::load(const juce::File& file, Attenuati
 
 std::unique_ptr<Synthesiser> Synthesiser::copy() const
 {
-    auto twin = std::make_unique<Synthesiser>(fontData);
-    twin->setVoiceLimit(voiceCapacity());
+    return copy(makeVoiceStore(playing.size()), voiceCapacity());
+}
+
+std::unique_ptr<Synthesiser> Synthesiser::copy(const std::shared_ptr<VoiceStore>& store, int voices) const
+{
+    std::unique_ptr<Synthesiser> twin(new Synthesiser(fontData, store, (size_t) std::max(0, voices)));
+    if (twin->playing.empty())
+        return {};
     twin->outputRate = outputRate;
     twin->controlBlockSeconds = controlBlockSeconds;
     twin->globalGainDb = globalGainDb;
@@ -207,8 +250,7 @@ void Synthesiser::setVoiceLimit(int count)
     const auto size = (size_t) std::max(1, count);
     if (size == playing.size())
         return;
-    rooms = std::make_unique_for_overwrite<VoiceRoom[]>(size);
-    playing.assign(size, 0);
+    takeVoices(makeVoiceStore(size), size);
 }
 
 void Synthesiser::setVoiceLowPass(int index, double cutoffOverRate, double inverseQ)

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <vector>
+#include <span>
 
 namespace sf2
 {
@@ -23,12 +23,22 @@ public:
     static constexpr int kDefaultVoiceLimit = 32;
 
     explicit Synthesiser(std::shared_ptr<const FontData> font);
+    // A player's voices are its own: a new player on the same font is made with copy().
+    Synthesiser(const Synthesiser&) = delete;
+    Synthesiser& operator=(const Synthesiser&) = delete;
 
     /** Loads a font file; null with a one-line reason when the file is unusable. */
     static std::unique_ptr<Synthesiser> load(const juce::File& file, AttenuationRule rule, juce::String& error);
 
+    /** Room for the voices of many players in one allocation. A bank of copies then costs one
+        allocation, and a voice's memory is not written until a note starts it. */
+    class VoiceStore;
+    static std::shared_ptr<VoiceStore> makeVoiceStore(size_t voices);
+
     /** A new player on the same font data, with its own silent voices and these settings. */
     std::unique_ptr<Synthesiser> copy() const;
+    /** The same with that many voices taken from the store; null when the store has no room left. */
+    std::unique_ptr<Synthesiser> copy(const std::shared_ptr<VoiceStore>& store, int voices) const;
 
     void setOutput(OutputMode mode, double sampleRate, float globalGainDb);
     void setVoiceLimit(int voices);
@@ -73,6 +83,10 @@ private:
         alignas(Voice) std::byte bytes[sizeof(Voice)];
     };
 
+    Synthesiser(std::shared_ptr<const FontData> font, const std::shared_ptr<VoiceStore>& store, size_t voices);
+    /** Takes the voices from the store; nothing changes when it has no room left. */
+    void takeVoices(const std::shared_ptr<VoiceStore>& store, size_t voices);
+
     Voice& voiceAt(size_t index) { return *std::launder(reinterpret_cast<Voice*>(rooms[index].bytes)); }
     const Voice& voiceAt(size_t index) const
     {
@@ -84,8 +98,9 @@ private:
     bool renderVoice(Voice& voice, float* left, float* right, int frames);
 
     std::shared_ptr<const FontData> fontData;
-    std::unique_ptr<VoiceRoom[]> rooms;
-    std::vector<uint8_t> playing; // per voice: 1 while it sounds; a voice never started is 0
+    std::shared_ptr<VoiceStore> voiceStore; // where the voices below live
+    VoiceRoom* rooms = nullptr;
+    std::span<uint8_t> playing; // per voice: 1 while it sounds; a voice never started is 0
     double outputRate = 44100.0;
     double controlBlockSeconds = 0;
     float globalGainDb = 0.0f;

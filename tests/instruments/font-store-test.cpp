@@ -46,6 +46,28 @@ TEST(FontStore, aFileThatDoesNotLoadIsNotKeptAndSaysWhyEveryTime)
     EXPECT_NE(sf2::sharedFontData(file, sf2::AttenuationRule::standard, error), nullptr) << error;
 }
 
+TEST(FontStore, anUnchangingFileIsReadOnceAndThenTakenWithoutLookingAtIt)
+{
+    const auto file = sandbox::freshFolder("font-store-unchanging").getChildFile("sine.sf2");
+    juce::String error;
+    EXPECT_EQ(sf2::unchangingFontData(file, sf2::AttenuationRule::standard, error), nullptr);
+    EXPECT_TRUE(error.isNotEmpty());
+
+    ASSERT_TRUE(file.replaceWithText("RIFF and then nothing a SoundFont needs"));
+    error.clear();
+    EXPECT_EQ(sf2::unchangingFontData(file, sf2::AttenuationRule::standard, error), nullptr);
+    EXPECT_TRUE(error.isNotEmpty());
+
+    ASSERT_TRUE(test_fonts::writeSineFont(file));
+    error.clear();
+    const auto first = sf2::unchangingFontData(file, sf2::AttenuationRule::standard, error);
+    ASSERT_NE(first, nullptr) << error;
+    ASSERT_TRUE(file.deleteFile());
+    EXPECT_EQ(sf2::unchangingFontData(file, sf2::AttenuationRule::standard, error), first);
+    // The file's own rule only: another rule is another font.
+    EXPECT_EQ(sf2::unchangingFontData(file, sf2::AttenuationRule::tenthScale, error), nullptr);
+}
+
 TEST(FontStore, enginesShareTheBuiltInFontsAndReadUserCopiesAfresh)
 {
     const juce::String fileName = instrument_slots::kSlots[(size_t) instrument_slots::kPiano].fileName;

@@ -269,6 +269,32 @@ TEST(OpenInstruments, busesHaveTheirOwnVoices)
     EXPECT_GT(renderBus(*bank, 10, kBlock).getMagnitude(0, kBlock), 0.0f);
 }
 
+TEST(OpenInstruments, aSlotFoundByALaterPrepareGetsItsBusCopiesAndTheOthersKeepTheirs)
+{
+    const auto folder = sandbox::freshFolder("later-slot");
+    ASSERT_TRUE(test_fonts::writeSineFont(folder.getChildFile(instrument_slots::kSlots[0].fileName)));
+    OpenInstruments bank(juce::Array<juce::File> { folder });
+    bank.prepare(44100.0);
+    auto* pianoCopy = bank.busFont(63, 0);
+    ASSERT_NE(pianoCopy, nullptr);
+    EXPECT_EQ(bank.busFont(63, 1), nullptr);
+
+    ASSERT_TRUE(test_fonts::writeSineFont(folder.getChildFile(instrument_slots::kSlots[1].fileName)));
+    bank.noteOn({ 0, 0 }, 60, 1.0f, 63, 1.0f);
+    bank.prepare(48000.0);
+    EXPECT_EQ(bank.busFont(63, 0), pianoCopy);
+    EXPECT_EQ(pianoCopy->sampleRate(), 48000.0);
+    EXPECT_EQ(pianoCopy->activeVoiceCount(), 1);
+    for (int bus = 0; bus < OpenInstruments::kBusCount; ++bus)
+    {
+        ASSERT_NE(bank.busFont(bus, 1), nullptr) << bus;
+        EXPECT_EQ(bank.busFont(bus, 1)->voiceCapacity(), OpenInstruments::kVoicesPerCopy);
+    }
+    bank.noteOn({ 1, 0 }, 60, 1.0f, 5, 1.0f);
+    EXPECT_EQ(bank.busFont(5, 1)->activeVoiceCount(), 1);
+    EXPECT_EQ(bank.busFont(6, 1)->activeVoiceCount(), 0);
+}
+
 TEST(OpenInstruments, userFolderIsSearchedBeforeResourcesAndNothingElse)
 {
     const auto userFolder = paths::studioDocumentsFolder().getChildFile("Instruments");

@@ -165,6 +165,43 @@ TEST(Sf2Synthesiser, copiesShareTheFontAndOwnTheirVoices)
     EXPECT_EQ(master->activeVoiceCount(), 0);
 }
 
+TEST(Sf2Synthesiser, copiesFromOneVoiceStoreKeepTheirVoicesApartAndStopWhenItIsFull)
+{
+    auto master = sineSynth();
+    master->setOutput(sf2::OutputMode::stereoInterleaved, 48000.0, -6.0f);
+    const auto store = sf2::Synthesiser::makeVoiceStore(6);
+    auto first = master->copy(store, 4);
+    auto second = master->copy(store, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(master->copy(store, 1), nullptr);
+    EXPECT_EQ(master->copy(sf2::Synthesiser::makeVoiceStore(4), 0), nullptr);
+    EXPECT_EQ(&second->font(), &master->font());
+    EXPECT_EQ(second->sampleRate(), 48000.0);
+    EXPECT_EQ(first->voiceCapacity(), 4);
+    EXPECT_EQ(second->voiceCapacity(), 2);
+
+    // Every voice of each copy sounding, and stealing, touches nothing of the other.
+    for (int key = 40; key < 46; ++key)
+        first->noteOn(0, key, 1.0f);
+    EXPECT_EQ(first->activeVoiceCount(), 4);
+    EXPECT_EQ(second->activeVoiceCount(), 0);
+    second->noteOn(0, 70, 1.0f);
+    EXPECT_EQ(renderFrames(*first, 256).size(), 512u);
+    EXPECT_EQ(first->activeVoiceCount(), 4);
+    EXPECT_EQ(second->activeVoiceCount(), 1);
+    second->reset();
+    EXPECT_EQ(first->activeVoiceCount(), 4);
+
+    // A new limit gives the copy voices of its own; the store's copies live on without the store.
+    first->setVoiceLimit(3);
+    EXPECT_EQ(first->voiceCapacity(), 3);
+    EXPECT_EQ(first->activeVoiceCount(), 0);
+    master.reset();
+    second->noteOn(0, 72, 1.0f);
+    EXPECT_GT(leftRms(renderFrames(*second, 1024), 512, 512), 0.01);
+}
+
 TEST(Sf2Synthesiser, lowPassDampsHighNotes)
 {
     auto open = sineSynth();
