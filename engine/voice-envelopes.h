@@ -146,13 +146,8 @@ private:
                 case EnvelopeStage::hold: return 1.0;
                 default: break;
             }
-            if (anchored)
-                decayTerm *= shape.decayStep;
-            else
-            {
-                decayTerm = shape.decayTerm(x);
-                anchored = true;
-            }
+            decayTerm = nextTerm(age);
+            anchored = true;
             return shape.decayLevel(decayTerm);
         }
     };
