@@ -3,6 +3,13 @@
 #include "common/regular-file.h"
 #include "common/text-decoding.h"
 
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include <sys/stat.h>
+
 namespace paths
 {
 namespace
@@ -10,6 +17,125 @@ namespace
 juce::File homeFolder()
 {
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+// What identifies one version of ~/.config/user-dirs.dirs: the file itself with its size and
+// times. Any write or replacement changes the ctime, the inode or the size.
+struct FileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    mode_t mode = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+               && mode == other.mode && modified.tv_sec == other.modified.tv_sec
+               && modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec
+               && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const char* path)
+{
+    FileIdentity identity;
+    struct stat status {};
+    if (::stat(path, &status) != 0)
+        return identity;
+    identity.exists = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.mode = status.st_mode;
+    identity.modified = status.st_mtim;
+    identity.changed = status.st_ctim;
+    return identity;
+}
+
+// One folder the framework finds through user-dirs.dirs: the first "<type>..." line naming an
+// existing folder, else the fallback under the home folder.
+struct XdgFolderRule
+{
+    const char* type;
+    const char* fallback;
+};
+
+enum class XdgFolder
+{
+    documents,
+    configuration
+};
+
+constexpr std::array<XdgFolderRule, 2> kXdgFolderRules { {
+    { "XDG_DOCUMENTS_DIR", "~/Documents" },
+    { "XDG_CONFIG_HOME", "~/.config" },
+} };
+
+// The framework reads the whole of user-dirs.dirs on every documents folder lookup, and the
+// studio looks that folder up many times per song. Here the file is read once per HOME and
+// version of the file: each lookup costs one stat of the file, plus one per folder it names
+// for the type (a named folder counts only while it exists, as in the framework).
+class UserDirs
+{
+public:
+    juce::File resolve(XdgFolder which)
+    {
+        const auto& rule = kXdgFolderRules[static_cast<size_t>(which)];
+        const char* home = std::getenv("HOME");
+        const std::lock_guard<std::mutex> hold(guard);
+        if (!kept || keptHomeSet != (home != nullptr) || (home != nullptr && keptHome != home))
+            rememberHome(home);
+        if (auto identity = identityOf(userDirsPath.c_str()); !kept || !(identity == keptIdentity))
+        {
+            keptLines.clear();
+            if (identity.exists)
+                juce::File(juce::String(juce::CharPointer_UTF8(userDirsPath.c_str()))).readLines(keptLines);
+            keptIdentity = identity;
+            kept = true;
+        }
+        for (const auto& entry : keptLines)
+        {
+            const auto line = entry.trimStart();
+            if (!line.startsWith(rule.type))
+                continue;
+            const juce::File folder(line.replace("$HOME", homePath).fromFirstOccurrenceOf("=", false, false).trim().unquoted());
+            if (folder.isDirectory())
+                return folder;
+        }
+        return fallbacks[static_cast<size_t>(which)];
+    }
+
+private:
+    void rememberHome(const char* home)
+    {
+        keptHomeSet = home != nullptr;
+        keptHome = home != nullptr ? home : "";
+        homePath = juce::File("~").getFullPathName();
+        userDirsPath = juce::File("~/.config/user-dirs.dirs").getFullPathName().toStdString();
+        for (size_t index = 0; index < kXdgFolderRules.size(); ++index)
+            fallbacks[index] = juce::File(kXdgFolderRules[index].fallback);
+        kept = false;
+    }
+
+    std::mutex guard;
+    bool kept = false;
+    bool keptHomeSet = false;
+    std::string keptHome;
+    juce::String homePath;
+    std::string userDirsPath;
+    std::array<juce::File, kXdgFolderRules.size()> fallbacks;
+    FileIdentity keptIdentity;
+    juce::StringArray keptLines;
+};
+
+juce::File resolveXdgFolder(XdgFolder which)
+{
+    static UserDirs userDirs;
+    return userDirs.resolve(which);
 }
 
 // Reads one "XDG_NAME_DIR=..." entry of ~/.config/user-dirs.dirs (where the framework reads
@@ -38,7 +164,7 @@ juce::String readUserDirsEntry(const juce::String& key)
 
 juce::File documentsFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return resolveXdgFolder(XdgFolder::documents);
 }
 
 juce::File studioDocumentsFolder()
@@ -81,7 +207,7 @@ juce::File applicationSupportFolder()
 
 juce::File userApplicationDataFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory).getChildFile(kProductName);
+    return resolveXdgFolder(XdgFolder::configuration).getChildFile(kProductName);
 }
 
 juce::File temporaryFolder()

@@ -1,6 +1,7 @@
 #include "composer/composition-driver.h"
 
 #include "common/integer-division.h"
+#include "common/trace-sink.h"
 #include "genres/genre-profile-files.h"
 #include "genres/genre-router.h"
 #include "genres/genre-vocabulary.h"
@@ -268,5 +269,7 @@ Arrangement composeArrangement(const juce::String& genre, const juce::String& em
                                int seed, const ChartClimate& climate, const AiPlan& plan, const UserTaste& taste,
                                StudioContext& studio)
 {
+    // The composition's trace lines reach their files together once the song is made.
+    const trace::LineBatch traceLines;
     return buildArrangement(composeStyle(genre, emotion, reference, seed, climate, plan, taste, studio), studio);
 }
