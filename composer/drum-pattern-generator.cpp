@@ -734,19 +734,49 @@ void humanise(std::vector<NoteEvent>& notes, uint64_t& state, int velocitySpread
     }
 }
 
+// The track's notes of one channel and patch, in the track's order.
+struct ResyncPartners
+{
+    int channel = 0;
+    juce::String patch;
+    std::vector<const NoteEvent*> notes;
+};
+
+std::vector<ResyncPartners>::iterator findPartners(std::vector<ResyncPartners>& groups, const NoteEvent& note)
+{
+    return std::find_if(groups.begin(), groups.end(), [&note](const ResyncPartners& group) {
+        return group.channel == note.ch && group.patch == note.patchId;
+    });
+}
+
+// Each part note takes the place and velocity of the first track note of its channel and
+// patch that lies within the window. The track's notes are grouped first, so a part note
+// looks only among its own partners and no patch is compared per pair.
 void resynchroniseParts(Arrangement& song, TrackId track)
 {
     const auto& trackNotes = findTrack(song, track).notes;
+    std::vector<ResyncPartners> groups;
+    for (const auto& partner : trackNotes)
+    {
+        auto group = findPartners(groups, partner);
+        if (group == groups.end())
+            group = groups.insert(groups.end(), ResyncPartners { partner.ch, partner.patchId, {} });
+        group->notes.push_back(&partner);
+    }
     for (auto& part : song.parts(track))
         for (auto& note : part.notes)
-            for (const auto& partner : trackNotes)
-                if (partner.ch == note.ch && partner.patchId == note.patchId
-                    && std::abs(partner.start - note.start) <= kResyncWindowTicks)
+        {
+            const auto group = findPartners(groups, note);
+            if (group == groups.end())
+                continue;
+            for (const auto* partner : group->notes)
+                if (std::abs(partner->start - note.start) <= kResyncWindowTicks)
                 {
-                    note.start = partner.start;
-                    note.vel = partner.vel;
+                    note.start = partner->start;
+                    note.vel = partner->vel;
                     break;
                 }
+        }
 }
 } // namespace
 
