@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace paths
 {
@@ -85,18 +87,8 @@ public:
     juce::File resolve(XdgFolder which)
     {
         const auto& rule = kXdgFolderRules[static_cast<size_t>(which)];
-        const char* home = std::getenv("HOME");
         const std::lock_guard<std::mutex> hold(guard);
-        if (!kept || keptHomeSet != (home != nullptr) || (home != nullptr && keptHome != home))
-            rememberHome(home);
-        if (auto identity = identityOf(userDirsPath.c_str()); !kept || !(identity == keptIdentity))
-        {
-            keptLines.clear();
-            if (identity.exists)
-                juce::File(juce::String(juce::CharPointer_UTF8(userDirsPath.c_str()))).readLines(keptLines);
-            keptIdentity = identity;
-            kept = true;
-        }
+        refresh();
         for (const auto& entry : keptLines)
         {
             const auto line = entry.trimStart();
@@ -109,7 +101,45 @@ public:
         return fallbacks[static_cast<size_t>(which)];
     }
 
+    /** The file's text as regularfile::readText gives it (nothing for a missing, oversized
+        or irregular file). */
+    std::optional<juce::String> text()
+    {
+        const std::lock_guard<std::mutex> hold(guard);
+        refresh();
+        return keptText;
+    }
+
 private:
+    static constexpr time_t kSettleSeconds = 1;
+    static constexpr juce::int64 kLargestUserDirsBytes = 65536;
+
+    void refresh()
+    {
+        const char* home = std::getenv("HOME");
+        if (!kept || keptHomeSet != (home != nullptr) || (home != nullptr && keptHome != home))
+            rememberHome(home);
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const auto identity = identityOf(userDirsPath.c_str());
+        if (kept && settled && identity == keptIdentity)
+            return;
+        keptLines.clear();
+        keptText.reset();
+        // Only a regular file is read: a FIFO put there would block every lookup.
+        if (identity.exists && S_ISREG(identity.mode))
+        {
+            const juce::File file(juce::String(juce::CharPointer_UTF8(userDirsPath.c_str())));
+            file.readLines(keptLines);
+            keptText = regularfile::readText(file, kLargestUserDirsBytes);
+        }
+        // File times tick coarsely: a file changed within the last tick could change again
+        // with the same size and times, so it is read again until it has been left alone.
+        settled = !identity.exists || identity.changed.tv_sec + kSettleSeconds < now.tv_sec;
+        keptIdentity = identity;
+        kept = true;
+    }
+
     void rememberHome(const char* home)
     {
         keptHomeSet = home != nullptr;
@@ -123,6 +153,7 @@ private:
 
     std::mutex guard;
     bool kept = false;
+    bool settled = false;
     bool keptHomeSet = false;
     std::string keptHome;
     juce::String homePath;
@@ -130,19 +161,25 @@ private:
     std::array<juce::File, kXdgFolderRules.size()> fallbacks;
     FileIdentity keptIdentity;
     juce::StringArray keptLines;
+    std::optional<juce::String> keptText;
 };
+
+UserDirs& userDirs()
+{
+    static UserDirs kept;
+    return kept;
+}
 
 juce::File resolveXdgFolder(XdgFolder which)
 {
-    static UserDirs userDirs;
-    return userDirs.resolve(which);
+    return userDirs().resolve(which);
 }
 
 // Reads one "XDG_NAME_DIR=..." entry of ~/.config/user-dirs.dirs (where the framework reads
 // the documents folder from); empty when absent.
 juce::String readUserDirsEntry(const juce::String& key)
 {
-    const auto text = regularfile::readText(homeFolder().getChildFile(".config/user-dirs.dirs"), 65536);
+    const auto text = userDirs().text();
     if (!text)
         return {};
 
