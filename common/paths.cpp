@@ -81,12 +81,47 @@ constexpr std::array<XdgFolderRule, 2> kXdgFolderRules { {
 // studio looks that folder up many times per song. Here the file is read once per HOME and
 // version of the file: each lookup costs one stat of the file, plus one per folder it names
 // for the type (a named folder counts only while it exists, as in the framework).
+thread_local FolderSnapshot* currentSnapshot = nullptr;
+
 class UserDirs
 {
 public:
     juce::File resolve(XdgFolder which)
     {
-        const auto& rule = kXdgFolderRules[static_cast<size_t>(which)];
+        auto* snapshot = FolderSnapshot::keptOnThisThread();
+        const auto index = static_cast<size_t>(which);
+        if (snapshot != nullptr && snapshot->folders[index])
+            return *snapshot->folders[index];
+        auto folder = resolveNow(kXdgFolderRules[index]);
+        if (snapshot != nullptr)
+            snapshot->folders[index] = folder;
+        return folder;
+    }
+
+    /** The file's text as regularfile::readText gives it (nothing for a missing, oversized
+        or irregular file). */
+    std::optional<juce::String> text()
+    {
+        auto* snapshot = FolderSnapshot::keptOnThisThread();
+        if (snapshot != nullptr && snapshot->userDirsText)
+            return *snapshot->userDirsText;
+        std::optional<juce::String> text;
+        {
+            const std::lock_guard<std::mutex> hold(guard);
+            refresh();
+            text = keptText;
+        }
+        if (snapshot != nullptr)
+            snapshot->userDirsText = text;
+        return text;
+    }
+
+private:
+    static constexpr time_t kSettleSeconds = 1;
+    static constexpr juce::int64 kLargestUserDirsBytes = 65536;
+
+    juce::File resolveNow(const XdgFolderRule& rule)
+    {
         const std::lock_guard<std::mutex> hold(guard);
         refresh();
         for (const auto& entry : keptLines)
@@ -98,21 +133,8 @@ public:
             if (folder.isDirectory())
                 return folder;
         }
-        return fallbacks[static_cast<size_t>(which)];
+        return fallbacks[static_cast<size_t>(&rule - kXdgFolderRules.data())];
     }
-
-    /** The file's text as regularfile::readText gives it (nothing for a missing, oversized
-        or irregular file). */
-    std::optional<juce::String> text()
-    {
-        const std::lock_guard<std::mutex> hold(guard);
-        refresh();
-        return keptText;
-    }
-
-private:
-    static constexpr time_t kSettleSeconds = 1;
-    static constexpr juce::int64 kLargestUserDirsBytes = 65536;
 
     void refresh()
     {
@@ -198,6 +220,24 @@ juce::String readUserDirsEntry(const juce::String& key)
     return {};
 }
 } // namespace
+
+FolderSnapshot::FolderSnapshot()
+    : outer(currentSnapshot)
+{
+    if (outer == nullptr)
+        currentSnapshot = this;
+}
+
+FolderSnapshot::~FolderSnapshot()
+{
+    if (outer == nullptr)
+        currentSnapshot = nullptr;
+}
+
+FolderSnapshot::Kept* FolderSnapshot::keptOnThisThread()
+{
+    return currentSnapshot != nullptr ? &currentSnapshot->kept : nullptr;
+}
 
 juce::File documentsFolder()
 {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -89,6 +91,40 @@ TEST(Paths, documentsFollowEveryChangeOfUserDirsAndHome)
 
     userDirs.deleteFile();
     EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+}
+
+TEST(Paths, aSnapshotKeepsTheFirstFoldersOfItsThreadUntilItEnds)
+{
+    const auto home = sandbox::root();
+    auto userDirs = home.getChildFile(".config/user-dirs.dirs");
+    userDirs.getParentDirectory().createDirectory();
+    for (const auto* name : { "SnapDocs", "SnapFetched" })
+        ASSERT_TRUE(home.getChildFile(name).createDirectory());
+    const auto documents = [] { return paths::documentsFolder().getFullPathName(); };
+    const auto downloads = [] { return paths::downloadsFolder().getFullPathName(); };
+    const auto onAnotherThread = [](const std::function<juce::String()>& lookup) {
+        juce::String found;
+        std::thread([&] { found = lookup(); }).join();
+        return found;
+    };
+    userDirs.deleteFile();
+    {
+        const paths::FolderSnapshot snapshot;
+        EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+        EXPECT_EQ(downloads(), home.getChildFile("Downloads").getFullPathName());
+        ASSERT_TRUE(userDirs.replaceWithText("XDG_DOCUMENTS_DIR=\"$HOME/SnapDocs\"\n"
+                                             "XDG_DOWNLOAD_DIR=\"$HOME/SnapFetched\"\n"));
+        {
+            const paths::FolderSnapshot inner;
+            EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+        }
+        EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName()) << "an inner snapshot ends nothing";
+        EXPECT_EQ(downloads(), home.getChildFile("Downloads").getFullPathName());
+        EXPECT_EQ(onAnotherThread(documents), home.getChildFile("SnapDocs").getFullPathName());
+    }
+    EXPECT_EQ(documents(), home.getChildFile("SnapDocs").getFullPathName());
+    EXPECT_EQ(downloads(), home.getChildFile("SnapFetched").getFullPathName());
+    userDirs.deleteFile();
 }
 
 TEST(Paths, aFifoForUserDirsNeverBlocksALookup)
