@@ -77,12 +77,15 @@ constexpr std::array<XdgFolderRule, 2> kXdgFolderRules { {
     { "XDG_CONFIG_HOME", "~/.config" },
 } };
 
+static_assert(std::tuple_size_v<decltype(FolderSnapshot::Kept::folders)> == kXdgFolderRules.size());
+
+thread_local FolderSnapshot* currentSnapshot = nullptr;
+
 // The framework reads the whole of user-dirs.dirs on every documents folder lookup, and the
 // studio looks that folder up many times per song. Here the file is read once per HOME and
 // version of the file: each lookup costs one stat of the file, plus one per folder it names
-// for the type (a named folder counts only while it exists, as in the framework).
-thread_local FolderSnapshot* currentSnapshot = nullptr;
-
+// for the type (a named folder counts only while it exists, as in the framework), and
+// nothing at all inside a FolderSnapshot that already holds the answer.
 class UserDirs
 {
 public:
