@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <optional>
+
 // Every folder the studio reads or writes comes from here, so that pointing HOME and
 // TMPDIR somewhere else moves all of them (the tests rely on that).
 namespace paths
@@ -19,6 +22,37 @@ inline constexpr const char* kTakesFolderName = "Takes";
 
 /** The user's documents folder (XDG documents folder, else ~/Documents). */
 juce::File documentsFolder();
+
+/**
+    While one lives on a thread, that thread's lookups of the folders named in user-dirs.dirs
+    (documents, downloads, configuration) check the file and HOME only the first time: later
+    lookups give the same folders. For one piece of work, such as a start or a composition,
+    that asks for the documents folder many times and should see one set of folders
+    throughout. Nested snapshots keep the outermost one's folders.
+*/
+class FolderSnapshot
+{
+public:
+    FolderSnapshot();
+    ~FolderSnapshot();
+
+    FolderSnapshot(const FolderSnapshot&) = delete;
+    FolderSnapshot& operator=(const FolderSnapshot&) = delete;
+
+    struct Kept
+    {
+        // The documents and the configuration folder.
+        std::array<std::optional<juce::File>, 2> folders;
+        std::optional<std::optional<juce::String>> userDirsText;
+    };
+
+    /** What the outermost snapshot of this thread keeps; nullptr outside every snapshot. */
+    static Kept* keptOnThisThread();
+
+private:
+    FolderSnapshot* outer = nullptr;
+    Kept kept;
+};
 
 /** ~/Documents/VELTOR Tromz: logs, genres, profiles, learning, 808 data, preferences, ads. */
 juce::File studioDocumentsFolder();

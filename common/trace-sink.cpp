@@ -31,10 +31,25 @@ void writeWhole(int descriptor, const char* bytes, size_t size)
         size -= static_cast<size_t>(written);
     }
 }
+
+juce::String lineEndingWith(juce::int64 epochMilliseconds, const juce::String& eventText, const char* ending)
+{
+    return juce::String(epochMilliseconds) + " | " + withoutControlCharacters(eventText) + ending;
+}
 } // namespace
 
 juce::String withoutControlCharacters(const juce::String& text)
 {
+    // Most lines hold no control character: they are shared as they are.
+    const auto noControlCharacter = [&text] {
+        for (auto character : text)
+            if (isControlCharacter(character))
+                return false;
+        return true;
+    };
+    if (noControlCharacter())
+        return text;
+
     juce::String cleaned;
     cleaned.preallocateBytes(text.getNumBytesAsUTF8());
     for (auto character : text)
@@ -44,28 +59,71 @@ juce::String withoutControlCharacters(const juce::String& text)
 
 juce::String formatLine(juce::int64 epochMilliseconds, const juce::String& eventText)
 {
-    return juce::String(epochMilliseconds) + " | " + withoutControlCharacters(eventText) + "\n";
+    return lineEndingWith(epochMilliseconds, eventText, "\n");
 }
 
-void appendLine(const juce::File& file, const juce::String& eventText)
+namespace
 {
-    file.getParentDirectory().createDirectory();
+thread_local LineBatch* currentBatch = nullptr;
 
-    // The only "\n" left is the line end: text from users cannot forge extra lines.
-    auto line = formatLine(juce::Time::currentTimeMillis(), eventText).replace("\n", "\r\n");
-
-    // One write with O_APPEND lands the whole line at the end of the file, after every line
-    // written before it, whichever thread or process wrote those. The line is not synced to
-    // disk: composing never waits for the disk because of its log. O_NONBLOCK keeps open()
-    // from waiting on a FIFO, which only a regular file passes after that.
-    const int descriptor = ::open(file.getFullPathName().toRawUTF8(),
-                                  O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, kNewLogFileMode);
+// One write with O_APPEND lands the whole text at the end of the file, after every line
+// written before it, whichever thread or process wrote those. Nothing is synced to disk:
+// composing never waits for the disk because of its log. O_NONBLOCK keeps open() from
+// waiting on a FIFO, which only a regular file passes after that. The folder is made only
+// when the file cannot be opened without it.
+void appendToFile(const juce::File& file, const juce::String& lines)
+{
+    const auto path = file.getFullPathName();
+    const auto openForAppending = [&path] {
+        return ::open(path.toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, kNewLogFileMode);
+    };
+    int descriptor = openForAppending();
+    if (descriptor < 0 && errno == ENOENT && file.getParentDirectory().createDirectory())
+        descriptor = openForAppending();
     if (descriptor < 0)
         return;
     struct stat status {};
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
-        writeWhole(descriptor, line.toRawUTF8(), line.getNumBytesAsUTF8());
+        writeWhole(descriptor, lines.toRawUTF8(), lines.getNumBytesAsUTF8());
     ::close(descriptor);
+}
+} // namespace
+
+void appendLine(const juce::File& file, const juce::String& eventText)
+{
+    // The text holds no line break any more: users cannot forge extra lines.
+    const auto line = lineEndingWith(juce::Time::currentTimeMillis(), eventText, "\r\n");
+    if (currentBatch != nullptr)
+        currentBatch->keep(file, line);
+    else
+        appendToFile(file, line);
+}
+
+LineBatch::LineBatch()
+    : outer(currentBatch)
+{
+    if (outer == nullptr)
+        currentBatch = this;
+}
+
+LineBatch::~LineBatch()
+{
+    if (outer != nullptr)
+        return;
+    currentBatch = nullptr;
+    for (const auto& file : pending)
+        appendToFile(file.file, file.lines);
+}
+
+void LineBatch::keep(const juce::File& file, const juce::String& line)
+{
+    for (auto& kept : pending)
+        if (kept.file == file)
+        {
+            kept.lines += line;
+            return;
+        }
+    pending.push_back({ file, line });
 }
 
 void printEvent(const juce::String& eventText)

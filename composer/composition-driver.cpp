@@ -1,6 +1,8 @@
 #include "composer/composition-driver.h"
 
 #include "common/integer-division.h"
+#include "common/paths.h"
+#include "common/trace-sink.h"
 #include "genres/genre-profile-files.h"
 #include "genres/genre-router.h"
 #include "genres/genre-vocabulary.h"
@@ -268,5 +270,9 @@ Arrangement composeArrangement(const juce::String& genre, const juce::String& em
                                int seed, const ChartClimate& climate, const AiPlan& plan, const UserTaste& taste,
                                StudioContext& studio)
 {
+    // The composition's trace lines reach their files together once the song is made, and its
+    // many log and genre folder lookups find the documents folder once.
+    const paths::FolderSnapshot folders;
+    const trace::LineBatch traceLines;
     return buildArrangement(composeStyle(genre, emotion, reference, seed, climate, plan, taste, studio), studio);
 }

@@ -483,7 +483,17 @@ const HatVelocityRow& hatVelocityRow(const juce::String& family)
 class HatWriter
 {
 public:
-    HatWriter(DrumWriter& drums) : d(drums), hats(drums.song, TrackId::Hats), family(drums.style.family) {}
+    HatWriter(DrumWriter& drums)
+        : d(drums),
+          hats(drums.song, TrackId::Hats),
+          family(drums.style.family),
+          velocityRow(hatVelocityRow(family)),
+          houseLike(isOneOf(family, { "house", "edm" })),
+          softened(isOneOf(family, { "rnb", "lofi" })),
+          pop(family == "pop"),
+          unjittered(isOneOf(family, { "reggaeton", "dancehall" }))
+    {
+    }
 
     void write()
     {
@@ -527,6 +537,18 @@ private:
     DrumWriter& d;
     TrackBuilder hats;
     juce::String family;
+    // What the family decides for every step, and the patch names every note shares, worked
+    // out once per pattern.
+    const HatVelocityRow& velocityRow;
+    const bool houseLike;
+    const bool softened;
+    const bool pop;
+    const bool unjittered;
+    const juce::String closedPatch { "hat_closed" };
+    const juce::String openPatch { "hat_open" };
+    const juce::String rollPatch { "hat_roll" };
+    const juce::String tickPatch { "hat_tick" };
+    const juce::String ridePatch { "hat_ride" };
     int closedLength = 0;
     std::vector<int> openPositions;
     std::vector<int> rollPositions;
@@ -550,7 +572,7 @@ private:
 
     void addHatNote(int stepIndex, int extraTicks, int length, int pitch, int velocity, const juce::String& patch)
     {
-        const int swing = patch == "hat_open" ? 0 : oddStepSwing(stepIndex);
+        const int swing = patch == openPatch ? 0 : oddStepSwing(stepIndex);
         NoteEvent note;
         note.start = std::max(0, stepIndex * d.step + swing + extraTicks);
         note.dur = std::max(1, length);
@@ -572,7 +594,7 @@ private:
         static constexpr StepList kOffbeatOpens { 3, 7, 11, 15 };
         static constexpr StepList kFrequentOpens { 6, 14 };
         static constexpr StepList kLastOffbeatOpen { 14 };
-        const StepList& candidates = isOneOf(family, { "house", "edm" }) ? kHouseOpens
+        const StepList& candidates = houseLike                            ? kHouseOpens
                                    : family == "rock"                     ? kRockOpens
                                    : family == "ukg"                      ? kGarageOpens
                                    : d.style.grooveVariant == 2           ? kOffbeatOpens
@@ -589,13 +611,13 @@ private:
 
     int hatBaseVelocity(int i)
     {
-        const auto& row = hatVelocityRow(family);
+        const auto& row = velocityRow;
         const bool quarter = i % 4 == 0;
         const bool eighth = i % 4 == 2;
         int base = quarter ? row.quarter : eighth ? row.eighth : row.sixteenth;
         if (&row == &kFunkHatVelocities && !quarter && !eighth)
             base = rng::unitFloat(d.state) < 0.45f ? 38 : 22;
-        if (isOneOf(family, { "reggaeton", "dancehall" }))
+        if (unjittered)
             return base;
         return base + row.jitterLow + rng::below(d.state, row.jitterHigh - row.jitterLow + 1);
     }
@@ -605,7 +627,7 @@ private:
         if (listed(openPositions, i) || listed(rollPositions, i))
             return;
         const int jitter = rng::below(d.state, 37) - 18;
-        addHatNote(i, jitter + offset, std::max(closedLength, 12), gmdrum::kClosedHat, velocity, "hat_closed");
+        addHatNote(i, jitter + offset, std::max(closedLength, 12), gmdrum::kClosedHat, velocity, closedPatch);
     }
 
     void writeClosedStep(int i, bool sixteenths, bool doubled)
@@ -621,13 +643,13 @@ private:
             return;
 
         int w = 0;
-        if (isOneOf(family, { "house", "edm" }))
+        if (houseLike)
             w = odd ? 52 : 24;
         else
             w = rounding::toIntHalfEven((static_cast<double>(style.density) * 0.28 + 0.48) * base);
-        if (isOneOf(family, { "rnb", "lofi" }))
+        if (softened)
             w = std::max(w, 28) - 10;
-        else if (family == "pop")
+        else if (pop)
             w = std::max(w, 26) - 4;
 
         if (odd)
@@ -649,11 +671,11 @@ private:
     void writeOpenHats()
     {
         addHatPart("open", kOpenHatFactor);
-        const int length = isOneOf(family, { "house", "edm" }) ? 2 * d.step - 6 : d.step - 6;
+        const int length = houseLike ? 2 * d.step - 6 : d.step - 6;
         for (int position : openPositions)
         {
             const int velocity = 48 + rng::below(d.state, 12);
-            addHatNote(position, 0, length, gmdrum::kOpenHat, velocity, "hat_open");
+            addHatNote(position, 0, length, gmdrum::kOpenHat, velocity, openPatch);
         }
     }
 
@@ -666,7 +688,7 @@ private:
             for (int k = 0; k < count; ++k)
             {
                 const int velocity = 54 - 8 * k + rng::below(d.state, 5);
-                addHatNote(position, k * spacing, spacing - 3, gmdrum::kClosedHat, velocity, "hat_roll");
+                addHatNote(position, k * spacing, spacing - 3, gmdrum::kClosedHat, velocity, rollPatch);
             }
     }
 
@@ -681,7 +703,7 @@ private:
             if (rng::unitFloat(d.state) > chance)
                 continue;
             const int velocity = 26 + rng::below(d.state, 10);
-            addHatNote(i, 0, d.step / 2, gmdrum::kPedalHat, velocity, "hat_tick");
+            addHatNote(i, 0, d.step / 2, gmdrum::kPedalHat, velocity, tickPatch);
         }
     }
 
@@ -689,7 +711,7 @@ private:
     {
         addHatPart("ride", kRideFactor);
         for (int i = 0; i < totalSteps; i += 2)
-            addHatNote(i, 0, 2 * d.step - 6, gmdrum::kRide, i % 4 == 0 ? 44 : 38, "hat_ride");
+            addHatNote(i, 0, 2 * d.step - 6, gmdrum::kRide, i % 4 == 0 ? 44 : 38, ridePatch);
     }
 };
 
@@ -734,19 +756,49 @@ void humanise(std::vector<NoteEvent>& notes, uint64_t& state, int velocitySpread
     }
 }
 
+// The track's notes of one channel and patch, in the track's order.
+struct ResyncPartners
+{
+    int channel = 0;
+    juce::String patch;
+    std::vector<const NoteEvent*> notes;
+};
+
+std::vector<ResyncPartners>::iterator findPartners(std::vector<ResyncPartners>& groups, const NoteEvent& note)
+{
+    return std::find_if(groups.begin(), groups.end(), [&note](const ResyncPartners& group) {
+        return group.channel == note.ch && group.patch == note.patchId;
+    });
+}
+
+// Each part note takes the place and velocity of the first track note of its channel and
+// patch that lies within the window. The track's notes are grouped first, so a part note
+// looks only among its own partners and no patch is compared per pair.
 void resynchroniseParts(Arrangement& song, TrackId track)
 {
     const auto& trackNotes = findTrack(song, track).notes;
+    std::vector<ResyncPartners> groups;
+    for (const auto& partner : trackNotes)
+    {
+        auto group = findPartners(groups, partner);
+        if (group == groups.end())
+            group = groups.insert(groups.end(), ResyncPartners { partner.ch, partner.patchId, {} });
+        group->notes.push_back(&partner);
+    }
     for (auto& part : song.parts(track))
         for (auto& note : part.notes)
-            for (const auto& partner : trackNotes)
-                if (partner.ch == note.ch && partner.patchId == note.patchId
-                    && std::abs(partner.start - note.start) <= kResyncWindowTicks)
+        {
+            const auto group = findPartners(groups, note);
+            if (group == groups.end())
+                continue;
+            for (const auto* partner : group->notes)
+                if (std::abs(partner->start - note.start) <= kResyncWindowTicks)
                 {
-                    note.start = partner.start;
-                    note.vel = partner.vel;
+                    note.start = partner->start;
+                    note.vel = partner->vel;
                     break;
                 }
+        }
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "composer/song-production.h"
 
+#include "common/paths.h"
 #include "composer/composition-driver.h"
 #include "composer/melodic-part-fx-bank.h"
 #include "composer/studio-context.h"
@@ -13,6 +14,8 @@
 
 PlayableSong producePlayableSong(const SongRequest& request, StudioContext& studio, LayerFxBank& partFx)
 {
+    // One song's passes look up the documents folder (genre MIDI, instruments, FX samples) once.
+    const paths::FolderSnapshot folders;
     return makeLoopPlayable(composeArrangement(request.genre, request.emotion, request.reference, request.seed,
                                                request.climate, request.plan, request.taste, studio),
                             partFx, studio.drumKits);

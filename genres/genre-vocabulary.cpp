@@ -156,6 +156,31 @@ juce::String canonicaliseGenreAliases(const juce::String& text)
     return collapseSpaces(s).trim();
 }
 
+namespace
+{
+// The short canonical forms of the genre table's texts, worked out once: genre names are
+// matched against them many times per song.
+struct CanonicalGenreRow
+{
+    juce::String label;
+    juce::String id;
+    juce::String folder;
+};
+
+const std::array<CanonicalGenreRow, kGenreCount>& canonicalGenreRows()
+{
+    static const auto rows = [] {
+        std::array<CanonicalGenreRow, kGenreCount> canonical;
+        for (size_t index = 0; index < GenreTable.size(); ++index)
+            canonical[index] = { canonicaliseGenreAliasesShort(GenreTable[index].label),
+                                 canonicaliseGenreAliasesShort(GenreTable[index].id),
+                                 canonicaliseGenreAliasesShort(GenreTable[index].folder) };
+        return canonical;
+    }();
+    return rows;
+}
+} // namespace
+
 juce::String normaliseGenreId(const juce::String& text)
 {
     const auto s = canonicaliseGenreAliasesShort(text);
@@ -164,10 +189,10 @@ juce::String normaliseGenreId(const juce::String& text)
     if (equalsOneOf(s, kTrapLabelSpellings))
         return "trap";
 
-    for (const auto& row : GenreTable)
-        if (s == canonicaliseGenreAliasesShort(row.label) || s == canonicaliseGenreAliasesShort(row.id)
-            || s == canonicaliseGenreAliasesShort(row.folder))
-            return row.id;
+    const auto& canonical = canonicalGenreRows();
+    for (size_t index = 0; index < GenreTable.size(); ++index)
+        if (s == canonical[index].label || s == canonical[index].id || s == canonical[index].folder)
+            return GenreTable[index].id;
 
     return keywords::firstHit(s, kGenreIdKeywords);
 }
@@ -175,9 +200,10 @@ juce::String normaliseGenreId(const juce::String& text)
 const GenreEntry* findGenreEntry(const juce::String& text)
 {
     const auto s = canonicaliseGenreAliasesShort(text);
-    for (const auto& row : GenreTable)
-        if (s == canonicaliseGenreAliasesShort(row.id))
-            return &row;
+    const auto& canonical = canonicalGenreRows();
+    for (size_t index = 0; index < GenreTable.size(); ++index)
+        if (s == canonical[index].id)
+            return &GenreTable[index];
     return nullptr;
 }
 

@@ -33,6 +33,8 @@ VeltorTromzProcessor::VeltorTromzProcessor()
       lookupState(std::make_shared<LookupState>()),
       studio(StudioContext::processWide())
 {
+    // The start asks for the documents folder many times; it sees one set of folders.
+    const paths::FolderSnapshot folders;
     neuralEngine.setTakeLoader(loadNeuralResult);
     neuralEngine.setCloudJob([](NeuralBeatEngine& engine) { runCloudGeneration(engine); });
     neuralEngine.setRecoveryJob([](NeuralBeatEngine& engine) { runTrackRecovery(engine); });

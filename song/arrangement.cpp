@@ -1,6 +1,8 @@
 #include "song/arrangement.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace
 {
@@ -119,8 +121,32 @@ void addNote(Arrangement& song, TrackId track, int part, int start, int dur, int
 
 void noteStartOrder(std::vector<NoteEvent>& notes)
 {
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; });
+    const auto earlier = [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; };
+    // Most lists are written in order, or joined from a few lists that are: merging those
+    // ordered runs, each run's notes before the next run's at the same start, gives the
+    // stable sort's order with far fewer moves. Many runs are sorted as a whole.
+    constexpr size_t kMostRuns = 16;
+    std::array<size_t, kMostRuns + 1> runStarts {};
+    size_t runs = 1;
+    for (size_t index = 1; index < notes.size(); ++index)
+        if (earlier(notes[index], notes[index - 1]))
+        {
+            if (runs == kMostRuns)
+            {
+                std::stable_sort(notes.begin(), notes.end(), earlier);
+                return;
+            }
+            runStarts[runs++] = index;
+        }
+    runStarts[runs] = notes.size();
+    for (size_t width = 1; width < runs; width *= 2)
+        for (size_t first = 0; first + width < runs; first += 2 * width)
+        {
+            const auto begin = notes.begin() + static_cast<std::ptrdiff_t>(runStarts[first]);
+            const auto middle = notes.begin() + static_cast<std::ptrdiff_t>(runStarts[first + width]);
+            const auto end = notes.begin() + static_cast<std::ptrdiff_t>(runStarts[std::min(first + 2 * width, runs)]);
+            std::inplace_merge(begin, middle, end, earlier);
+        }
 }
 
 void labelTracks(Arrangement& song)

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
+
 TEST(Paths, everyFolderMovesWithHomeAndTmpdir)
 {
     const auto home = sandbox::root();
@@ -47,6 +53,91 @@ TEST(Paths, xdgUserDirsMoveDocumentsAndDownloads)
 
     userDirs.deleteFile();
     EXPECT_EQ(paths::downloadsFolder().getFullPathName(), home.getChildFile("Downloads").getFullPathName());
+}
+
+TEST(Paths, documentsFollowEveryChangeOfUserDirsAndHome)
+{
+    const auto home = sandbox::root();
+    auto userDirs = home.getChildFile(".config/user-dirs.dirs");
+    userDirs.getParentDirectory().createDirectory();
+    for (const auto* name : { "DocsA", "DocsB" })
+        ASSERT_TRUE(home.getChildFile(name).createDirectory());
+    const auto documents = [] { return paths::documentsFolder().getFullPathName(); };
+
+    // Rewritten in place with the same size, the file still names the new folder.
+    ASSERT_TRUE(userDirs.replaceWithText("XDG_DOCUMENTS_DIR=\"$HOME/DocsA\"\n"));
+    EXPECT_EQ(documents(), home.getChildFile("DocsA").getFullPathName());
+    {
+        juce::FileOutputStream rewrite(userDirs);
+        ASSERT_TRUE(rewrite.openedOk());
+        rewrite.setPosition(0);
+        rewrite.writeText("XDG_DOCUMENTS_DIR=\"$HOME/DocsB\"\n", false, false, nullptr);
+    }
+    EXPECT_EQ(documents(), home.getChildFile("DocsB").getFullPathName());
+
+    // A named folder counts only while it exists.
+    ASSERT_TRUE(home.getChildFile("DocsB").deleteRecursively());
+    EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+    ASSERT_TRUE(home.getChildFile("DocsB").createDirectory());
+    EXPECT_EQ(documents(), home.getChildFile("DocsB").getFullPathName());
+
+    // Another HOME has its own user-dirs.dirs (here none).
+    const auto otherHome = sandbox::freshFolder("other-home");
+    setenv("HOME", otherHome.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(documents(), otherHome.getChildFile("Documents").getFullPathName());
+    EXPECT_EQ(paths::userApplicationDataFolder().getFullPathName(), otherHome.getChildFile(".config/VELTOR Tromz").getFullPathName());
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(documents(), home.getChildFile("DocsB").getFullPathName());
+
+    userDirs.deleteFile();
+    EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+}
+
+TEST(Paths, aSnapshotKeepsTheFirstFoldersOfItsThreadUntilItEnds)
+{
+    const auto home = sandbox::root();
+    auto userDirs = home.getChildFile(".config/user-dirs.dirs");
+    userDirs.getParentDirectory().createDirectory();
+    for (const auto* name : { "SnapDocs", "SnapFetched" })
+        ASSERT_TRUE(home.getChildFile(name).createDirectory());
+    const auto documents = [] { return paths::documentsFolder().getFullPathName(); };
+    const auto downloads = [] { return paths::downloadsFolder().getFullPathName(); };
+    const auto onAnotherThread = [](const std::function<juce::String()>& lookup) {
+        juce::String found;
+        std::thread([&] { found = lookup(); }).join();
+        return found;
+    };
+    userDirs.deleteFile();
+    {
+        const paths::FolderSnapshot snapshot;
+        EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+        EXPECT_EQ(downloads(), home.getChildFile("Downloads").getFullPathName());
+        ASSERT_TRUE(userDirs.replaceWithText("XDG_DOCUMENTS_DIR=\"$HOME/SnapDocs\"\n"
+                                             "XDG_DOWNLOAD_DIR=\"$HOME/SnapFetched\"\n"));
+        {
+            const paths::FolderSnapshot inner;
+            EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+        }
+        EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName()) << "an inner snapshot ends nothing";
+        EXPECT_EQ(downloads(), home.getChildFile("Downloads").getFullPathName());
+        EXPECT_EQ(onAnotherThread(documents), home.getChildFile("SnapDocs").getFullPathName());
+    }
+    EXPECT_EQ(documents(), home.getChildFile("SnapDocs").getFullPathName());
+    EXPECT_EQ(downloads(), home.getChildFile("SnapFetched").getFullPathName());
+    userDirs.deleteFile();
+}
+
+TEST(Paths, aFifoForUserDirsNeverBlocksALookup)
+{
+    const auto home = sandbox::freshFolder("fifo-home");
+    const auto userDirs = home.getChildFile(".config/user-dirs.dirs");
+    ASSERT_TRUE(userDirs.getParentDirectory().createDirectory());
+    ASSERT_EQ(::mkfifo(userDirs.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto sandboxHome = juce::String(std::getenv("HOME"));
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(paths::documentsFolder().getFullPathName(), home.getChildFile("Documents").getFullPathName());
+    EXPECT_EQ(paths::downloadsFolder().getFullPathName(), home.getChildFile("Downloads").getFullPathName());
+    setenv("HOME", sandboxHome.toRawUTF8(), 1);
 }
 
 TEST(Paths, dataHomeIsUsedOnlyWhenAbsolute)

@@ -140,3 +140,47 @@ TEST(TraceSink, aFifoWhereTheLogShouldBeGetsNothingAndNeverBlocks)
     EXPECT_LE(::read(reader, &byte, 1), 0);
     ::close(reader);
 }
+
+TEST(TraceSink, aBatchWritesEachFilesLinesInOrderWhenTheOutermostBatchEnds)
+{
+    const auto folder = sandbox::freshFolder("batch");
+    const auto trace = folder.getChildFile("Logs/composition-trace.log");
+    const auto take = folder.getChildFile("Logs/takes/take-1.log");
+    trace::appendLine(trace, "before");
+    {
+        const trace::LineBatch batch;
+        trace::appendLine(trace, "first");
+        {
+            const trace::LineBatch inner;
+            trace::appendLine(take, "take line");
+            trace::appendLine(trace, "second");
+        }
+        EXPECT_EQ(nonEmptyLines(fileText(trace)).size(), 1) << "an inner batch writes nothing as it ends";
+        EXPECT_FALSE(take.exists());
+        trace::appendLine(trace, "third");
+    }
+    const auto lines = nonEmptyLines(fileText(trace));
+    ASSERT_EQ(lines.size(), 4);
+    const char* expected[] = { " | before", " | first", " | second", " | third" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].endsWith(expected[i])) << lines[i];
+    EXPECT_TRUE(fileText(trace).endsWith(" | third\r\n"));
+    const auto takeLines = nonEmptyLines(fileText(take));
+    ASSERT_EQ(takeLines.size(), 1);
+    EXPECT_TRUE(takeLines[0].endsWith(" | take line"));
+
+    // Once the batch is over, each line is written as it comes again.
+    trace::appendLine(trace, "after");
+    EXPECT_TRUE(fileText(trace).endsWith(" | after\r\n"));
+}
+
+TEST(TraceSink, aBatchOnOneThreadLeavesOtherThreadsWritingAtOnce)
+{
+    const auto file = sandbox::freshFolder("batch-threads").getChildFile("composition-trace.log");
+    const trace::LineBatch batch;
+    trace::appendLine(file, "held");
+    std::thread([&file] { trace::appendLine(file, "other thread"); }).join();
+    const auto lines = nonEmptyLines(fileText(file));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(" | other thread"));
+}

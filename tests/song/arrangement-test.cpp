@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 TEST(Arrangement, newSongHasTheDefaults)
 {
     Arrangement song;
@@ -195,6 +199,34 @@ TEST(Arrangement, noteStartOrderIsStable)
     for (const auto& n : notes)
         order.emplace_back(n.start, n.pitch);
     EXPECT_EQ(order, (std::vector<std::pair<int, int>> { { 0, 99 }, { 240, 50 }, { 480, 40 }, { 480, 41 }, { 480, 42 }, { 480, 30 } }));
+}
+
+TEST(Arrangement, noteStartOrderMatchesAStableSortForAnyNumberOfOrderedRuns)
+{
+    // Lists joined from ordered runs (as parts are joined into a track), with many equal
+    // starts; the pitch numbers the notes so that any change of order among equals shows.
+    uint32_t state = 12345u;
+    const auto next = [&state](int below) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<uint32_t>(below));
+    };
+    for (int runs : { 0, 1, 2, 3, 5, 16, 17, 40 })
+    {
+        std::vector<NoteEvent> notes;
+        for (int run = 0; run < runs; ++run)
+        {
+            int start = next(4) * 120;
+            for (int count = next(12); count > 0; --count)
+            {
+                notes.push_back({ start, 10, static_cast<int>(notes.size()), 100, 1, -1.0f, {}, 1.0f });
+                start += next(3) * 120;
+            }
+        }
+        auto expected = notes;
+        std::stable_sort(expected.begin(), expected.end(), [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; });
+        noteStartOrder(notes);
+        EXPECT_EQ(notes, expected) << runs << " runs";
+    }
 }
 
 TEST(Arrangement, modeTable)
