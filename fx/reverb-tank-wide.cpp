@@ -211,13 +211,22 @@ void runAllpass(float* cells, float* signal, int count, float gain)
 } // namespace wide
 #endif
 
+namespace
+{
+// Read once as the program starts rather than at the first block, so that the audio thread
+// never waits on the guard of a first-use initialisation.
+#if VELTOR_WIDE_REVERB_TANK
+const bool avx2Present = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+const bool avx2Present = false;
+#endif
+} // namespace
+
 bool wideLanesPresent()
 {
-#if VELTOR_WIDE_REVERB_TANK
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present;
-#else
-    return false;
-#endif
+    return avx2Present;
 }
 } // namespace reverbtank
