@@ -146,8 +146,18 @@ void CompressorStage::process(float* left, float* right, int numSamples)
         float* const l = left + start;
         float* const r = rightOut + start;
 
+        // At rest, a chunk of +0 gives the envelope nothing to attack: each step is then its
+        // release alone (env x keep + 0 x take is env x keep to the bit), and once the gain
+        // is found to be 1 the chunk would only write +0 over +0.
+        const bool silentChunk = settled && fxdsp::allPositiveZero(l, count) && fxdsp::allPositiveZero(r, count);
         float loudest = 0.0f;
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < (silentChunk ? count : 0); ++n)
+        {
+            env = env * releaseKeep;
+            envelopes[n] = env;
+            loudest = std::max(loudest, env);
+        }
+        for (int n = 0; n < (silentChunk ? 0 : count); ++n)
         {
             float p = std::max(std::abs(l[n]), std::abs(r[n]));
             // The detector sees what a running stage before it could write: a non-finite sample
@@ -194,7 +204,9 @@ void CompressorStage::process(float* left, float* right, int numSamples)
             }
         }
 
-        if (settled)
+        // A silent chunk at unit gain keeps its +0 samples, and its peak and reductions are 0.
+        const bool keepsSilence = silentChunk && belowKnee;
+        if (settled && !keepsSilence)
         {
             const float wet = onOff * mixCurrent;
             const float wetMakeup = makeup * wet, dry = 1.0f - wet;
@@ -207,7 +219,7 @@ void CompressorStage::process(float* left, float* right, int numSamples)
                 r[n] = stereo ? outR : outL;
             }
         }
-        else
+        else if (!settled)
         {
             for (int n = 0; n < count; ++n)
             {
@@ -223,7 +235,7 @@ void CompressorStage::process(float* left, float* right, int numSamples)
             }
         }
 
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < (keepsSilence ? 0 : count); ++n)
         {
             outputPeak = std::max(outputPeak, std::max(std::abs(l[n]), std::abs(r[n])));
             blockMaxReduction = std::max(blockMaxReduction, reductions[n]);

@@ -220,6 +220,19 @@ void EqualiserStage::clearSections()
         section.s1[0] = section.s1[1] = section.s2[0] = section.s2[1] = 0.0;
 }
 
+bool EqualiserStage::passesSilence(const float* left, const float* right, int numSamples) const
+{
+    if (std::abs(wetBlend - wetBlendTarget) >= fxdsp::settledGap)
+        return false;
+    for (int k = 0; k < runCount; ++k)
+    {
+        const Section& s = cascade[runOrder[k]];
+        if (s.s1[0] != 0.0 || s.s1[1] != 0.0 || s.s2[0] != 0.0 || s.s2[1] != 0.0)
+            return false;
+    }
+    return fxdsp::allPositiveZero(left, numSamples) && (right == nullptr || fxdsp::allPositiveZero(right, numSamples));
+}
+
 void EqualiserStage::process(float* left, float* right, int numSamples)
 {
     // Filtering continues while the blend fades out, so switching the equaliser off glides to

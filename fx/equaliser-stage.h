@@ -26,6 +26,10 @@ public:
     void takeHandOver();
 
     bool shouldRun() const { return wetBlendTarget > 0.001f || wetBlend > 0.001f; }
+    /** True when the block is silence (every sample +0) and the filters hold nothing and the
+        blend is at rest: process would then write +0 over +0 and leave every state at 0, so
+        the block may pass untouched. */
+    bool passesSilence(const float* left, const float* right, int numSamples) const;
     void process(float* left, float* right, int numSamples);
     /** The equaliser holds no reading that a rest would let decay. */
     void rest() {}

@@ -210,6 +210,16 @@ void forFixedRead(const float* line, int length, int newer, const FixedRead& r, 
     }
 }
 
+/** Whether every sample is +0 (a -0 or any other value is not), the silence on which a
+    stage at rest writes exactly what it reads. */
+inline bool allPositiveZero(const float* samples, int count)
+{
+    uint32_t bits = 0;
+    for (int n = 0; n < count; ++n)
+        bits |= std::bit_cast<uint32_t>(samples[n]);
+    return bits == 0u;
+}
+
 /** Carries a stage's cut-filter states and level followers over to the next block; a value
     that went non-finite restarts from 0 instead of silencing the stage until a reset. */
 inline void keepFiniteStates(float* stored, std::initializer_list<float> values)

@@ -87,7 +87,9 @@ void MixFx::process(juce::AudioBuffer<float>& buffer)
     float* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
 
     equaliser.takeHandOver();
-    runStage(equaliser, (bypassMask & fxstage::eq) != 0, left, right, numSamples);
+    // Silence into an equaliser that holds nothing comes out as the same silence.
+    const bool eqPasses = equaliser.shouldRun() && equaliser.passesSilence(left, right, numSamples);
+    runStage(equaliser, eqPasses || (bypassMask & fxstage::eq) != 0, left, right, numSamples);
     runStage(compressor, (bypassMask & fxstage::comp) != 0, left, right, numSamples);
     runStage(delay, (bypassMask & fxstage::delay) != 0, left, right, numSamples);
     runStage(reverb, (bypassMask & fxstage::reverb) != 0, left, right, numSamples);

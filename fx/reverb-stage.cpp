@@ -352,6 +352,10 @@ void ReverbStage::run(float* left, float* right, int numSamples, bool mayRunInCh
         wetR = mid - side;
     };
 
+    const bool wide = reverbtank::wideLanesPresent();
+    const auto runAllpass = wide ? &reverbtank::wide::runAllpass : &reverbtank::runAllpass;
+    const auto runCombs = wide ? &reverbtank::wide::runCombs : &reverbtank::runCombPair;
+
     constexpr int chunkLength = 256;
     alignas(16) float preOut[chunkLength];
     alignas(16) float earlyOutL[chunkLength];
@@ -437,8 +441,7 @@ void ReverbStage::run(float* left, float* right, int numSamples, bool mayRunInCh
         }
         // Each line is walked in runs that end where it wraps, so no run touches a cell
         // twice: a stage can take a run at once instead of sample by sample. The allpasses,
-        // one line each, split only at their own wraps; the combs of a side, which run side
-        // by side, split wherever one of them wraps.
+        // one line each, split only at their own wraps.
         for (int side = 0; side < 2; ++side)
         {
             std::copy(preOut, preOut + count, diffusedRun[side]);
@@ -449,30 +452,36 @@ void ReverbStage::run(float* left, float* right, int numSamples, bool mayRunInCh
                 for (int n = 0; n < count;)
                 {
                     const int run = std::min(count - n, lineLength - position);
-                    reverbtank::runAllpass(allpassData[side][j] + position, diffusedRun[side] + n, run, allpassGain);
+                    runAllpass(allpassData[side][j] + position, diffusedRun[side] + n, run, allpassGain);
                     n += run;
                     position += run;
                     if (position >= lineLength)
                         position = 0;
                 }
             }
-            for (int n = 0; n < count;)
-            {
-                int run = count - n;
+        }
+        // The combs of both sides run together, in stretches that end wherever a line of
+        // either side wraps.
+        for (int n = 0; n < count;)
+        {
+            int run = count - n;
+            for (int side = 0; side < 2; ++side)
                 for (int i = 0; i < reverbCombCount; ++i)
                 {
                     run = std::min(run, combLen[side][i] - combPos[side][i]);
                     combAt[side][i] = combData[side][i] + combPos[side][i];
                 }
-                reverbtank::runCombs(combAt[side], diffusedRun[side] + n, dampingRun + n, run, feedbackLanes, dampLanes[side], combSums[side] + n);
-                n += run;
+            const float* const combIn[2] = { diffusedRun[0] + n, diffusedRun[1] + n };
+            float* const combOut[2] = { combSums[0] + n, combSums[1] + n };
+            runCombs(combAt, combIn, dampingRun + n, run, feedbackLanes, dampLanes, combOut);
+            n += run;
+            for (int side = 0; side < 2; ++side)
                 for (int i = 0; i < reverbCombCount; ++i)
                 {
                     combPos[side][i] += run;
                     if (combPos[side][i] >= combLen[side][i])
                         combPos[side][i] = 0;
                 }
-            }
         }
         // The tank's output replaces the early reflections it includes.
         for (int k = 0; k < count; ++k)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The reverb's tank: its allpass diffusers and its damped comb banks, taken a run of samples
-// at a time in vector lanes.
+// at a time in vector lanes (four here, eight in reverb-tank-wide.cpp).
 
 #include "fx/fx-dsp.h"
 
@@ -126,4 +126,24 @@ inline void runCombs(float* const lines[reverbCombCount], const float* input, co
         sums[k + t] = paddedSums[t];
     }
 }
+
+/** The combs of both sides over a run in which no line of either wraps, one side after the other. */
+inline void runCombPair(float* const lines[2][reverbCombCount], const float* const input[2], const float* dampingAt,
+                        int count, const Lanes feedback[2], Lanes damp[2][2], float* const sums[2])
+{
+    for (int side = 0; side < 2; ++side)
+        runCombs(lines[side], input[side], dampingAt, count, feedback, damp[side], sums[side]);
+}
+
+/** Whether this machine has AVX2, so that the tank runs in eight lanes (namespace wide). */
+bool wideLanesPresent();
+
+/** runCombPair and runAllpass in eight lanes where the machine has them, sample for sample
+    the same as the four-lane versions; elsewhere the four-lane versions themselves. */
+namespace wide
+{
+void runCombs(float* const lines[2][reverbCombCount], const float* const input[2], const float* dampingAt, int count,
+              const Lanes feedback[2], Lanes damp[2][2], float* const sums[2]);
+void runAllpass(float* cells, float* signal, int count, float gain);
+} // namespace wide
 } // namespace reverbtank

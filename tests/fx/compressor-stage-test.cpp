@@ -141,3 +141,51 @@ TEST(CompressorStage, ChunkedLanesMatchThePlainRule)
         EXPECT_LE(largestHistoryDifference, 1e-3f) << c.name;
     }
 }
+
+TEST(CompressorStage, SilenceTakesTheSameEnvelopeAndReadingsAsAnyOtherInput)
+{
+    // Material, a long silence, material again. Silence of +0 lets the stage step only the
+    // envelope's release; -0, which is not +0, takes every pass. Both must agree to the bit
+    // in every output and reading, and the +0 run must have kept its +0 samples.
+    CompressorStage::Settings settings;
+    settings.thresholdDb = -20.0f;
+    settings.ratio = 4.0f;
+    settings.makeupDb = 3.0f;
+    settings.mix = 0.8f;
+    CompressorStage quick, full;
+    for (CompressorStage* stage : { &quick, &full })
+    {
+        stage->set(settings);
+        stage->prepare(rate);
+    }
+    std::vector<float> left(2048), right(2048), fullLeft(2048), fullRight(2048);
+    int differing = 0, keptPositiveZero = 0;
+    for (int start = 0, block = 0; start < 150000; ++block)
+    {
+        const int count = blockSizes[block % blockSizeCount];
+        const bool silent = start >= 30000 && start < 120000;
+        for (int n = 0; n < count; ++n)
+        {
+            left[(size_t) n] = silent ? 0.0f : material(start + n, 0);
+            right[(size_t) n] = silent ? 0.0f : material(start + n, 1);
+            fullLeft[(size_t) n] = silent ? -0.0f : left[(size_t) n];
+            fullRight[(size_t) n] = silent ? -0.0f : right[(size_t) n];
+        }
+        quick.process(left.data(), right.data(), count);
+        full.process(fullLeft.data(), fullRight.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            differing += left[(size_t) n] != fullLeft[(size_t) n] || right[(size_t) n] != fullRight[(size_t) n];
+            keptPositiveZero += silent && std::signbit(fullLeft[(size_t) n]) && !std::signbit(left[(size_t) n]);
+        }
+        differing += quick.readings.gainReductionDb.load() != full.readings.gainReductionDb.load()
+                     || quick.readings.inputDb.load() != full.readings.inputDb.load()
+                     || quick.readings.outputDb.load() != full.readings.outputDb.load()
+                     || quick.readings.historyNext.load() != full.readings.historyNext.load();
+        for (size_t i = 0; i < quick.readings.history.size(); ++i)
+            differing += quick.readings.history[i].load() != full.readings.history[i].load();
+        start += count;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(keptPositiveZero, 40000);
+}

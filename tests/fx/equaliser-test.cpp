@@ -218,3 +218,52 @@ TEST(EqualiserStage, CascadesOfEveryLengthGiveThePlainSectionsSamples)
         EXPECT_LE(largestDifference, 1e-6f) << plain.sections.size() << " sections";
     }
 }
+
+TEST(EqualiserStage, SilenceItPassesUntouchedIsWhatItWouldHaveWritten)
+{
+    // Material, a long silence, then material again: one stage passes the silent blocks it
+    // may pass, the other filters every block, and both write the same samples throughout.
+    // Denormals flush to zero as in the chain, so the decaying filters come to hold exactly 0.
+    const juce::ScopedNoDenormals noDenormals;
+    const EqBand bands[] = { { eqtype::lowShelf, 150.0f, -3.0f, 0.7f, 0, false },
+                             { eqtype::bell, 900.0f, 4.0f, 1.2f, 0, false },
+                             { eqtype::highPass, 60.0f, 0.0f, 0.707f, 2, false } };
+    EqualiserStage skipping, filtering;
+    for (EqualiserStage* stage : { &skipping, &filtering })
+    {
+        stage->setBands(bands, 3);
+        stage->prepare(stagepaths::rate);
+    }
+    std::vector<float> left(2048), right(2048), referenceLeft(2048), referenceRight(2048);
+    int passed = 0, differing = 0;
+    for (int start = 0, block = 0; start < 220000; start += stagepaths::blockSizes[block % stagepaths::blockSizeCount], ++block)
+    {
+        const int count = stagepaths::blockSizes[block % stagepaths::blockSizeCount];
+        const bool silent = start >= 20000 && start < 190000;
+        for (int n = 0; n < count; ++n)
+        {
+            left[(size_t) n] = referenceLeft[(size_t) n] = silent ? 0.0f : stagepaths::material(start + n, 0);
+            right[(size_t) n] = referenceRight[(size_t) n] = silent ? 0.0f : stagepaths::material(start + n, 1);
+        }
+        if (skipping.passesSilence(left.data(), right.data(), count))
+            ++passed;
+        else
+            skipping.process(left.data(), right.data(), count);
+        filtering.process(referenceLeft.data(), referenceRight.data(), count);
+        for (int n = 0; n < count; ++n)
+            differing += left[(size_t) n] != referenceLeft[(size_t) n] || right[(size_t) n] != referenceRight[(size_t) n];
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(passed, 50);
+    // A block holding anything but +0, or filters still ringing, is never passed.
+    EqualiserStage fresh;
+    fresh.setBands(bands, 3);
+    fresh.prepare(stagepaths::rate);
+    float block[4] = { 0.0f, -0.0f, 0.0f, 0.0f };
+    float zeros[4] {};
+    EXPECT_FALSE(fresh.passesSilence(block, zeros, 4));
+    EXPECT_TRUE(fresh.passesSilence(zeros, zeros, 4));
+    float toneLeft[4] = { 0.5f, 0.2f, -0.1f, 0.3f }, toneRight[4] = { 0.4f, -0.2f, 0.1f, 0.0f };
+    fresh.process(toneLeft, toneRight, 4);
+    EXPECT_FALSE(fresh.passesSilence(zeros, zeros, 4));
+}

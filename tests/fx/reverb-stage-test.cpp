@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
 
 using namespace stagepaths;
 
@@ -176,5 +179,92 @@ TEST(ReverbTank, AllpassRunsInLanesMatchTheSampleBySampleRule)
             start += run;
         }
         EXPECT_EQ(largestDifference, 0.0f) << "runs of " << runLength;
+    }
+}
+
+TEST(ReverbTank, EightLaneTankGivesTheFourLaneTanksBits)
+{
+    if (!reverbtank::wideLanesPresent())
+        GTEST_SKIP() << "this machine has no AVX2";
+    // Both sides' combs, line lengths of every remainder by eight, cut into runs of every
+    // length up to past two octets so that whole, padded and mixed octets all occur. The
+    // input stops early, so the tails sink through the flush floor, where the samples at
+    // which the states are flushed decide the bits.
+    const int lengths[2][reverbCombCount] = { { 37, 41, 50, 53, 64, 67, 71, 79 }, { 38, 43, 51, 55, 62, 69, 70, 82 } };
+    const fxdsp::Lanes feedback[2] = { { 0.91f, 0.88f, 0.86f, 0.84f }, { 0.82f, 0.8f, 0.79f, 0.77f } };
+    for (int runLength : { 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 37 })
+    {
+        std::vector<float> four[2][reverbCombCount], eight[2][reverbCombCount];
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < reverbCombCount; ++i)
+            {
+                four[side][i].assign(static_cast<size_t>(lengths[side][i]), 0.0f);
+                eight[side][i] = four[side][i];
+            }
+        int positions[2][reverbCombCount] {};
+        fxdsp::Lanes fourDamp[2][2] {}, eightDamp[2][2] {};
+        std::vector<float> input[2], damping, fourSums[2], eightSums[2];
+        int mismatches = 0;
+        for (int start = 0; start < 30000;)
+        {
+            int run = runLength;
+            float* fourAt[2][reverbCombCount];
+            float* eightAt[2][reverbCombCount];
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    run = std::min(run, lengths[side][i] - positions[side][i]);
+                    fourAt[side][i] = four[side][i].data() + positions[side][i];
+                    eightAt[side][i] = eight[side][i].data() + positions[side][i];
+                }
+            damping.resize(static_cast<size_t>(run));
+            for (int side = 0; side < 2; ++side)
+            {
+                input[side].resize(static_cast<size_t>(run));
+                fourSums[side].assign(static_cast<size_t>(run), 0.0f);
+                eightSums[side].assign(static_cast<size_t>(run), 0.0f);
+                for (int k = 0; k < run; ++k)
+                    input[side][static_cast<size_t>(k)] = start + k < 3000 ? material(start + k, side) : 0.0f;
+            }
+            for (int k = 0; k < run; ++k)
+                damping[static_cast<size_t>(k)] = 0.3f + 0.4f * static_cast<float>((start + k) % 50) / 50.0f;
+            const float* const in[2] = { input[0].data(), input[1].data() };
+            float* const fourOut[2] = { fourSums[0].data(), fourSums[1].data() };
+            float* const eightOut[2] = { eightSums[0].data(), eightSums[1].data() };
+            reverbtank::runCombPair(fourAt, in, damping.data(), run, feedback, fourDamp, fourOut);
+            reverbtank::wide::runCombs(eightAt, in, damping.data(), run, feedback, eightDamp, eightOut);
+            for (int side = 0; side < 2; ++side)
+            {
+                mismatches += fourSums[side] != eightSums[side];
+                for (int i = 0; i < reverbCombCount; ++i)
+                {
+                    mismatches += four[side][i] != eight[side][i];
+                    mismatches += std::bit_cast<uint32_t>(fourDamp[side][i / 4][i % 4]) != std::bit_cast<uint32_t>(eightDamp[side][i / 4][i % 4]);
+                    positions[side][i] = (positions[side][i] + run) % lengths[side][i];
+                }
+            }
+            start += run;
+        }
+        EXPECT_EQ(mismatches, 0) << "runs of " << runLength;
+    }
+
+    for (int runLength : { 1, 7, 8, 9, 13, 16, 29 })
+    {
+        std::vector<float> fourCells(29, 0.0f), eightCells(29, 0.0f);
+        int mismatches = 0;
+        for (int start = 0, position = 0; start < 2000;)
+        {
+            const int run = std::min(runLength, 29 - position);
+            std::vector<float> fourSignal(static_cast<size_t>(run));
+            for (int k = 0; k < run; ++k)
+                fourSignal[static_cast<size_t>(k)] = material(start + k, 1);
+            std::vector<float> eightSignal = fourSignal;
+            reverbtank::runAllpass(fourCells.data() + position, fourSignal.data(), run, 0.6f);
+            reverbtank::wide::runAllpass(eightCells.data() + position, eightSignal.data(), run, 0.6f);
+            mismatches += (fourSignal != eightSignal) + (fourCells != eightCells);
+            position = (position + run) % 29;
+            start += run;
+        }
+        EXPECT_EQ(mismatches, 0) << "allpass runs of " << runLength;
     }
 }
