@@ -100,9 +100,13 @@ void VeltorTromzProcessor::exportSong(const juce::File& destination, int type, s
             done(error);
             return;
         }
-        jobPool.addJob([self, state, inputs, destination, done] {
-            reportExportResult(self, state, done,
-                               runGuarded([&] { return runEditedMixExport(*inputs, destination); }));
+        jobPool.addJob([self, state, inputs, destination, done]() mutable {
+            auto message = runGuarded([&] { return runEditedMixExport(*inputs, destination); });
+            // The rack copy is deleted on the message thread, through a message: dropping it
+            // before the result is posted queues that deletion ahead of the report, so whoever
+            // hears the result (a quitting program, a test) finds the export's resources gone.
+            inputs.reset();
+            reportExportResult(self, state, done, std::move(message));
         });
         return;
     }
@@ -144,7 +148,9 @@ void VeltorTromzProcessor::exportSong(const juce::File& destination, int type, s
     configureMasterChain(*snapshot->master, masterChain.chainSettings(), Tempo(snapshot->arrangement.bpm));
     snapshot->drumKits = &studio.drumKits;
 
-    jobPool.addJob([self, state, snapshot, destination, done] {
-        reportExportResult(self, state, done, fullExportJob(*snapshot, destination));
+    jobPool.addJob([self, state, snapshot, destination, done]() mutable {
+        auto message = fullExportJob(*snapshot, destination);
+        snapshot.reset(); // ahead of the report, as above
+        reportExportResult(self, state, done, std::move(message));
     });
 }

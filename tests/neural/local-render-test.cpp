@@ -332,23 +332,24 @@ TEST(LocalRender, commitPartEditsRefusesAnotherTakeOrMix)
 
 TEST(LocalRender, aChildPastItsTimeLimitIsKilledAndCountsAsFailed)
 {
-    // Limits far below what a hanging stand-in takes, so each run meets its limit.
-    LocalJobLimits shortLimits;
-    shortLimits.renderMs = 300.0;
-    shortLimits.adjustMs = 300.0;
-    shortLimits.transcribeMs = 300.0;
+    // Only the hanging stage gets a limit far below what it takes, so it meets its limit; the
+    // stages that finish keep their usual limits, however slow the machine runs them.
+    constexpr double kShortLimitMs = 300.0;
 
     struct Case
     {
         const char* variable;
-        const char* status;     // the final status; empty: a loaded take
+        double LocalJobLimits::*limit; // the hanging stage's limit
+        const char* status;            // the final status; empty: a loaded take
         size_t loads;
         bool adjustment;
     };
-    for (const auto& c : { Case { "STAND_IN_RENDER", "Render timed out. Try a shorter take.", 0, false },
-                           Case { "STAND_IN_ADJUST", "Adjustment cancelled; original beat retained.", 0, true },
-                           Case { "STAND_IN_TRANSCRIBE", "Take loaded", 2, false } })
+    for (const auto& c : { Case { "STAND_IN_RENDER", &LocalJobLimits::renderMs, "Render timed out. Try a shorter take.", 0, false },
+                           Case { "STAND_IN_ADJUST", &LocalJobLimits::adjustMs, "Adjustment cancelled; original beat retained.", 0, true },
+                           Case { "STAND_IN_TRANSCRIBE", &LocalJobLimits::transcribeMs, "Take loaded", 2, false } })
     {
+        LocalJobLimits shortLimits;
+        shortLimits.*c.limit = kShortLimitMs;
         const StandInMode mode(c.variable, "hang");
         EngineRun run(juce::String("limit-") + c.variable);
         run.engine.setLocalJobLimits(shortLimits);

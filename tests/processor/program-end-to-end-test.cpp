@@ -160,14 +160,29 @@ bool clickUntil(ProgramDriver& driver, juce::Rectangle<int> control, Effect effe
     return false;
 }
 
-// Moves the key one step down through the key box's menu. The box opens its menu a moment
-// after the click, and keys pressed before the menu shows go to the box itself (Return then
-// opens a menu that nothing closes), so the keys wait for the menu, and the step ends once
-// the menu has gone.
+// Moves the key down through the key box's menu until the box shows another key. The box
+// opens its menu a moment after the click, and keys pressed before the menu shows go to the
+// box itself (Return then opens a menu that nothing closes), so the keys wait for the menu.
+// A loaded machine can lose a typed key: a lost Down lets Return pick the key already chosen,
+// a lost Return leaves the menu open; either way the step is tried again. Only the text
+// inside the box is compared: its outline follows the keyboard focus.
 bool stepKeyDown(ProgramDriver& driver, juce::Rectangle<int> keyBox)
 {
-    return clickUntil(driver, keyBox, [&] { return driver.showsWindow(kMenuWindowTitle); }) && driver.key("Down")
-           && driver.key("Return") && driver.waitFor(kStepBound, [&] { return !driver.showsWindow(kMenuWindowTitle); });
+    const auto keyText = keyBox.reduced(4);
+    const auto before = driver.grabEditor();
+    const auto menuShows = [&] { return driver.showsWindow(kMenuWindowTitle); };
+    for (int attempt = 0; attempt < kClickAttempts; ++attempt)
+    {
+        if (!clickUntil(driver, keyBox, menuShows) || !driver.key("Down") || !driver.key("Return"))
+            return false;
+        const bool closed = driver.waitFor(kClickAttemptBound, [&] { return !menuShows(); })
+                            || (driver.key("Escape") && driver.waitFor(kStepBound, [&] { return !menuShows(); }));
+        if (!closed)
+            return false;
+        if (driver.waitFor(kClickAttemptBound, [&] { return !sameArea(before, driver.grabEditor(), keyText); }))
+            return true;
+    }
+    return false;
 }
 
 // The one file of the stem exporter's folder whose name ends so, once it is there.
@@ -413,7 +428,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     };
     EXPECT_TRUE(changes(kick.mute, [&] { return driver.clickCentre(kick.mute); })) << "the kick's mute at " << kick.mute.toString() << " did not light";
     EXPECT_TRUE(changes(snare.solo, [&] { return driver.clickCentre(snare.solo); })) << "the snare's solo did not light";
-    EXPECT_TRUE(changes(page.keyBox, [&] { return stepKeyDown(driver, page.keyBox); })) << "the key did not change";
+    EXPECT_TRUE(stepKeyDown(driver, page.keyBox)) << "the key did not change";
     const auto mixedLook = driver.grabEditor();
 
     // The master EQ slides up over the lanes, as its reference shows; a click above it closes it.
@@ -511,8 +526,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     // inside the box is compared: its outline follows the keyboard focus.)
     const auto keyText = page.keyBox.reduced(4);
     const auto showsSavedKey = [&](const ProgramDriver& shown) { return sameArea(mixedLook, shown.grabEditor(), keyText); };
-    EXPECT_TRUE(changes(keyText, [&] { return stepKeyDown(driver, page.keyBox); }))
-        << "the key did not change again";
+    EXPECT_TRUE(stepKeyDown(driver, page.keyBox)) << "the key did not change again";
     ASSERT_TRUE(driver.clickCentre(page.openButton));
     ASSERT_TRUE(driver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound)) << "OPEN's dialog";
     EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return showsSavedKey(driver); })) << "the opened project's key differs";
