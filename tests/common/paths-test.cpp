@@ -5,9 +5,24 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 #include <sys/stat.h>
+
+namespace
+{
+// The home's user-dirs.dirs (not written yet), with its folder made, and the given folders
+// made under the home.
+juce::File userDirsOf(const juce::File& home, std::initializer_list<const char*> folders = {})
+{
+    const auto userDirs = home.getChildFile(".config/user-dirs.dirs");
+    EXPECT_TRUE(userDirs.getParentDirectory().createDirectory());
+    for (const auto* name : folders)
+        EXPECT_TRUE(home.getChildFile(name).createDirectory()) << name;
+    return userDirs;
+}
+} // namespace
 
 TEST(Paths, everyFolderMovesWithHomeAndTmpdir)
 {
@@ -38,8 +53,7 @@ TEST(Paths, everyFolderMovesWithHomeAndTmpdir)
 TEST(Paths, xdgUserDirsMoveDocumentsAndDownloads)
 {
     const auto home = sandbox::root();
-    auto userDirs = home.getChildFile(".config/user-dirs.dirs");
-    userDirs.getParentDirectory().createDirectory();
+    const auto userDirs = userDirsOf(home);
     ASSERT_TRUE(userDirs.replaceWithText("# written by a test\n"
                                          "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
                                          "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n"));
@@ -58,10 +72,7 @@ TEST(Paths, xdgUserDirsMoveDocumentsAndDownloads)
 TEST(Paths, documentsFollowEveryChangeOfUserDirsAndHome)
 {
     const auto home = sandbox::root();
-    auto userDirs = home.getChildFile(".config/user-dirs.dirs");
-    userDirs.getParentDirectory().createDirectory();
-    for (const auto* name : { "DocsA", "DocsB" })
-        ASSERT_TRUE(home.getChildFile(name).createDirectory());
+    auto userDirs = userDirsOf(home, { "DocsA", "DocsB" });
     const auto documents = [] { return paths::documentsFolder().getFullPathName(); };
 
     // Rewritten in place with the same size, the file still names the new folder.
@@ -96,10 +107,7 @@ TEST(Paths, documentsFollowEveryChangeOfUserDirsAndHome)
 TEST(Paths, aSnapshotKeepsTheFirstFoldersOfItsThreadUntilItEnds)
 {
     const auto home = sandbox::root();
-    auto userDirs = home.getChildFile(".config/user-dirs.dirs");
-    userDirs.getParentDirectory().createDirectory();
-    for (const auto* name : { "SnapDocs", "SnapFetched" })
-        ASSERT_TRUE(home.getChildFile(name).createDirectory());
+    auto userDirs = userDirsOf(home, { "SnapDocs", "SnapFetched" });
     const auto documents = [] { return paths::documentsFolder().getFullPathName(); };
     const auto downloads = [] { return paths::downloadsFolder().getFullPathName(); };
     const auto onAnotherThread = [](const std::function<juce::String()>& lookup) {
@@ -130,8 +138,7 @@ TEST(Paths, aSnapshotKeepsTheFirstFoldersOfItsThreadUntilItEnds)
 TEST(Paths, aFifoForUserDirsNeverBlocksALookup)
 {
     const auto home = sandbox::freshFolder("fifo-home");
-    const auto userDirs = home.getChildFile(".config/user-dirs.dirs");
-    ASSERT_TRUE(userDirs.getParentDirectory().createDirectory());
+    const auto userDirs = userDirsOf(home);
     ASSERT_EQ(::mkfifo(userDirs.getFullPathName().toRawUTF8(), 0600), 0);
     const auto sandboxHome = juce::String(std::getenv("HOME"));
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
