@@ -15,7 +15,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_ctest=(ctest --test-dir build-tests --output-on-failure --parallel "$(nproc)" --timeout 900)
 if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a "${run_ctest[@]}"
+    # Without -noreset the server resets whenever its last client leaves, and a test
+    # program connecting during that reset loses its connection (or dies of SIGPIPE).
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${run_ctest[@]}"
 else
     "${run_ctest[@]}"
 fi

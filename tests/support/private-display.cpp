@@ -61,8 +61,10 @@ PrivateDisplay::PrivateDisplay()
     {
         ::close(pipeEnds[0]);
         const auto descriptor = std::to_string(pipeEnds[1]);
+        // -noreset: the program and the test's driver come and go, and a server resetting
+        // as its last client leaves drops whichever one connects in that moment.
         ::execlp("Xvfb", "Xvfb", "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
