@@ -3,7 +3,7 @@
 #include "common/user-process-lock.h"
 #include "neural/script-process.h"
 #include "plugins/library-files.h"
-#include "plugins/lv2-listing.h"
+#include "plugins/lv2-format.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ InstrumentLibrary::Formats defaultFormats()
 {
     InstrumentLibrary::Formats formats;
     formats.push_back(std::make_unique<juce::VST3PluginFormat>());
-    formats.push_back(std::make_unique<pluginlibrary::Lv2DiscoveryFormat>());
+    formats.push_back(std::make_unique<pluginlibrary::Lv2Format>());
     return formats;
 }
 } // namespace

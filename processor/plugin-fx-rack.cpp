@@ -1,5 +1,6 @@
 #include "processor/plugin-fx-rack.h"
 
+#include "plugins/lv2-format.h"
 #include "processor/song-mix-state.h"
 #include "project/plugin-fx-tree.h"
 
@@ -119,7 +120,7 @@ juce::AudioPluginFormatManager& PluginFxRack::pluginFormats()
     // The LV2 format reads every installed bundle when it is made: only a rack that loads an
     // effect pays for that, never the studio's start.
     if (formatManager.getNumFormats() == 0)
-        formatManager.addDefaultFormats();
+        pluginlibrary::addStudioFormats(formatManager);
     return formatManager;
 }
 

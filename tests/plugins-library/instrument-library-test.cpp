@@ -1,6 +1,6 @@
 #include "plugins/instrument-library.h"
 #include "plugins/library-files.h"
-#include "plugins/lv2-listing.h"
+#include "plugins/lv2-format.h"
 
 #include "common/file-times.h"
 #include "common/user-process-lock.h"
@@ -127,7 +127,7 @@ private:
         callback(nullptr, "not created here");
     }
 
-    pluginlibrary::Lv2DiscoveryFormat lv2;
+    pluginlibrary::Lv2Format lv2;
     juce::StringArray uris;
 };
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugins/lv2-format.h"
 #include "support/host-display.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,7 +37,7 @@ inline juce::PluginDescription latencyProbe()
 
 inline juce::PluginDescription mdaStereo()
 {
-    juce::LV2PluginFormat format;
+    pluginlibrary::Lv2Format format;
     return describeFirst(format, mdaStereoUri);
 }
 } // namespace testeffects

@@ -1,0 +1,141 @@
+#include "plugins/lv2-format.h"
+
+#include <lilv/lilv.h>
+
+#include <mutex>
+
+namespace pluginlibrary
+{
+namespace
+{
+struct FreeWorld
+{
+    void operator()(LilvWorld* world) const noexcept { lilv_world_free(world); }
+};
+struct FreeNode
+{
+    void operator()(LilvNode* node) const noexcept { lilv_node_free(node); }
+};
+
+// Recursive: a listing through the format holds it and then lists through `lv2PluginUris`.
+std::recursive_mutex& lv2WorldLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+using Hold = std::lock_guard<std::recursive_mutex>;
+} // namespace
+
+juce::StringArray lv2PluginUris(const juce::FileSearchPath& folders)
+{
+    const Hold hold(lv2WorldLock());
+    juce::StringArray uris;
+    const std::unique_ptr<LilvWorld, FreeWorld> world { lilv_world_new() };
+    if (world == nullptr)
+        return uris;
+    {
+        const std::unique_ptr<LilvNode, FreeNode> path {
+            lilv_new_string(world.get(), folders.toStringWithSeparator(":").toRawUTF8())
+        };
+        lilv_world_set_option(world.get(), LILV_OPTION_LV2_PATH, path.get());
+    }
+    lilv_world_load_all(world.get());
+
+    const auto* plugins = lilv_world_get_all_plugins(world.get());
+    LILV_FOREACH(plugins, it, plugins)
+        uris.add(juce::String::fromUTF8(lilv_node_as_uri(lilv_plugin_get_uri(lilv_plugins_get(plugins, it)))));
+    return uris;
+}
+
+Lv2Format::Lv2Format()
+{
+    const Hold hold(lv2WorldLock());
+    framework = std::make_unique<juce::LV2PluginFormat>();
+}
+
+Lv2Format::~Lv2Format()
+{
+    const Hold hold(lv2WorldLock());
+    framework.reset();
+}
+
+juce::String Lv2Format::getName() const
+{
+    return juce::LV2PluginFormat::getFormatName();
+}
+
+void Lv2Format::findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results,
+                                    const juce::String& fileOrIdentifier)
+{
+    const Hold hold(lv2WorldLock());
+    framework->findAllTypesForFile(results, fileOrIdentifier);
+}
+
+bool Lv2Format::fileMightContainThisPluginType(const juce::String& fileOrIdentifier)
+{
+    return framework->fileMightContainThisPluginType(fileOrIdentifier);
+}
+
+juce::String Lv2Format::getNameOfPluginFromIdentifier(const juce::String& fileOrIdentifier)
+{
+    const Hold hold(lv2WorldLock());
+    return framework->getNameOfPluginFromIdentifier(fileOrIdentifier);
+}
+
+bool Lv2Format::pluginNeedsRescanning(const juce::PluginDescription& description)
+{
+    const Hold hold(lv2WorldLock());
+    return framework->pluginNeedsRescanning(description);
+}
+
+bool Lv2Format::doesPluginStillExist(const juce::PluginDescription& description)
+{
+    const Hold hold(lv2WorldLock());
+    return framework->doesPluginStillExist(description);
+}
+
+bool Lv2Format::canScanForPlugins() const
+{
+    return framework->canScanForPlugins();
+}
+
+bool Lv2Format::isTrivialToScan() const
+{
+    return framework->isTrivialToScan();
+}
+
+juce::StringArray Lv2Format::searchPathsForPlugins(const juce::FileSearchPath& folders, bool, bool)
+{
+    return lv2PluginUris(folders);
+}
+
+juce::FileSearchPath Lv2Format::getDefaultLocationsToSearch()
+{
+    return framework->getDefaultLocationsToSearch();
+}
+
+bool Lv2Format::requiresUnblockedMessageThreadDuringCreation(const juce::PluginDescription&) const
+{
+    return false;
+}
+
+void Lv2Format::createPluginInstance(const juce::PluginDescription& description, double sampleRate, int blockSize,
+                                     PluginCreationCallback callback)
+{
+    // The framework makes its instances on the message thread, which is where this runs:
+    // asked from there, its synchronous creation runs at once, under the lock.
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    {
+        const Hold hold(lv2WorldLock());
+        instance = framework->createInstanceFromDescription(description, sampleRate, blockSize, error);
+    }
+    callback(std::move(instance), error);
+}
+
+void addStudioFormats(juce::AudioPluginFormatManager& formats)
+{
+    formats.addFormat(new juce::VST3PluginFormat());
+    formats.addFormat(new Lv2Format());
+}
+} // namespace pluginlibrary
