@@ -527,8 +527,9 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     const auto keyText = page.keyBox.reduced(4);
     const auto showsSavedKey = [&](const ProgramDriver& shown) { return sameArea(mixedLook, shown.grabEditor(), keyText); };
     EXPECT_TRUE(stepKeyDown(driver, page.keyBox)) << "the key did not change again";
-    ASSERT_TRUE(driver.clickCentre(page.openButton));
-    ASSERT_TRUE(driver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound)) << "OPEN's dialog";
+    ASSERT_TRUE(clickUntil(driver, page.openButton, [&] { return driver.showsWindow(kOpenDialogTitle); }));
+    ASSERT_TRUE(driver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound))
+        << "OPEN's dialog\n" << output.loadFileAsString().getLastCharacters(2000);
     EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return showsSavedKey(driver); })) << "the opened project's key differs";
 
     // Type a genre, an emotion and a reference, then GENERATE with the local renderer: the
@@ -557,8 +558,9 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     ProgramDriver secondDriver(display, second, folder);
     ASSERT_TRUE(signIn(secondDriver, accountService, 1, secondOutput));
     ASSERT_TRUE(bassMidi.deleteFile());
-    ASSERT_TRUE(secondDriver.clickCentre(page.openButton));
-    ASSERT_TRUE(secondDriver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound)) << "OPEN's dialog";
+    ASSERT_TRUE(clickUntil(secondDriver, page.openButton, [&] { return secondDriver.showsWindow(kOpenDialogTitle); }));
+    ASSERT_TRUE(secondDriver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound))
+        << "OPEN's dialog\n" << secondOutput.loadFileAsString().getLastCharacters(2000);
     EXPECT_TRUE(secondDriver.waitFor(kStepBound, [&] { return showsSavedKey(secondDriver); }))
         << "the opened project's key differs";
     const auto reopenedMidi = exportFromLane(secondDriver, bass.midi, "_808s_MIDI.midi",
