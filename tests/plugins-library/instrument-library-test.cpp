@@ -80,54 +80,23 @@ int runsNaming(const juce::StringArray& runs, const juce::String& text)
     return static_cast<int>(std::count_if(runs.begin(), runs.end(), [&](const juce::String& run) { return run.contains(text); }));
 }
 
-/** The discovery's LV2 format, listing only the named plug-ins of the system's LV2 folders. */
-class ChosenLv2Plugins final : public juce::AudioPluginFormat
+/** The studio's LV2 format, listing only the named plug-ins of the system's LV2 folders. */
+class ChosenLv2Plugins final : public pluginlibrary::Lv2Format
 {
 public:
     explicit ChosenLv2Plugins(juce::StringArray chosenUris) : uris(std::move(chosenUris)) {}
 
-    juce::String getName() const override { return lv2.getName(); }
-    void findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results, const juce::String& identifier) override
-    {
-        lv2.findAllTypesForFile(results, identifier);
-    }
-    bool fileMightContainThisPluginType(const juce::String& identifier) override
-    {
-        return lv2.fileMightContainThisPluginType(identifier);
-    }
-    juce::String getNameOfPluginFromIdentifier(const juce::String& identifier) override
-    {
-        return lv2.getNameOfPluginFromIdentifier(identifier);
-    }
-    bool pluginNeedsRescanning(const juce::PluginDescription& description) override
-    {
-        return lv2.pluginNeedsRescanning(description);
-    }
-    bool doesPluginStillExist(const juce::PluginDescription& description) override
-    {
-        return lv2.doesPluginStillExist(description);
-    }
-    bool canScanForPlugins() const override { return true; }
-    bool isTrivialToScan() const override { return true; }
     juce::StringArray searchPathsForPlugins(const juce::FileSearchPath& folders, bool recursive, bool async) override
     {
-        const auto all = lv2.searchPathsForPlugins(folders, recursive, async);
+        const auto all = Lv2Format::searchPathsForPlugins(folders, recursive, async);
         juce::StringArray chosen;
         for (const auto& uri : uris)
             if (all.contains(uri))
                 chosen.add(uri);
         return chosen;
     }
-    juce::FileSearchPath getDefaultLocationsToSearch() override { return lv2.getDefaultLocationsToSearch(); }
-    bool requiresUnblockedMessageThreadDuringCreation(const juce::PluginDescription&) const override { return false; }
 
 private:
-    void createPluginInstance(const juce::PluginDescription&, double, int, PluginCreationCallback callback) override
-    {
-        callback(nullptr, "not created here");
-    }
-
-    pluginlibrary::Lv2Format lv2;
     juce::StringArray uris;
 };
 } // namespace
