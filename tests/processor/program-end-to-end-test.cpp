@@ -45,6 +45,7 @@ constexpr auto kLaneExportAttemptBound = std::chrono::seconds(150);
 constexpr auto kSignInAttemptBound = std::chrono::seconds(40);
 // A click that lands while a closing panel is still on screen goes to that panel.
 constexpr auto kClickAttemptBound = std::chrono::seconds(30);
+constexpr auto kSettledFor = std::chrono::seconds(1);
 constexpr int kClickAttempts = 3;
 constexpr int kSignInAttempts = 3;
 // The program opens its window at the editor's first size, which every position here assumes.
@@ -93,6 +94,32 @@ bool sameArea(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> a
             if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
                 return false;
     return true;
+}
+
+// The window once an area of it has stayed the same for a second: on a loaded machine a
+// meter still falling or a late repaint can change the area after the step that led to it.
+juce::Image settledLook(ProgramDriver& driver, juce::Rectangle<int> area)
+{
+    juce::Image held;
+    auto heldSince = std::chrono::steady_clock::now();
+    juce::Image settled;
+    driver.waitFor(kStepBound, [&] {
+        const auto editor = driver.grabEditor();
+        const auto now = std::chrono::steady_clock::now();
+        if (!editor.isValid())
+            return false;
+        if (!held.isValid() || !sameArea(held, editor, area))
+        {
+            held = editor;
+            heldSince = now;
+            return false;
+        }
+        if (now - heldSince < kSettledFor)
+            return false;
+        settled = editor;
+        return true;
+    });
+    return settled;
 }
 
 // The window's layout at its first size, with the default song's lanes.
@@ -429,7 +456,8 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     EXPECT_TRUE(changes(kick.mute, [&] { return driver.clickCentre(kick.mute); })) << "the kick's mute at " << kick.mute.toString() << " did not light";
     EXPECT_TRUE(changes(snare.solo, [&] { return driver.clickCentre(snare.solo); })) << "the snare's solo did not light";
     EXPECT_TRUE(stepKeyDown(driver, page.keyBox)) << "the key did not change";
-    const auto mixedLook = driver.grabEditor();
+    const auto mixedLook = settledLook(driver, page.lanes[kKickTrack]);
+    ASSERT_TRUE(mixedLook.isValid()) << "the kick's lane never settled";
 
     // The master EQ slides up over the lanes, as its reference shows; a click above it closes it.
     const auto lanesLook = [&](const juce::Image& editor) { return sameArea(mixedLook, editor, page.lanes[kKickTrack]); };
