@@ -17,6 +17,12 @@ if(VELTOR_SANITIZE)
     # Every object, JUCE's included, carries the same instrumentation.
     add_compile_options(${VELTOR_SANITIZER_FLAGS})
     add_link_options(-fsanitize=${VELTOR_SANITIZERS})
+    # The sanitized test programs are large: LLVM's linker links them in about half the
+    # time of the default one.
+    find_program(VELTOR_LLD ld.lld)
+    if(VELTOR_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
 endif()
 
 # The JUCE headers that nearly every source includes are parsed once into a precompiled
