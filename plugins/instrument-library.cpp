@@ -13,16 +13,6 @@ constexpr const char* kScanInstrumentsCommand = "scan";
 constexpr const char* kScanEffectsCommand = "scan-effects";
 constexpr const char* kAudioUnitSynthsFolder = "Synths/";
 constexpr const char* kAudioUnitEffectsFolder = "Effects/";
-
-// The framework's default formats on this system, in its order: VST3, then LV2 where Audio
-// Units would stand on a Mac.
-InstrumentLibrary::Formats defaultFormats()
-{
-    InstrumentLibrary::Formats formats;
-    formats.push_back(std::make_unique<juce::VST3PluginFormat>());
-    formats.push_back(std::make_unique<pluginlibrary::Lv2Format>());
-    return formats;
-}
 } // namespace
 
 InstrumentLibrary::Setup InstrumentLibrary::defaultSetup(bool effects)
@@ -30,7 +20,7 @@ InstrumentLibrary::Setup InstrumentLibrary::defaultSetup(bool effects)
     Setup setup;
     setup.folder = pluginlibrary::libraryFolder(effects);
     setup.service = pluginlibrary::instrumentHelperPath();
-    setup.makeFormats = defaultFormats;
+    setup.makeFormats = pluginlibrary::makeStudioFormats;
     setup.searchPath = [](juce::AudioPluginFormat& format) { return format.getDefaultLocationsToSearch(); };
     return setup;
 }

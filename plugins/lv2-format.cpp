@@ -17,13 +17,12 @@ struct FreeNode
     void operator()(LilvNode* node) const noexcept { lilv_node_free(node); }
 };
 
-// Recursive: a listing through the format holds it and then lists through `lv2PluginUris`.
-std::recursive_mutex& lv2WorldLock()
+std::mutex& lv2WorldLock()
 {
-    static std::recursive_mutex lock;
+    static std::mutex lock;
     return lock;
 }
-using Hold = std::lock_guard<std::recursive_mutex>;
+using Hold = std::lock_guard<std::mutex>;
 } // namespace
 
 juce::StringArray lv2PluginUris(const juce::FileSearchPath& folders)
@@ -133,9 +132,17 @@ void Lv2Format::createPluginInstance(const juce::PluginDescription& description,
     callback(std::move(instance), error);
 }
 
+std::vector<std::unique_ptr<juce::AudioPluginFormat>> makeStudioFormats()
+{
+    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
+    formats.push_back(std::make_unique<juce::VST3PluginFormat>());
+    formats.push_back(std::make_unique<Lv2Format>());
+    return formats;
+}
+
 void addStudioFormats(juce::AudioPluginFormatManager& formats)
 {
-    formats.addFormat(new juce::VST3PluginFormat());
-    formats.addFormat(new Lv2Format());
+    for (auto& format : makeStudioFormats())
+        formats.addFormat(format.release());
 }
 } // namespace pluginlibrary

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace pluginlibrary
 {
@@ -48,5 +49,8 @@ private:
 
 /** The plug-in formats the studio hosts, in the framework's default order: VST3, then LV2
     where Audio Units would stand on a Mac. */
+std::vector<std::unique_ptr<juce::AudioPluginFormat>> makeStudioFormats();
+
+/** Adds `makeStudioFormats` to a format manager. */
 void addStudioFormats(juce::AudioPluginFormatManager& formats);
 } // namespace pluginlibrary

@@ -187,6 +187,17 @@ bool clickUntil(ProgramDriver& driver, juce::Rectangle<int> control, Effect effe
     return false;
 }
 
+// Presses OPEN until its dialog shows and answers it with the project's document.
+::testing::AssertionResult openProject(ProgramDriver& driver, juce::Rectangle<int> openButton,
+                                       const juce::File& projectDocument, const juce::File& output)
+{
+    if (!clickUntil(driver, openButton, [&] { return driver.showsWindow(kOpenDialogTitle); }))
+        return ::testing::AssertionFailure() << "OPEN showed no dialog";
+    if (!driver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound))
+        return ::testing::AssertionFailure() << "OPEN's dialog\n" << output.loadFileAsString().getLastCharacters(2000);
+    return ::testing::AssertionSuccess();
+}
+
 // Moves the key down through the key box's menu until the box shows another key. The box
 // opens its menu a moment after the click, and keys pressed before the menu shows go to the
 // box itself (Return then opens a menu that nothing closes), so the keys wait for the menu.
@@ -555,9 +566,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     const auto keyText = page.keyBox.reduced(4);
     const auto showsSavedKey = [&](const ProgramDriver& shown) { return sameArea(mixedLook, shown.grabEditor(), keyText); };
     EXPECT_TRUE(stepKeyDown(driver, page.keyBox)) << "the key did not change again";
-    ASSERT_TRUE(clickUntil(driver, page.openButton, [&] { return driver.showsWindow(kOpenDialogTitle); }));
-    ASSERT_TRUE(driver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound))
-        << "OPEN's dialog\n" << output.loadFileAsString().getLastCharacters(2000);
+    ASSERT_TRUE(openProject(driver, page.openButton, projectDocument, output));
     EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return showsSavedKey(driver); })) << "the opened project's key differs";
 
     // Type a genre, an emotion and a reference, then GENERATE with the local renderer: the
@@ -586,9 +595,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     ProgramDriver secondDriver(display, second, folder);
     ASSERT_TRUE(signIn(secondDriver, accountService, 1, secondOutput));
     ASSERT_TRUE(bassMidi.deleteFile());
-    ASSERT_TRUE(clickUntil(secondDriver, page.openButton, [&] { return secondDriver.showsWindow(kOpenDialogTitle); }));
-    ASSERT_TRUE(secondDriver.answerFileDialog(kOpenDialogTitle, projectDocument, kStepBound))
-        << "OPEN's dialog\n" << secondOutput.loadFileAsString().getLastCharacters(2000);
+    ASSERT_TRUE(openProject(secondDriver, page.openButton, projectDocument, secondOutput));
     EXPECT_TRUE(secondDriver.waitFor(kStepBound, [&] { return showsSavedKey(secondDriver); }))
         << "the opened project's key differs";
     const auto reopenedMidi = exportFromLane(secondDriver, bass.midi, "_808s_MIDI.midi",
