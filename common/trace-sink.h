@@ -21,7 +21,8 @@ void appendLine(const juce::File& file, const juce::String& eventText);
     when appended) and the outermost batch writes them as it ends: each file gets its lines in
     order with one open and one write, instead of one per line. A composition makes a handful
     of lines, so it holds them for the length of one call and loses none when the program
-    quits after it.
+    quits after it. Lines another thread appends to the same file meanwhile land before the
+    batch's, so across threads a file's stamps can step back by up to one composition.
 */
 class LineBatch
 {

@@ -16,7 +16,9 @@ juce::StringArray lv2PluginUris(const juce::FileSearchPath& folders);
     The LV2 library names the blank nodes of every file it reads from one buffer shared by
     all its worlds, so two worlds reading files at once (the two plug-in libraries scanning
     while the effect rack loads an effect) corrupt each other's names and read past them.
-    Every call that can make a world read files holds one process-wide lock.
+    Every call of this format that can make a world read files holds one process-wide lock.
+    An instance it makes reads its world again only for the plug-in's programs (choosing,
+    naming or renaming one), outside that lock: the studio's effect rack never calls those.
 
     Plug-ins are listed through `lv2PluginUris`: the framework's own listing loads its
     already loaded world a second time, which leaks inside the LV2 library on every pass. */

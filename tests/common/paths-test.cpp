@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -102,6 +103,35 @@ TEST(Paths, documentsFollowEveryChangeOfUserDirsAndHome)
 
     userDirs.deleteFile();
     EXPECT_EQ(documents(), home.getChildFile("Documents").getFullPathName());
+}
+
+TEST(Paths, aSettledUserDirsFileIsStillReadAgainOnceItChanges)
+{
+    const auto home = sandbox::root();
+    auto userDirs = userDirsOf(home, { "KeptA", "KeptB", "KeptC" });
+    const auto documents = [] { return paths::documentsFolder().getFullPathName(); };
+    ASSERT_TRUE(userDirs.replaceWithText("XDG_DOCUMENTS_DIR=\"$HOME/KeptA\"\n"));
+    // Past the settling time the file's text is kept and only its identity is checked, so
+    // each change below must show through the identity alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(documents(), home.getChildFile("KeptA").getFullPathName());
+    EXPECT_EQ(documents(), home.getChildFile("KeptA").getFullPathName());
+
+    {
+        juce::FileOutputStream rewrite(userDirs);
+        ASSERT_TRUE(rewrite.openedOk());
+        rewrite.setPosition(0);
+        rewrite.writeText("XDG_DOCUMENTS_DIR=\"$HOME/KeptB\"\n", false, false, nullptr);
+    }
+    EXPECT_EQ(documents(), home.getChildFile("KeptB").getFullPathName()) << "rewritten in place, same size";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(documents(), home.getChildFile("KeptB").getFullPathName());
+    const auto replacement = userDirs.getSiblingFile("user-dirs.new");
+    ASSERT_TRUE(replacement.replaceWithText("XDG_DOCUMENTS_DIR=\"$HOME/KeptC\"\n"));
+    ASSERT_TRUE(replacement.moveFileTo(userDirs));
+    EXPECT_EQ(documents(), home.getChildFile("KeptC").getFullPathName()) << "replaced by a rename";
+    userDirs.deleteFile();
 }
 
 TEST(Paths, aSnapshotKeepsTheFirstFoldersOfItsThreadUntilItEnds)
