@@ -1,5 +1,7 @@
 #include "composer/composition-driver.h"
+#include "composer/song-production.h"
 #include "composer/studio-context.h"
+#include "online/offline-planner.h"
 #include "processor/veltor-tromz-processor.h"
 #include "temporary-home.h"
 
@@ -16,7 +18,9 @@
 // The time from constructing the processor to its first playable song, as a multiple of the
 // time the composer alone takes for that song (seed 1, "trap", "dark, confident"). The rest is
 // what the start-up adds: the content passes, the full-song layout, the kit choice, the
-// engine's SoundFont loading and the parameters. Goal: under 2x.
+// engine's SoundFont loading and the parameters. Goal: under 2x. It also prints the first song
+// alone (composition, content passes, full-song layout and kit, as the processor makes it),
+// which every start has to take whatever else it does.
 //
 //   processor-start-bench              prints the figures
 //   processor-start-bench --starts N   after the first processor, only starts N more (for a profiler)
@@ -68,6 +72,18 @@ int main(int argc, char** argv)
         (void) song;
     });
 
+    // The first song as the constructor makes it, with nothing of the processor around it.
+    LayerFxBank partFx;
+    const double songSeconds = medianSeconds([&studio, &partFx] {
+        SongRequest request;
+        request.genre = "trap";
+        request.emotion = "dark, confident";
+        request.plan = planOffline(request.genre, request.emotion, request.reference, request.climate, request.seed,
+                                   request.taste);
+        const auto playable = producePlayableSong(request, studio, partFx);
+        (void) playable;
+    });
+
     // Each processor is destroyed outside the timed stretch: destruction waits for the
     // start-up's background jobs, which are not part of the start. The first one also loads
     // what the process keeps for every later one (the built-in kits and fonts): that is the
@@ -94,6 +110,8 @@ int main(int argc, char** argv)
     std::printf("processor start to first song %8.3f ms, composition alone %8.3f ms, ratio %.2f  target < %.1f: %s\n",
                 startSeconds * 1000.0, composeSeconds * 1000.0, ratio, kTargetRatio,
                 ratio < kTargetRatio ? "met" : "MISSED");
+    std::printf("the first song alone (composition, content passes, layout, kit) %8.3f ms, ratio %.2f\n",
+                songSeconds * 1000.0, songSeconds / composeSeconds);
     std::printf("first processor of the process (loads the built-in kits and fonts) %8.3f ms\n",
                 firstStartSeconds * 1000.0);
     return 0;
