@@ -74,8 +74,13 @@ void DelayStage::set(const DelaySettings& settings)
 
 void DelayStage::reset()
 {
-    lineLeft.clear();
-    lineRight.clear();
+    // Only run writes the lines, which are zero from their allocation or their last clearing
+    // on, so a stage that has not run since has nothing to clear.
+    if (holdsSignal)
+    {
+        lineLeft.clear();
+        lineRight.clear();
+    }
     holdsSignal = false;
     writeIndex = 0;
     follower[0] = follower[1] = 0.0f;

@@ -207,20 +207,27 @@ void ReverbStage::updateVoicing()
 
 void ReverbStage::reset()
 {
-    preDelayLine.clear();
+    // Only run writes the lines, and they are zero from their allocation or their last
+    // clearing on: a stage that has not run since holds nothing to clear. That keeps a reset
+    // of the whole mix (a seek, the song's end) from clearing every idle chain's lines.
+    const bool clearLines = holdsSignal;
+    if (clearLines)
+        preDelayLine.clear();
     holdsSignal = false;
     preDelayWrite = 0;
     for (int side = 0; side < 2; ++side)
     {
         for (int i = 0; i < reverbCombCount; ++i)
         {
-            combs[side][i].clear();
+            if (clearLines)
+                combs[side][i].clear();
             combIndex[side][i] = 0;
             combDamp[side][i] = 0.0f;
         }
         for (int j = 0; j < reverbAllpassCount; ++j)
         {
-            allpasses[side][j].clear();
+            if (clearLines)
+                allpasses[side][j].clear();
             allpassIndex[side][j] = 0;
         }
         lowState[side] = highState[side] = 0.0f;

@@ -161,11 +161,17 @@ TEST(MixFxChain, ResetSilencesTailsAndKeepsSettings)
     MixFx fx;
     switchEverythingOn(fx);
     fx.prepare(block, rate);
-    run(fx, 22050, sine(220.0, 0.5f), [](int, float, float) {});
+    // A reset with nothing played since has nothing to clear; every tail played before one
+    // is gone after it, however many resets came before.
     fx.reset();
-    EXPECT_EQ(fx.delaySettings().pingPong, true);
-    EXPECT_EQ(fx.reverbSettings().type, reverbtype::hall);
-    EXPECT_EQ(loudestOverSilence(fx, 4410), 0.0f);
+    for (int round = 0; round < 3; ++round)
+    {
+        run(fx, 22050, sine(220.0 + 110.0 * round, 0.5f), [](int, float, float) {});
+        fx.reset();
+        EXPECT_EQ(fx.delaySettings().pingPong, true);
+        EXPECT_EQ(fx.reverbSettings().type, reverbtype::hall);
+        EXPECT_EQ(loudestOverSilence(fx, 2 * 44100), 0.0f) << "round " << round;
+    }
 }
 
 TEST(MixFxChain, ProcessingAllocatesNothingAfterPrepare)
