@@ -2,8 +2,8 @@
 
 #include "editor/key-edit.h"
 #include "editor/selector-combos.h"
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 
 // The top bar's and the master strip's controls as the user sees them, and the two controls
 // whose look follows the processor: PLAY/STOP and HISTORY.

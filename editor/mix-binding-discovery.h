@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugins/instrument-library.h"
-#include "plugins/window/effect-discovery.h"
+#include "plugin-window/effect-discovery.h"
 
 /** The plug-in FX window's view of the window's effect discovery thread. */
 class EffectLibraryDiscovery final : public EffectDiscovery

@@ -1,7 +1,7 @@
 #include "editor/song-timeline.h"
 
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 #include "editor/timeline-math.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "editor/veltor-tromz-editor.h"
 
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 
 namespace
 {

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "account/ui/ad-banner.h"
-#include "account/ui/login-overlay.h"
+#include "account-ui/ad-banner.h"
+#include "account-ui/login-overlay.h"
 #include "editor/lane-top-bar.h"
 #include "editor/main-window-layout.h"
 #include "editor/mix-binding-rules.h"
 #include "editor/project-dialogs.h"
 #include "editor/song-timeline.h"
-#include "editor/theme/theme-look.h"
+#include "theme/theme-look.h"
 #include "mixui/master-mix-fx-panel.h"
 #include "mixui/stem-mix-fx-panel.h"
 #include "mixui/track-lane.h"
 #include "common/paths.h"
 #include "plugins/instrument-library.h"
 #include "plugins/part-render.h"
-#include "plugins/window/plugin-fx-window.h"
+#include "plugin-window/plugin-fx-window.h"
 #include "processor/veltor-tromz-processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

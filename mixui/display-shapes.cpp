@@ -1,6 +1,6 @@
 #include "mixui/display-shapes.h"
 
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-palette.h"
 
 #include <algorithm>
 

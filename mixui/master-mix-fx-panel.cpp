@@ -1,6 +1,6 @@
 #include "mixui/master-mix-fx-panel.h"
 
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-palette.h"
 #include "fx/fx-presets.h"
 #include "mixui/eq-graph-model.h"
 #include "mixui/master-mix-fx-rules.h"

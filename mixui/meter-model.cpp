@@ -1,7 +1,7 @@
 #include "mixui/meter-model.h"
 
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 
 #include <algorithm>
 #include <array>

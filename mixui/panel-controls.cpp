@@ -1,6 +1,6 @@
 #include "mixui/panel-controls.h"
 
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-palette.h"
 
 namespace panelcontrols
 {

@@ -1,6 +1,6 @@
 #include "mixui/panel-sheet.h"
 
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-palette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "mixui/parametric-eq-graph.h"
 
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 #include "mixui/display-shapes.h"
 #include "mixui/eq-graph-model.h"
 

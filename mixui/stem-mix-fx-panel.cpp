@@ -1,6 +1,6 @@
 #include "mixui/stem-mix-fx-panel.h"
 
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-palette.h"
 #include "fx/stem-fx-edits.h"
 #include "mixui/panel-sheet.h"
 

@@ -1,7 +1,7 @@
 #include "mixui/track-lane.h"
 
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 #include "mixui/track-lane-rules.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "account/ui/ad-banner.h"
+#include "account-ui/ad-banner.h"
 #include "ad-fixtures.h"
 #include "support/sandbox.h"
 

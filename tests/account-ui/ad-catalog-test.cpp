@@ -1,4 +1,4 @@
-#include "account/ui/ad-catalog.h"
+#include "account-ui/ad-catalog.h"
 #include "ad-fixtures.h"
 #include "support/sandbox.h"
 

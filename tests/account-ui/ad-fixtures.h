@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/ui/ad-catalog.h"
+#include "account-ui/ad-catalog.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,4 +1,4 @@
-#include "account/ui/ad-playlist.h"
+#include "account-ui/ad-playlist.h"
 #include "ad-fixtures.h"
 
 #include <gtest/gtest.h>

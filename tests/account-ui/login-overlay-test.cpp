@@ -1,6 +1,6 @@
 #include "account/sign-in-reply.h"
 #include "account/message-loop.h"
-#include "account/ui/login-overlay.h"
+#include "account-ui/login-overlay.h"
 #include "support/loopback-http-server.h"
 #include "support/sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "account/ui/web-links.h"
+#include "account-ui/web-links.h"
 
 #include <gtest/gtest.h>
 

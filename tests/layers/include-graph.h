@@ -11,7 +11,7 @@
 // on a small made-up tree as well as on the real one.
 namespace layers
 {
-/** For each folder (relative to the source root, for example "engine" or "processor/factory"),
+/** For each folder (relative to the source root, for example "engine" or "app"),
     the folders it may use directly. */
 using LayerTable = std::map<std::string, std::vector<std::string>>;
 

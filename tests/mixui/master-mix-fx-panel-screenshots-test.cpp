@@ -1,6 +1,6 @@
 #include "mixui/master-mix-fx-panel.h"
 
-#include "editor/theme/theme-look.h"
+#include "theme/theme-look.h"
 #include "master-test-host.h"
 #include "reference-image.h"
 

@@ -1,6 +1,6 @@
 #include "mixui/meter-model.h"
 
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-palette.h"
 
 #include <gtest/gtest.h>
 

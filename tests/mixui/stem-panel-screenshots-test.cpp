@@ -1,6 +1,6 @@
 #include "mixui/stem-mix-fx-panel.h"
 
-#include "editor/theme/theme-look.h"
+#include "theme/theme-look.h"
 #include "reference-image.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugins/window/effect-categories.h"
+#include "plugin-window/effect-categories.h"
 
 #include <algorithm>
 

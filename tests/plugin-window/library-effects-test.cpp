@@ -1,4 +1,4 @@
-#include "plugins/window/library-effects.h"
+#include "plugin-window/library-effects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mixui/stem-mix-fx-panel.h"
-#include "plugins/window/effect-discovery.h"
+#include "plugin-window/effect-discovery.h"
 #include "processor/plugin-fx-rack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

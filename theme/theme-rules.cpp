@@ -1,7 +1,7 @@
-#include "editor/theme/theme-rules.h"
+#include "theme/theme-rules.h"
 
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "account/ui/ad-banner.h"
+#include "account-ui/ad-banner.h"
 
 #include "account/ad-sync.h"
-#include "account/ui/account-ui-palette.h"
+#include "account-ui/account-ui-palette.h"
 #include "common/regular-file.h"
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/window/effect-discovery.h"
+#include "plugin-window/effect-discovery.h"
 
 /** The FX window's view of an effects discovery thread: a `juce::Thread` whose `found`
     descriptions and `status` line are guarded by its `lock`, and whose next pass probes every

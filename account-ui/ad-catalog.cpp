@@ -1,7 +1,7 @@
-#include "account/ui/ad-catalog.h"
+#include "account-ui/ad-catalog.h"
 
 #include "account/ad-files.h"
-#include "account/ui/web-links.h"
+#include "account-ui/web-links.h"
 #include "common/atomic-text-file.h"
 #include "common/folder-listing.h"
 #include "common/guarded-json.h"

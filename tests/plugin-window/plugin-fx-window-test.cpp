@@ -1,6 +1,6 @@
-#include "plugins/window/plugin-fx-window.h"
+#include "plugin-window/plugin-fx-window.h"
 
-#include "plugins/window/effect-categories.h"
+#include "plugin-window/effect-categories.h"
 #include "processor/effect-loading.h"
 #include "support/test-effects.h"
 

@@ -1,8 +1,8 @@
-#include "editor/theme/theme-look.h"
+#include "theme/theme-look.h"
 
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
-#include "editor/theme/theme-rules.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
+#include "theme/theme-rules.h"
 
 #include <algorithm>
 

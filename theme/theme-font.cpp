@@ -1,4 +1,4 @@
-#include "editor/theme/theme-font.h"
+#include "theme/theme-font.h"
 
 namespace theme
 {

@@ -1,7 +1,7 @@
-#include "plugins/window/plugin-fx-window.h"
+#include "plugin-window/plugin-fx-window.h"
 
-#include "plugins/window/effect-categories.h"
-#include "plugins/window/fx-window-layout.h"
+#include "plugin-window/effect-categories.h"
+#include "plugin-window/fx-window-layout.h"
 #include "processor/effect-loading.h"
 
 namespace

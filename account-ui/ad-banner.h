@@ -1,8 +1,8 @@
 #pragma once
 
-#include "account/ui/ad-catalog.h"
-#include "account/ui/ad-playlist.h"
-#include "account/ui/web-links.h"
+#include "account-ui/ad-catalog.h"
+#include "account-ui/ad-playlist.h"
+#include "account-ui/web-links.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "account/ui/ad-playlist.h"
+#include "account-ui/ad-playlist.h"
 
 #include "common/rounding.h"
 #include "song/seeded-random.h"

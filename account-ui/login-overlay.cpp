@@ -1,8 +1,8 @@
-#include "account/ui/login-overlay.h"
+#include "account-ui/login-overlay.h"
 
-#include "account/ui/account-ui-palette.h"
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-palette.h"
+#include "account-ui/account-ui-palette.h"
+#include "theme/theme-font.h"
+#include "theme/theme-palette.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "editor/theme/theme-font.h"
-#include "editor/theme/theme-look.h"
-#include "editor/theme/theme-rules.h"
+#include "theme/theme-font.h"
+#include "theme/theme-look.h"
+#include "theme/theme-rules.h"
 
 #include <gtest/gtest.h>
 

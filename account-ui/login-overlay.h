@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/account-manager.h"
-#include "account/ui/web-links.h"
+#include "account-ui/web-links.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

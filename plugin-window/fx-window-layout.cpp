@@ -1,4 +1,4 @@
-#include "plugins/window/fx-window-layout.h"
+#include "plugin-window/fx-window-layout.h"
 
 #include <algorithm>
 
