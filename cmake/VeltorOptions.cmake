@@ -36,6 +36,13 @@ set(VELTOR_PRECOMPILED_HEADERS
     <juce_audio_basics/juce_audio_basics.h>
     <juce_audio_formats/juce_audio_formats.h>)
 
+# The look and every layer above it draw windows, so all their files include the GUI headers:
+# those libraries share a precompiled header that adds them, and so do the test programs of
+# those layers, instead of parsing the GUI headers again in every file.
+set(VELTOR_WINDOW_LAYERS theme account-ui mixui plugin-window editor)
+set(VELTOR_WINDOW_TEST_SUITES theme account-ui mixui plugin-window editor processor)
+set(VELTOR_WINDOW_PRECOMPILED_HEADERS ${VELTOR_PRECOMPILED_HEADERS} <juce_gui_basics/juce_gui_basics.h>)
+
 # ccache preprocesses a compile to look it up; this keeps the precompiled header a
 # reference in that output instead of its whole text.
 if(VELTOR_PRECOMPILE_HEADERS AND VELTOR_CCACHE)
@@ -87,5 +94,9 @@ function(veltor_add_layer)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE veltor_options ${used_targets} PUBLIC veltor_juce)
-    veltor_use_precompiled_headers(${target} libraries ${VELTOR_PRECOMPILED_HEADERS})
+    if(folder IN_LIST VELTOR_WINDOW_LAYERS)
+        veltor_use_precompiled_headers(${target} window-libraries ${VELTOR_WINDOW_PRECOMPILED_HEADERS})
+    else()
+        veltor_use_precompiled_headers(${target} libraries ${VELTOR_PRECOMPILED_HEADERS})
+    endif()
 endfunction()
