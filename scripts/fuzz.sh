@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each one from its seeds for a
-# bounded time, two at a time. Fails when a target finds a crash, a sanitizer report, a leak,
-# an input that runs too long or an allocation over the limit, and prints that input.
-# Without clang the fuzz targets are skipped with a message.
+# bounded time, one per core side by side. Fails when a target finds a crash, a sanitizer
+# report, a leak, an input that runs too long or an allocation over the limit, and prints that
+# input. Without clang the fuzz targets are skipped with a message.
+#
+# Each target gets VELTOR_FUZZ_SECONDS (60 by default). Where the cores cannot fit every
+# target's full minute into the run's fuzzing time (VELTOR_FUZZ_BUDGET_SECONDS, 300 by
+# default), each target's time is shortened to fit, never below a floor of 20 seconds, so a
+# small machine still runs every target.
+#
+# `fuzz.sh build` only builds the targets and `fuzz.sh run` only runs the built ones, so the
+# test command can build them while its tests run; with no argument it does both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${VELTOR_FUZZ_SECONDS:-60}"
-parallel_targets=2
+budget_seconds="${VELTOR_FUZZ_BUDGET_SECONDS:-300}"
+shortest_seconds=20
+# Each target may take up to 2 GB, so the count at a time stays within the machine's memory.
+parallel_targets="$(nproc)"
+[ "$parallel_targets" -gt 8 ] && parallel_targets=8
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
     echo "fuzz: clang is not installed, so the fuzz targets were not built or run"
     exit 0
 fi
 
-generator=()
-if [ ! -f build-fuzz/CMakeCache.txt ] && command -v ninja >/dev/null; then
-    generator=(-G Ninja)
+step="${1:-all}"
+if [ "$step" != run ]; then
+    generator=()
+    if [ ! -f build-fuzz/CMakeCache.txt ] && command -v ninja >/dev/null; then
+        generator=(-G Ninja)
+    fi
+    CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz "${generator[@]}" >/dev/null
+    cmake --build build-fuzz --parallel "$(nproc)"
 fi
-CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz "${generator[@]}" >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)"
+[ "$step" = build ] && exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -55,6 +71,14 @@ for program in build-fuzz/bin/*; do
     [ -x "$program" ] || continue
     targets+=("$(basename "$program")")
 done
+
+if [ -z "${VELTOR_FUZZ_SECONDS:-}" ] && [ "${#targets[@]}" -gt 0 ]; then
+    rounds=$(( (${#targets[@]} + parallel_targets - 1) / parallel_targets ))
+    fitted=$(( budget_seconds / rounds ))
+    [ "$fitted" -lt "$seconds" ] && seconds="$fitted"
+    [ "$seconds" -lt "$shortest_seconds" ] && seconds="$shortest_seconds"
+fi
+echo "fuzz: ${#targets[@]} targets, ${parallel_targets} at a time, ${seconds} s each"
 
 declare -A running=()
 failed=()
