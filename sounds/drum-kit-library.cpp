@@ -23,6 +23,9 @@ namespace
 constexpr const char* kUserKitsListFileName = "user_kits_path.txt";
 constexpr const char* kDrumKitsEnvironmentVariable = "VELTOR_DRUM_KITS";
 constexpr const char* kDrumSamplesKitsFolderName = "Drum Samples kits";
+constexpr const char* kDrumKitsFolderName = "DrumKits";
+// An installed program keeps the kits it ships with in a folder beside it or a few levels up.
+constexpr int kFoldersSearchedAboveProgram = 8;
 constexpr const char* kFxSamplesMarker = "/FX Samples/";
 constexpr const char* kAnyGenre = "*";
 
@@ -207,7 +210,28 @@ juce::File builtInKitsFolder()
     return {};
 }
 
+juce::Array<juce::File> kitFolderCandidatesAbove(const juce::File& programFolder)
+{
+    juce::Array<juce::File> candidates;
+    juce::File folder = programFolder;
+    for (int level = 0; level < kFoldersSearchedAboveProgram; ++level)
+    {
+        candidates.add(folder.getChildFile(kDrumKitsFolderName));
+        candidates.add(folder.getChildFile(kDrumSamplesKitsFolderName));
+        const juce::File parent = folder.getParentDirectory();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return candidates;
+}
+
 juce::Array<juce::File> kitRootFolders()
+{
+    return kitRootFolders(juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
+}
+
+juce::Array<juce::File> kitRootFolders(const juce::File& programFolder)
 {
     juce::Array<juce::File> folders;
     if (const auto fromEnvironment = textdecoding::environmentVariable(kDrumKitsEnvironmentVariable))
@@ -226,6 +250,8 @@ juce::Array<juce::File> kitRootFolders()
         addFolderOnce(folders, genreKits);
     addFolderOnce(folders, paths::documentsFolder().getChildFile(kDrumSamplesKitsFolderName));
     addFolderOnce(folders, userKitsFolder());
+    for (const auto& besideProgram : kitFolderCandidatesAbove(programFolder))
+        addFolderOnce(folders, besideProgram);
     addFolderOnce(folders, juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                .getChildFile("Documents")
                                .getChildFile(kDrumSamplesKitsFolderName));

@@ -104,6 +104,13 @@ private:
 /** The user kit folders that exist, in search order, without duplicates. */
 juce::Array<juce::File> kitRootFolders();
 
+/** kitRootFolders as seen by a program whose executable lives in programFolder. */
+juce::Array<juce::File> kitRootFolders(const juce::File& programFolder);
+
+/** The "DrumKits" and "Drum Samples kits" folders in the program's folder and the seven
+    folders above it, nearest first, whether or not they exist. */
+juce::Array<juce::File> kitFolderCandidatesAbove(const juce::File& programFolder);
+
 /** <user application data>/Kits, whether or not it exists. */
 juce::File userKitsFolder();
 
