@@ -282,24 +282,24 @@ void DrumKitLibrary::ensureKitsLoaded()
 void DrumKitLibrary::reloadKits()
 {
     const int64_t signature = kitFolderSignature();
+    {
+        const juce::ScopedLock guard(lock);
+        if (loaded && sig == signature)
+            return;
+    }
+    // Loading decodes every built-in kit and walks every user folder: done outside the lock,
+    // playback and kit choices keep the current kits until the new ones are complete.
+    DrumKitLibrary staged(eight08Calibration);
+    staged.loadAll();
     const juce::ScopedLock guard(lock);
-    if (loaded && sig == signature)
-        return;
-    clearForReload();
-    loadAll();
-}
-
-void DrumKitLibrary::clearForReload()
-{
-    builtInSamples.clear();
-    sampleCache.clear();
-    index.clear();
-    songKit.samples.clear();
-    songKit.family = {};
-    songKit.kitId = {};
-    songKit.seed = 0;
-    loaded = false;
-    sig = 0;
+    std::swap(builtInSamples, staged.builtInSamples);
+    std::swap(sampleCache, staged.sampleCache);
+    std::swap(index, staged.index);
+    std::swap(rankedUserPaths, staged.rankedUserPaths);
+    std::swap(eight08Candidates, staged.eight08Candidates);
+    sig = staged.sig;
+    loaded = true;
+    // The old kits are released with staged, after the lock.
 }
 
 void DrumKitLibrary::loadAll()
