@@ -1,3 +1,4 @@
+#include "composer/studio-context.h"
 #include "engine/song-render-engine.h"
 #include "genres/genre-folders.h"
 #include "lock-holder.h"
@@ -5,12 +6,15 @@
 #include "sounds/drum-kit-library.h"
 #include "sounds/kit-sample-choice.h"
 #include "support/allocation-counter.h"
+#include "support/default-song.h"
 #include "support/sandbox.h"
 #include "tests/sounds/wav-fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace render_test;
 
@@ -68,6 +72,24 @@ const EngineVoice& play(SongRenderEngine& engine, int track, int pitch, const ch
 bool fromUserKit(const EngineVoice& voice, const UserKit& kit)
 {
     return voice.isSample && juce::File(voice.sample.path).isAChildOf(kit.folder);
+}
+
+// The drum stems (KICK, SNARE, HATS) of the song's first two bars, from a reset engine.
+std::vector<float> drumStems(SongRenderEngine& engine, const Arrangement& song)
+{
+    engine.reset();
+    std::vector<float> samples;
+    juce::AudioBuffer<float> out(2, kBlock);
+    const double blockBeats = song.tempo().beatsPerSample(kRate) * kBlock;
+    for (double beat = 0.0; beat < 8.0; beat += blockBeats)
+    {
+        render(engine, out, song, beat);
+        for (int track = 0; track < 3; ++track)
+            for (int c = 0; c < 2; ++c)
+                samples.insert(samples.end(), engine.stems[(size_t) track].getReadPointer(c),
+                               engine.stems[(size_t) track].getReadPointer(c) + kBlock);
+    }
+    return samples;
 }
 
 // A loaded library over the user's kit (and the built-in kits of the Resources folder).
@@ -178,3 +200,30 @@ TEST_F(KitPlayback, playingFromAKeptOrRepickedKitAllocatesNothing)
     EXPECT_TRUE(play(*keeping, 1, snare, song).isSample);
     EXPECT_EQ(allocation_counter::countOnThisThread() - whileBusy, 0);
 }
+
+TEST_F(KitPlayback, aComposedSongSoundsTheSameBeforeAndAfterAGenreChange)
+{
+    StudioContext studio;
+    auto partFx = std::make_unique<LayerFxBank>();
+    const Arrangement song = default_song::produce(studio, *partFx).loop;
+    chooseSongKit(song, studio.drumKits);
+    {
+        const juce::ScopedLock guard(studio.drumKits.lock);
+        ASSERT_TRUE(juce::File(studio.drumKits.songKit.samples["kick"].path).isAChildOf(kit.folder));
+    }
+    for (auto& bank : partFx->banks)
+        bank.prepare(kBlock, kRate);
+    auto engine = preparedEngine();
+    engine->drumKits = &studio.drumKits;
+    engine->layerFx = partFx.get();
+    const std::vector<float> before = drumStems(*engine, song);
+    ASSERT_GT(*std::max_element(before.begin(), before.end()), 0.01f);
+
+    ensureGenreFolder("Drill");
+    ASSERT_TRUE(genreFolder("Drill").getChildFile("Kits").getChildFile("Another pack").createDirectory());
+    const int64_t signature = studio.drumKits.sig;
+    studio.drumKits.reloadKits();
+    ASSERT_NE(studio.drumKits.sig, signature);
+    EXPECT_EQ(drumStems(*engine, song), before);
+}
+
