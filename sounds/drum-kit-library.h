@@ -58,6 +58,9 @@ public:
     KitKeyMap<std::vector<juce::String>> index; // "<genre>|<role>" ("*" any genre) to full paths
     SongKit songKit;
     uint64_t songKitGeneration = 0; // counts the song kits chosen, so a player can tell a new one
+    // The previous song kit's samples, held until the next choice: players still holding
+    // them let go on the audio thread, and must never be the ones that free the audio.
+    KitKeyMap<LoadedSample> previousSongKitSamples;
     // "<genre>|<role>": the ordered, trimmed candidates of the user-kit pick, kept from its
     // first run so playback can repeat the pick without scoring or allocating.
     KitKeyMap<std::vector<juce::String>> rankedUserPaths;

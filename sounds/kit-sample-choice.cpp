@@ -363,6 +363,7 @@ void chooseSongKit(const Arrangement& song, DrumKitLibrary& library)
     const juce::ScopedLock guard(library.lock);
 
     SongKit& kit = library.songKit;
+    library.previousSongKitSamples = std::move(kit.samples);
     kit.samples.clear();
     kit.family = song.family;
     kit.kitId = song.kitId;

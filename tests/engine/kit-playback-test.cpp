@@ -146,6 +146,9 @@ TEST_F(KitPlayback, aSongPlayingWithAUserKitKeepsItsDrumsAcrossAGenreChangeAndAK
     chooseSongKit(trapSong(99), library);
     EXPECT_EQ(play(*engine, 0, 36, "kick", song).sample.audio, kick.sample.audio);
     EXPECT_EQ(play(*engine, 1, 38, "snare", song).sample.audio, snare.sample.audio);
+    const juce::ScopedLock guard(library.lock);
+    EXPECT_EQ(library.previousSongKitSamples["kick"].audio, kick.sample.audio)
+        << "the library, not the player, lets the old kit's audio go";
 }
 
 TEST_F(KitPlayback, aKitMadeForAnotherSongIsRepickedFromTheUserKitsBeforeAnyBuiltInKit)
