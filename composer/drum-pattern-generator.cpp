@@ -502,11 +502,11 @@ public:
         const int totalSteps = kStepsPerBar * std::max(bars, 0);
 
         addHatPart("closed", kClosedHatFactor);
-        const bool sixteenths = style.hatGrid > 8 && style.grooveVariant != 1;
+        const bool sixteenths = style.hatGrid > 8 && style.hatPattern != 1;
         const bool doubled = style.density > 0.58f && style.hatGrid > 31;
         closedLength = doubled ? d.song.ppq / 8 - 2 : d.song.ppq / 4 - 10;
 
-        const float openRate = style.kickDensity;
+        const float openRate = style.hatOpenRate;
         const bool opens = openRate > 0.04f;
         if (opens && bars >= 1)
             chooseOpenPositions(openRate);
@@ -524,7 +524,7 @@ public:
             writeRolls();
         if (style.hatTicks && style.density > 0.5f)
             writeTicks(totalSteps);
-        if (style.rideCymbal && isOneOf(family, { "jazz", "rock", "funk", "gospel" }))
+        if (style.hatRide && isOneOf(family, { "jazz", "rock", "funk", "gospel" }))
             writeRide(totalSteps);
 
         for (auto& part : hats.parts)
@@ -597,7 +597,7 @@ private:
         const StepList& candidates = houseLike                            ? kHouseOpens
                                    : family == "rock"                     ? kRockOpens
                                    : family == "ukg"                      ? kGarageOpens
-                                   : d.style.grooveVariant == 2           ? kOffbeatOpens
+                                   : d.style.hatPattern == 2              ? kOffbeatOpens
                                    : openRate > 0.3f                      ? kFrequentOpens
                                                                           : kLastOffbeatOpen;
         for (int bar = 0; bar < d.song.bars; ++bar)
@@ -654,7 +654,7 @@ private:
 
         if (odd)
         {
-            const float ghostRate = style.ghostNotes;
+            const float ghostRate = style.hatGhostRate;
             if (ghostRate > 0.02f && rng::unitFloat(d.state) < ghostRate)
             {
                 addClosedHat(i, 0, std::max(w, 30) - 18);
@@ -695,7 +695,7 @@ private:
     void writeTicks(int totalSteps)
     {
         addHatPart("tick", kTickFactor);
-        const float chance = d.style.ghostNotes * 0.15f + (isOneOf(family, { "amapiano", "afrobeats" }) ? 0.4f : 0.22f);
+        const float chance = d.style.hatGhostRate * 0.15f + (isOneOf(family, { "amapiano", "afrobeats" }) ? 0.4f : 0.22f);
         for (int i = 1; i < totalSteps; i += 2)
         {
             if (listed(openPositions, i) || listed(rollPositions, i))

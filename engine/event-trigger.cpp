@@ -178,22 +178,30 @@ bool SongRenderEngine::startKitSample(EngineVoice& voice, int kind, int track, c
 {
     if (drumKits == nullptr)
         return false;
-    // Kit loading on another thread makes this note fall back to its synth; playback never waits.
+    // Playback never waits on the library: while another thread holds it, the song plays the
+    // kit this engine kept from it.
     const DrumKitLibrary::PlaybackReader reader(*drumKits);
-    if (!reader.isReady())
-        return false;
+    const bool kitIsCurrent = reader.isReady() && reader.songKit().family == song.family
+                              && reader.songKit().kitId == song.kitId && reader.songKit().seed == song.seed;
+    if (kitIsCurrent)
+        playingKit.follow(reader);
 
     const LoadedSample* chosen = nullptr;
     if (track == kFxSamplesTrack)
     {
         chosen = reader.songKitSample(note.patchId);
+        if (chosen == nullptr)
+            chosen = playingKit.fxSample(note.patchId);
     }
     else if (const char* role = drumRoleFor(track, note.pitch, note.patchId, song.kitId))
     {
-        const SongKit& kit = reader.songKit();
-        const bool kitIsCurrent = kit.family == song.family && kit.kitId == song.kitId && kit.seed == song.seed;
         if (kitIsCurrent)
             chosen = reader.songKitSample(role);
+        // The song's own kit, kept from when it was current, comes before any other pick.
+        if (chosen == nullptr)
+            chosen = playingKit.roleSample(song.family, song.kitId, song.seed, role);
+        if (chosen == nullptr)
+            chosen = userKitSampleWithFallbackForPlayback(reader, song.family, role, song.seed);
         if (chosen == nullptr)
             chosen = builtInKitSampleForPlayback(reader, song.kitId, role, song.seed);
     }

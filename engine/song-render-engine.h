@@ -9,6 +9,7 @@
 #include "fx/stem-fx-bank.h"
 #include "instruments/open-instruments.h"
 #include "song/arrangement.h"
+#include "sounds/playback-kit.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -92,6 +93,9 @@ public:
     OpenInstruments instruments;
 
 private:
+    // The drums of the song that plays, kept while the kit library is busy or has moved on.
+    PlaybackKit playingKit;
+
     // How long a chain fed silence keeps being run and mixed: longer than the longest delay
     // time, so echoes that return after a gap are not cut.
     static constexpr double kTailHoldSeconds = 2.5;

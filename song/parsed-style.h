@@ -42,14 +42,17 @@ struct ParsedStyle
     juce::String melodyPatchId, melodyPatchName;
     juce::String soundSummary;
     std::vector<PatternPart> melodicParts;
+    // The hat hints of the drum generator: steps per bar (8, 16 or 32), rolls, ride, ticks,
+    // the chance of an open hat, the hats' level, the chance of a soft ghost hat on an odd
+    // step, and the pattern (0 straight, 1 eighths only, 2 offbeat opens).
     int32_t hatGrid = 16;
     bool hatRolls = false;
-    bool rideCymbal = false;
+    bool hatRide = false;
     bool hatTicks = false;
-    float kickDensity = 0.15f;
+    float hatOpenRate = 0.15f;
     float hatLevel = 0.52f;
-    float ghostNotes = 0.18f;
-    int32_t grooveVariant = 0;
+    float hatGhostRate = 0.18f;
+    int32_t hatPattern = 0;
     int32_t seedVariant = 0;
     juce::String chartSummary;
     int32_t rhythm = -1;

@@ -23,6 +23,9 @@ namespace
 constexpr const char* kUserKitsListFileName = "user_kits_path.txt";
 constexpr const char* kDrumKitsEnvironmentVariable = "VELTOR_DRUM_KITS";
 constexpr const char* kDrumSamplesKitsFolderName = "Drum Samples kits";
+constexpr const char* kDrumKitsFolderName = "DrumKits";
+// An installed program keeps the kits it ships with in a folder beside it or a few levels up.
+constexpr int kFoldersSearchedAboveProgram = 8;
 constexpr const char* kFxSamplesMarker = "/FX Samples/";
 constexpr const char* kAnyGenre = "*";
 
@@ -207,7 +210,28 @@ juce::File builtInKitsFolder()
     return {};
 }
 
+juce::Array<juce::File> kitFolderCandidatesAbove(const juce::File& programFolder)
+{
+    juce::Array<juce::File> candidates;
+    juce::File folder = programFolder;
+    for (int level = 0; level < kFoldersSearchedAboveProgram; ++level)
+    {
+        candidates.add(folder.getChildFile(kDrumKitsFolderName));
+        candidates.add(folder.getChildFile(kDrumSamplesKitsFolderName));
+        const juce::File parent = folder.getParentDirectory();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return candidates;
+}
+
 juce::Array<juce::File> kitRootFolders()
+{
+    return kitRootFolders(juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory());
+}
+
+juce::Array<juce::File> kitRootFolders(const juce::File& programFolder)
 {
     juce::Array<juce::File> folders;
     if (const auto fromEnvironment = textdecoding::environmentVariable(kDrumKitsEnvironmentVariable))
@@ -226,6 +250,8 @@ juce::Array<juce::File> kitRootFolders()
         addFolderOnce(folders, genreKits);
     addFolderOnce(folders, paths::documentsFolder().getChildFile(kDrumSamplesKitsFolderName));
     addFolderOnce(folders, userKitsFolder());
+    for (const auto& besideProgram : kitFolderCandidatesAbove(programFolder))
+        addFolderOnce(folders, besideProgram);
     addFolderOnce(folders, juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                .getChildFile("Documents")
                                .getChildFile(kDrumSamplesKitsFolderName));
@@ -256,24 +282,24 @@ void DrumKitLibrary::ensureKitsLoaded()
 void DrumKitLibrary::reloadKits()
 {
     const int64_t signature = kitFolderSignature();
+    {
+        const juce::ScopedLock guard(lock);
+        if (loaded && sig == signature)
+            return;
+    }
+    // Loading decodes every built-in kit and walks every user folder: done outside the lock,
+    // playback and kit choices keep the current kits until the new ones are complete.
+    DrumKitLibrary staged(eight08Calibration);
+    staged.loadAll();
     const juce::ScopedLock guard(lock);
-    if (loaded && sig == signature)
-        return;
-    clearForReload();
-    loadAll();
-}
-
-void DrumKitLibrary::clearForReload()
-{
-    builtInSamples.clear();
-    sampleCache.clear();
-    index.clear();
-    songKit.samples.clear();
-    songKit.family = {};
-    songKit.kitId = {};
-    songKit.seed = 0;
-    loaded = false;
-    sig = 0;
+    std::swap(builtInSamples, staged.builtInSamples);
+    std::swap(sampleCache, staged.sampleCache);
+    std::swap(index, staged.index);
+    std::swap(rankedUserPaths, staged.rankedUserPaths);
+    std::swap(eight08Candidates, staged.eight08Candidates);
+    sig = staged.sig;
+    loaded = true;
+    // The old kits are released with staged, after the lock.
 }
 
 void DrumKitLibrary::loadAll()

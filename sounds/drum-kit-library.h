@@ -39,7 +39,9 @@ public:
     /** Loads built-in kits, the user-kit index and the 808 selection profile once. */
     void ensureKitsLoaded();
 
-    /** Clears everything and loads again when the genre kit folders changed since the last load. */
+    /** Loads everything again when the genre kit folders changed since the last load. The new
+        kits load beside the current ones and take over in one swap, so readers wait only for
+        the swap; the song kit stays as it is, and the song that plays keeps its drums. */
     void reloadKits();
 
     /** Decodes, level-limits and tunes one file, or returns an empty sample; cached by path.
@@ -55,6 +57,13 @@ public:
     KitKeyMap<LoadedSample> sampleCache;    // full path
     KitKeyMap<std::vector<juce::String>> index; // "<genre>|<role>" ("*" any genre) to full paths
     SongKit songKit;
+    uint64_t songKitGeneration = 0; // counts the song kits chosen, so a player can tell a new one
+    // The previous song kit's samples, held until the next choice: players still holding
+    // them let go on the audio thread, and must never be the ones that free the audio.
+    KitKeyMap<LoadedSample> previousSongKitSamples;
+    // "<genre>|<role>": the ordered, trimmed candidates of the user-kit pick, kept from its
+    // first run so playback can repeat the pick without scoring or allocating.
+    KitKeyMap<std::vector<juce::String>> rankedUserPaths;
     std::vector<juce::var> eight08Candidates;
     bool loaded = false;
     int64_t sig = 0;
@@ -97,12 +106,18 @@ public:
     DrumKitLibrary& operator=(const DrumKitLibrary&) = delete;
 
 private:
-    void clearForReload();
     void loadAll();
 };
 
 /** The user kit folders that exist, in search order, without duplicates. */
 juce::Array<juce::File> kitRootFolders();
+
+/** kitRootFolders as seen by a program whose executable lives in programFolder. */
+juce::Array<juce::File> kitRootFolders(const juce::File& programFolder);
+
+/** The "DrumKits" and "Drum Samples kits" folders in the program's folder and the seven
+    folders above it, nearest first, whether or not they exist. */
+juce::Array<juce::File> kitFolderCandidatesAbove(const juce::File& programFolder);
 
 /** <user application data>/Kits, whether or not it exists. */
 juce::File userKitsFolder();

@@ -143,9 +143,13 @@ void loadEight08CalibrationFile(Eight08CalibrationStore& calibration, const juce
     {
         if (!entry.isObject())
             continue;
-        const Eight08Profile profile = readProfile(entry, isDefaults);
+        Eight08Profile profile = readProfile(entry, isDefaults);
         if (profile.path.isEmpty() && profile.name.isEmpty())
             continue;
+        // The shipped file names the built-in kits' files from the Resources folder that holds
+        // it, so the profiles stay with their files wherever the program is installed.
+        if (isDefaults && profile.path.isNotEmpty() && !juce::File::isAbsolutePath(profile.path))
+            profile.path = file.getParentDirectory().getParentDirectory().getChildFile(profile.path).getFullPathName();
         const juce::String key = eight08PathKey(profile.path.isNotEmpty() ? profile.path : profile.name);
         if (auto existing = calibration.byPath.find(key);
             existing != calibration.byPath.end() && existing->second.manualOverride && !profile.manualOverride)

@@ -40,7 +40,8 @@ Eight08Profile lookupEight08Profile(Eight08CalibrationStore& store, const juce::
 juce::String eight08PathKey(const juce::String& path);
 
 /** Adds the entries of one calibration file to the store. isDefaults picks the defaults of
-    confidence and source (shipped file or user cache). */
+    confidence and source (shipped file or user cache); a relative path in the shipped file
+    names a file from the folder that holds its Eight08Calibration folder. */
 void loadEight08CalibrationFile(Eight08CalibrationStore& store, const juce::File& file, bool isDefaults);
 
 /** The guess from the file name alone: "filename" with confidence 0.55 when a note name with

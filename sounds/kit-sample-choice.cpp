@@ -26,20 +26,21 @@ struct RoleFallback
 {
     const char* role;
     const char* fallbackRole;
-    uint32_t seedOffset;
+    uint32_t songKitSeedOffset;  // added to the role's seed when the song kit is chosen
+    uint32_t playbackSeedOffset; // added to the song's seed when playback picks for itself
 };
 
 // When the user's kits have nothing for a role, a close relative from the same kits sounds
 // better than a built-in sample of another character.
 constexpr std::array<RoleFallback, 8> kUserRoleFallbacks{{
-    {"clap", "snare", 3},
-    {"hat_tick", "hat_closed", 9},
-    {"hat_roll", "hat_closed", 11},
-    {"hat_ride", "hat_open", 13},
-    {"cowbell", "perc", 7},
-    {"shaker", "perc", 7},
-    {"clave", "perc", 7},
-    {"conga", "perc", 7},
+    {"clap", "snare", 3, 3},
+    {"hat_tick", "hat_closed", 9, 9},
+    {"hat_roll", "hat_closed", 11, 9},
+    {"hat_ride", "hat_open", 13, 13},
+    {"cowbell", "perc", 7, 7},
+    {"shaker", "perc", 7, 7},
+    {"clave", "perc", 7, 7},
+    {"conga", "perc", 7, 7},
 }};
 
 bool sameText(juce::StringRef text, const char* other)
@@ -134,11 +135,16 @@ int seededKitPick(int seed, juce::StringRef role, int count)
     return static_cast<int>(mixed % static_cast<uint32_t>(std::max(count, 1)));
 }
 
-juce::String pickKitSamplePath(const juce::String& genre, const juce::String& role, int seed, DrumKitLibrary& library)
+const std::vector<juce::String>& rankedUserKitPaths(const juce::String& genre, const juce::String& role,
+                                                    DrumKitLibrary& library)
 {
+    const juce::String key = kitIndexKey(genre, role);
+    if (auto known = library.rankedUserPaths.find(key); known != library.rankedUserPaths.end())
+        return known->second;
+    std::vector<juce::String>& ranked = library.rankedUserPaths[key];
     const auto* paths = indexList(library, genre, role);
     if (paths == nullptr)
-        return {};
+        return ranked;
 
     std::vector<std::pair<juce::String, int>> scored;
     scored.reserve(paths->size());
@@ -154,7 +160,43 @@ juce::String pickKitSamplePath(const juce::String& genre, const juce::String& ro
     if (scored.size() > kMostUserCandidates)
         scored.resize(kMostUserCandidates);
 
-    return scored[static_cast<size_t>(seededKitPick(seed, role, static_cast<int>(scored.size())))].first;
+    ranked.reserve(scored.size());
+    for (auto& [path, score] : scored)
+        ranked.push_back(std::move(path));
+    return ranked;
+}
+
+juce::String pickKitSamplePath(const juce::String& genre, const juce::String& role, int seed, DrumKitLibrary& library)
+{
+    const auto& ranked = rankedUserKitPaths(genre, role, library);
+    if (ranked.empty())
+        return {};
+    return ranked[static_cast<size_t>(seededKitPick(seed, role, static_cast<int>(ranked.size())))];
+}
+
+const LoadedSample* userKitSampleForPlayback(const DrumKitLibrary::PlaybackReader& reader, juce::StringRef genre,
+                                             juce::StringRef role, int seed)
+{
+    if (!reader.isReady())
+        return nullptr;
+    const auto& ranked = reader.heldLibrary().rankedUserPaths;
+    auto found = ranked.find(KitKeyPieces{genre, "|", role, {}});
+    if (found == ranked.end() || found->second.empty())
+        return nullptr;
+    const auto& paths = found->second;
+    return reader.cachedSample(paths[static_cast<size_t>(seededKitPick(seed, role, static_cast<int>(paths.size())))]);
+}
+
+const LoadedSample* userKitSampleWithFallbackForPlayback(const DrumKitLibrary::PlaybackReader& reader,
+                                                         juce::StringRef genre, juce::StringRef role, int seed)
+{
+    if (const auto* sample = userKitSampleForPlayback(reader, genre, role, seed))
+        return sample;
+    for (const auto& fallback : kUserRoleFallbacks)
+        if (sameText(role, fallback.role))
+            return userKitSampleForPlayback(reader, genre, fallback.fallbackRole,
+                                            asSigned(asUnsigned(seed) + fallback.playbackSeedOffset));
+    return nullptr;
 }
 
 LoadedSample pickKitSample(const juce::String& genre, const juce::String& role, int seed, DrumKitLibrary& library)
@@ -293,16 +335,40 @@ juce::File fxSampleFileFromInstrumentId(const juce::String& instrumentId)
     return file;
 }
 
+namespace
+{
+// Playback repeats the user-kit pick with the song's own seed when the kit it reads is not
+// the song's, and it never decodes a file: the files it would pick are decoded here.
+void warmPlaybackPicks(const Arrangement& song, DrumKitLibrary& library)
+{
+    for (const char* roleText : kSongKitRoles)
+    {
+        const juce::String role(roleText);
+        if (const juce::String path = pickKitSamplePath(song.family, role, song.seed, library);
+            path.isNotEmpty() && library.loadKitSample(path).hasAudio())
+            continue;
+        for (const auto& fallback : kUserRoleFallbacks)
+            if (role == fallback.role)
+                if (const juce::String path = pickKitSamplePath(
+                        song.family, fallback.fallbackRole, asSigned(asUnsigned(song.seed) + fallback.playbackSeedOffset), library);
+                    path.isNotEmpty())
+                    library.loadKitSample(path);
+    }
+}
+} // namespace
+
 void chooseSongKit(const Arrangement& song, DrumKitLibrary& library)
 {
     library.ensureKitsLoaded();
     const juce::ScopedLock guard(library.lock);
 
     SongKit& kit = library.songKit;
+    library.previousSongKitSamples = std::move(kit.samples);
     kit.samples.clear();
     kit.family = song.family;
     kit.kitId = song.kitId;
     kit.seed = song.seed;
+    ++library.songKitGeneration;
 
     for (size_t i = 0; i < kSongKitRoles.size(); ++i)
     {
@@ -317,7 +383,7 @@ void chooseSongKit(const Arrangement& song, DrumKitLibrary& library)
         if (path.isEmpty())
             for (const auto& fallback : kUserRoleFallbacks)
                 if (role == fallback.role)
-                    path = pickKitSamplePath(song.family, fallback.fallbackRole, asSigned(roleSeed + fallback.seedOffset), library);
+                    path = pickKitSamplePath(song.family, fallback.fallbackRole, asSigned(roleSeed + fallback.songKitSeedOffset), library);
 
         if (path.isNotEmpty())
         {
@@ -332,6 +398,8 @@ void chooseSongKit(const Arrangement& song, DrumKitLibrary& library)
         if (const auto* sample = findBuiltInKitSampleWithFallbacks(library, song.kitId, role, builtInSeed))
             kit.samples[role] = *sample;
     }
+
+    warmPlaybackPicks(song, library);
 
     for (const auto& part : song.trackParts[static_cast<size_t>(trackIndex(TrackId::FxSamples))])
     {

@@ -25,6 +25,22 @@ int seededKitPick(int seed, juce::StringRef role, int count);
 juce::String pickKitSamplePath(const juce::String& genre, const juce::String& role, int seed,
                                DrumKitLibrary& library);
 
+/** The user-kit files among which pickKitSamplePath picks for the genre and role, best
+    first; computed once per load and kept in the library. The caller holds the lock. */
+const std::vector<juce::String>& rankedUserKitPaths(const juce::String& genre, const juce::String& role,
+                                                    DrumKitLibrary& library);
+
+/** pickKitSamplePath as playback repeats it: from the kept candidates, and only when the
+    picked file is already decoded; nullptr otherwise. Allocates and decodes nothing. */
+const LoadedSample* userKitSampleForPlayback(const DrumKitLibrary::PlaybackReader& reader, juce::StringRef genre,
+                                             juce::StringRef role, int seed);
+
+/** userKitSampleForPlayback, then the role's one relative in the user kits (a snare for a
+    clap, a closed hat for a tick or roll, an open hat for a ride, a perc for the hand
+    percussion). */
+const LoadedSample* userKitSampleWithFallbackForPlayback(const DrumKitLibrary::PlaybackReader& reader,
+                                                         juce::StringRef genre, juce::StringRef role, int seed);
+
 /** pickKitSamplePath, decoded; the empty sample when no file was found. Decodes: never on
     the audio thread. */
 LoadedSample pickKitSample(const juce::String& genre, const juce::String& role, int seed,
@@ -63,6 +79,7 @@ juce::String chooseTrapEight08Path(const Arrangement& song, DrumKitLibrary& libr
 juce::File fxSampleFileFromInstrumentId(const juce::String& instrumentId);
 
 /** Rebuilds the library's song kit for the song: one sample per role from the user kits, the
-    built-in kits or nothing, and the files of the FX SAMPLES parts. Holds the library's
-    lock for its whole run. */
+    built-in kits or nothing, and the files of the FX SAMPLES parts; also decodes the files
+    that playback's own user-kit pick for the song would take. Holds the library's lock for
+    its whole run. */
 void chooseSongKit(const Arrangement& song, DrumKitLibrary& library);

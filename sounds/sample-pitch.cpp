@@ -111,12 +111,17 @@ PitchEstimate estimateSamplePitch(const juce::AudioBuffer<float>& audio, double 
 
 void tuneSampleByPitch(LoadedSample& sample)
 {
+    tuneSampleByPitchAt(sample, kFirstWindowSeconds, kSecondWindowSeconds);
+}
+
+void tuneSampleByPitchAt(LoadedSample& sample, double firstSeconds, double secondSeconds)
+{
     if (sample.audio == nullptr || sample.audio->getNumChannels() < 1 || !(sample.sampleRate > 0.0))
         return;
     const int step = std::max(1, static_cast<int>(sample.sampleRate / kDecimatedRateHz));
     const double effectiveRate = sample.sampleRate / step;
-    const PitchEstimate first = estimateSamplePitch(*sample.audio, sample.sampleRate, step, effectiveRate, kFirstWindowSeconds);
-    const PitchEstimate second = estimateSamplePitch(*sample.audio, sample.sampleRate, step, effectiveRate, kSecondWindowSeconds);
+    const PitchEstimate first = estimateSamplePitch(*sample.audio, sample.sampleRate, step, effectiveRate, firstSeconds);
+    const PitchEstimate second = estimateSamplePitch(*sample.audio, sample.sampleRate, step, effectiveRate, secondSeconds);
     if (!first.found || !second.found || std::abs(first.note - second.note) > kWindowAgreementSemitones)
         return;
     const double mean = (first.note + second.note) / 2.0;

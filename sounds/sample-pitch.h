@@ -19,3 +19,6 @@ PitchEstimate estimateSamplePitch(const juce::AudioBuffer<float>& audio, double 
 /** The loaders' tuning rule: two windows (0.04 s and 0.1 s) that agree within 0.45 semitone
     set rootNote and fineTuneCents and mark the sample tuned; otherwise it is left as it is. */
 void tuneSampleByPitch(LoadedSample& sample);
+
+/** The same rule with windows starting at other times (in seconds). */
+void tuneSampleByPitchAt(LoadedSample& sample, double firstSeconds, double secondSeconds);

@@ -10,9 +10,9 @@ struct DrumDefaults
 {
     int bassPattern, styleVariant, drumPattern;
     int hatGrid;
-    bool hatRolls, rideCymbal, hatTicks;
-    float kickDensity, hatLevel, ghostNotes;
-    int grooveVariant;
+    bool hatRolls, hatRide, hatTicks;
+    float hatOpenRate, hatLevel, hatGhostRate;
+    int hatPattern;
 };
 
 struct FamilyDefaults
@@ -58,12 +58,12 @@ void applyDrums(ParsedStyle& style, const DrumDefaults& drums)
     style.drumPattern = drums.drumPattern;
     style.hatGrid = drums.hatGrid;
     style.hatRolls = drums.hatRolls;
-    style.rideCymbal = drums.rideCymbal;
+    style.hatRide = drums.hatRide;
     style.hatTicks = drums.hatTicks;
-    style.kickDensity = drums.kickDensity;
+    style.hatOpenRate = drums.hatOpenRate;
     style.hatLevel = drums.hatLevel;
-    style.ghostNotes = drums.ghostNotes;
-    style.grooveVariant = drums.grooveVariant;
+    style.hatGhostRate = drums.hatGhostRate;
+    style.hatPattern = drums.hatPattern;
 }
 } // namespace
 

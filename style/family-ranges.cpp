@@ -55,7 +55,7 @@ struct FamilyRangeRow
     int hatGrid;          // 0: unchanged
     Flag rolls, ride, ticks;
     float flagThreshold;
-    Range kickDensity, ghostNotes, hatLevel, swing, density, energy, darkness, bpm, leap;
+    Range hatOpenRate, hatGhostRate, hatLevel, swing, density, energy, darkness, bpm, leap;
     BassRule bass;
     int fixedBass;
     int drumPattern;      // -1: unchanged
@@ -185,11 +185,11 @@ void applyFamilyRanges(ParsedStyle& style, StyleDrawStreams& streams, int bassCh
     if (row.hatGrid > 0)
         style.hatGrid = row.hatGrid;
     applyFlag(style.hatRolls, row.rolls, row.flagThreshold, streams.b);
-    applyFlag(style.rideCymbal, row.ride, row.flagThreshold, streams.b);
+    applyFlag(style.hatRide, row.ride, row.flagThreshold, streams.b);
     applyFlag(style.hatTicks, row.ticks, row.flagThreshold, streams.b);
 
-    clampInto(style.kickDensity, row.kickDensity);
-    clampInto(style.ghostNotes, row.ghostNotes);
+    clampInto(style.hatOpenRate, row.hatOpenRate);
+    clampInto(style.hatGhostRate, row.hatGhostRate);
     clampInto(style.hatLevel, row.hatLevel);
     clampInto(style.energy, row.energy);
     clampInto(style.bpm, row.bpm);
@@ -208,9 +208,9 @@ void applyFamilyRanges(ParsedStyle& style, StyleDrawStreams& streams, int bassCh
     if (row.drumPattern >= 0)
         style.drumPattern = row.drumPattern;
     if (row.groove == GrooveRule::modThree)
-        style.grooveVariant = grooveDraw % 3;
+        style.hatPattern = grooveDraw % 3;
     else if (row.groove == GrooveRule::atMostFour)
-        style.grooveVariant = juce::jmin(grooveDraw, 4);
+        style.hatPattern = juce::jmin(grooveDraw, 4);
 
     if (takeSeed > 1 && row.laterRhythms != nullptr)
     {

@@ -190,18 +190,18 @@ void drawGroove(ParsedStyle& style, uint64_t& streamB, int& bassChoice, int& gro
     bassChoice = style.bassPattern & 3;
     style.drumPattern = rng::below(streamB, 12);
     grooveDraw = rng::below(streamB, 6);
-    style.grooveVariant = grooveDraw;
+    style.hatPattern = grooveDraw;
     style.seedVariant = rng::below(streamB, 5);
     const float hatDraw = rng::unitFloat(streamB);
-    style.ghostNotes = juce::jlimit(0.0f, 0.55f, style.ghostNotes + (rng::unitFloat(streamB) - 0.4f) * 0.28f);
-    style.kickDensity = juce::jlimit(0.02f, 0.92f, style.kickDensity + (rng::unitFloat(streamB) - 0.5f) * 0.28f);
+    style.hatGhostRate = juce::jlimit(0.0f, 0.55f, style.hatGhostRate + (rng::unitFloat(streamB) - 0.4f) * 0.28f);
+    style.hatOpenRate = juce::jlimit(0.02f, 0.92f, style.hatOpenRate + (rng::unitFloat(streamB) - 0.5f) * 0.28f);
     style.hatLevel = juce::jlimit(0.28f, 0.62f, style.hatLevel + (hatDraw - 0.55f) * 0.18f);
     if (rng::unitFloat(streamB) < 0.35f)
         style.hatTicks = !style.hatTicks;
     if (rng::unitFloat(streamB) < 0.3f)
         style.hatRolls = !style.hatRolls;
     if (rng::unitFloat(streamB) < 0.22f && tableContains(kRideFamilies, style.family))
-        style.rideCymbal = true;
+        style.hatRide = true;
     if (rng::unitFloat(streamB) < 0.25f)
         style.hatGrid = kHatGrids[static_cast<size_t>(rng::below(streamB, 5))];
 }

@@ -161,7 +161,7 @@ void applyStyleTag(ParsedStyle& style, const StyleTag& tag, bool genreEmpty)
     style.hatTicks = false;
     style.hatGrid = 16;
     style.hatLevel = 0.4f;
-    style.ghostNotes = 0.1f;
+    style.hatGhostRate = 0.1f;
     style.energy = tag.density + 0.12f;
     style.darkness = tag.isMinor ? 0.68f : 0.35f;
 

@@ -30,7 +30,7 @@ struct FamilyDefaults
     int drumPattern;
     int hatGrid;
     bool hatRolls;
-    bool rideCymbal;
+    bool hatRide;
     bool hatTicks;
     float openRate;
     float hatLevel;
@@ -76,12 +76,12 @@ inline ParsedStyle styleFor(const char* family)
             style.drumPattern = row.drumPattern;
             style.hatGrid = row.hatGrid;
             style.hatRolls = row.hatRolls;
-            style.rideCymbal = row.rideCymbal;
+            style.hatRide = row.hatRide;
             style.hatTicks = row.hatTicks;
-            style.kickDensity = row.openRate;
+            style.hatOpenRate = row.openRate;
             style.hatLevel = row.hatLevel;
-            style.ghostNotes = row.ghostRate;
-            style.grooveVariant = row.hatPattern;
+            style.hatGhostRate = row.ghostRate;
+            style.hatPattern = row.hatPattern;
         }
     return style;
 }

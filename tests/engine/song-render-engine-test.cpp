@@ -1,4 +1,5 @@
 #include "engine/song-render-engine.h"
+#include "lock-holder.h"
 #include "render-test-songs.h"
 #include "sounds/drum-kit-library.h"
 #include "support/allocation-counter.h"
@@ -22,32 +23,6 @@ float mixOf(float stemValue)
 {
     return 2.0f * std::tanh(0.65f * stemValue * 0.5f);
 }
-
-// A thread that holds a lock until it is destroyed.
-class LockHolder
-{
-public:
-    explicit LockHolder(juce::CriticalSection& lock)
-        : thread([this, &lock] {
-              const juce::ScopedLock scoped(lock);
-              held = true;
-              while (!release)
-                  std::this_thread::yield();
-          })
-    {
-        while (!held)
-            std::this_thread::yield();
-    }
-    ~LockHolder()
-    {
-        release = true;
-        thread.join();
-    }
-
-private:
-    std::atomic<bool> held { false }, release { false };
-    std::thread thread;
-};
 } // namespace
 
 TEST(SongRenderEngine, ALoneLoopStartNoteFirstSoundsAtItsSampleInTheBlockAcrossTheLoopEnd)

@@ -76,3 +76,25 @@ TEST(BuiltInKits, eachKitCarriesTheTuningsThatMeasuringItsHitsGives)
     }
     EXPECT_GE(compared, (int) kitStyles().size() * 10);
 }
+
+TEST(BuiltInKits, everyBuiltIn808IsTunedFromTheShippedCalibration)
+{
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary library { calibration };
+    library.ensureKitsLoaded();
+    const juce::ScopedLock guard(library.lock);
+    for (const auto& style : kitStyles())
+    {
+        const juce::File file = builtInKitsFolder().getChildFile(style.id).getChildFile("808.wav");
+        const Eight08Profile profile = lookupEight08Profile(calibration, file.getFullPathName());
+        EXPECT_EQ(profile.source, "default") << style.id;
+        EXPECT_EQ(profile.path, file.getFullPathName()) << "each kit's 808 has a profile of its own";
+        EXPECT_EQ(profile.rootNote, 36) << style.id;
+        const LoadedSample sample = findBuiltInSample(style.id, "808", library);
+        EXPECT_TRUE(sample.tuned) << style.id;
+        EXPECT_FLOAT_EQ(sample.fineTuneCents, profile.fineTuneCents) << style.id;
+        EXPECT_EQ(sample.usableLow, profile.usableLow) << style.id;
+        EXPECT_EQ(sample.usableHigh, profile.usableHigh) << style.id;
+    }
+}
+

@@ -164,6 +164,33 @@ TEST(DrumKitRoots, environmentListFileAndUserFoldersComeOnceInOrder)
     EXPECT_EQ(roots[4], userKitsFolder());
 }
 
+TEST(DrumKitRoots, kitFoldersBesideAndAboveTheProgramAreFoundNearestFirst)
+{
+    const juce::File install = sandbox::freshFolder("roots-installed");
+    juce::File program = install;
+    for (const char* level : {"a", "b", "c", "d", "e", "f", "g", "bin"})
+        program = program.getChildFile(level);
+    ASSERT_TRUE(program.createDirectory());
+    const juce::File beside = program.getChildFile("DrumKits");
+    const juce::File besideSamples = program.getChildFile("Drum Samples kits");
+    const juce::File twoUp = program.getParentDirectory().getParentDirectory().getChildFile("DrumKits");
+    const juce::File seventhAbove = install.getChildFile("a").getChildFile("DrumKits");
+    const juce::File eighthAbove = install.getChildFile("Drum Samples kits");
+    for (const auto& folder : {beside, besideSamples, twoUp, seventhAbove, eighthAbove})
+        ASSERT_TRUE(folder.createDirectory());
+
+    // Other tests' folders in the sandbox come first; only the ones of this install count here.
+    juce::Array<juce::File> roots;
+    for (const auto& root : kitRootFolders(program))
+        if (root.isAChildOf(install))
+            roots.add(root);
+    ASSERT_EQ(roots.size(), 4);
+    EXPECT_EQ(roots[0], beside);
+    EXPECT_EQ(roots[1], besideSamples);
+    EXPECT_EQ(roots[2], twoUp);
+    EXPECT_EQ(roots[3], seventhAbove) << "the eighth folder upward is the last one searched";
+}
+
 TEST(DrumKitLoading, levelsAreLimitedAndTuningFollowsTheRole)
 {
     const juce::File kits = userKitFolder("loading-levels");

@@ -20,11 +20,11 @@ TEST(FamilyDefaults, aKnownFamilySetsTempoKeyAndDrums)
     EXPECT_EQ(style.drumPattern, 8);
     EXPECT_EQ(style.hatGrid, 32);
     EXPECT_TRUE(style.hatRolls);
-    EXPECT_FALSE(style.rideCymbal);
+    EXPECT_FALSE(style.hatRide);
     EXPECT_TRUE(style.hatTicks);
-    EXPECT_FLOAT_EQ(style.kickDensity, 0.1f);
+    EXPECT_FLOAT_EQ(style.hatOpenRate, 0.1f);
     EXPECT_FLOAT_EQ(style.hatLevel, 0.42f);
-    EXPECT_FLOAT_EQ(style.ghostNotes, 0.22f);
+    EXPECT_FLOAT_EQ(style.hatGhostRate, 0.22f);
     EXPECT_EQ(style.seedVariant, 0);
 }
 
@@ -59,8 +59,8 @@ TEST(FamilyDefaults, rowsDifferWhereTheirGenresDo)
         EXPECT_EQ(style.scaleName, c.scale) << c.family;
         EXPECT_EQ(style.drumPattern, c.drumPattern) << c.family;
         EXPECT_EQ(style.hatGrid, c.hatGrid) << c.family;
-        EXPECT_EQ(style.grooveVariant, c.groove) << c.family;
-        EXPECT_EQ(style.rideCymbal, c.ride) << c.family;
+        EXPECT_EQ(style.hatPattern, c.groove) << c.family;
+        EXPECT_EQ(style.hatRide, c.ride) << c.family;
     }
 }
 
@@ -84,9 +84,9 @@ TEST(FamilyDefaults, anUnknownFamilyKeepsItsTempoAndKeyAndGetsPlainDrums)
     EXPECT_EQ(style.bassPattern, 0);
     EXPECT_FALSE(style.hatRolls);
     EXPECT_EQ(style.hatGrid, 16);
-    EXPECT_FLOAT_EQ(style.kickDensity, 0.14f);
+    EXPECT_FLOAT_EQ(style.hatOpenRate, 0.14f);
     EXPECT_FLOAT_EQ(style.hatLevel, 0.5f);
-    EXPECT_FLOAT_EQ(style.ghostNotes, 0.14f);
+    EXPECT_FLOAT_EQ(style.hatGhostRate, 0.14f);
 }
 
 TEST(FamilyDefaults, aScaleAboveTheTableIsNamedMinor)

@@ -20,13 +20,13 @@ TEST(ParsedStyle, newRecordIsANeutralTrapStyleWithNoSound)
     EXPECT_FLOAT_EQ(style.energy, 0.7f);
     EXPECT_FLOAT_EQ(style.complexity, 0.5f);
     EXPECT_EQ(style.hatGrid, 16);
-    EXPECT_FLOAT_EQ(style.kickDensity, 0.15f);
+    EXPECT_FLOAT_EQ(style.hatOpenRate, 0.15f);
     EXPECT_FLOAT_EQ(style.hatLevel, 0.52f);
-    EXPECT_FLOAT_EQ(style.ghostNotes, 0.18f);
+    EXPECT_FLOAT_EQ(style.hatGhostRate, 0.18f);
     EXPECT_EQ(style.rhythm, -1);
     EXPECT_EQ(style.contour, -1);
     EXPECT_FLOAT_EQ(style.leap, 0.45f);
-    EXPECT_FALSE(style.uses808 || style.hatRolls || style.rideCymbal || style.hatTicks || style.hookRepeat
+    EXPECT_FALSE(style.uses808 || style.hatRolls || style.hatRide || style.hatTicks || style.hookRepeat
                  || style.aiAssisted || style.darkPocket || style.reservedFlag);
 
     for (const juce::String* sound : { &style.kitId, &style.kitName, &style.kitEra, &style.eight08PatchId, &style.eight08PatchName,

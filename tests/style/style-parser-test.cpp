@@ -35,7 +35,7 @@ void expectSameStyle(const ParsedStyle& a, const ParsedStyle& b)
     EXPECT_EQ(a.bassPattern, b.bassPattern);
     EXPECT_EQ(a.drumPattern, b.drumPattern);
     EXPECT_EQ(a.hatGrid, b.hatGrid);
-    EXPECT_EQ(a.kickDensity, b.kickDensity);
+    EXPECT_EQ(a.hatOpenRate, b.hatOpenRate);
     EXPECT_EQ(a.rhythm, b.rhythm);
     EXPECT_EQ(a.contour, b.contour);
     EXPECT_EQ(a.leap, b.leap);
