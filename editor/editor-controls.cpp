@@ -2,6 +2,7 @@
 
 #include "editor/key-edit.h"
 #include "editor/selector-combos.h"
+#include "plugins/hosted-formats.h"
 #include "theme/theme-font.h"
 #include "theme/theme-palette.h"
 
@@ -102,8 +103,8 @@ void VeltorTromzEditor::configureControls()
     setUpButton(learnAudioButton, "LEARN AUDIO", "Choose local audio to guide the next beat's sound for this genre.");
     addControl(learnAudioButton);
     setUpButton(scanPluginsButton, "SCAN PLUGINS",
-                "Automatically checks for installed AU/VST3 instruments. Click to rescan, including previously "
-                "unavailable plugins.");
+                juce::String("Automatically checks for installed ") + hostedformats::kNames
+                    + " instruments. Click to rescan, including previously unavailable plugins.");
     addControl(scanPluginsButton);
 }
 
@@ -227,7 +228,7 @@ void VeltorTromzEditor::configureMasterStrip()
     addControl(historyButton);
     setUpLabel(masterLabel, "MASTER MIX FX", kGold, false);
     addControl(masterLabel);
-    setUpButton(pluginsButton, "PLUGINS", "Master effects: up to four installed AU/VST3 plugins.");
+    setUpButton(pluginsButton, "PLUGINS", juce::String("Master effects: up to four installed ") + hostedformats::kNames + " plugins.");
     addControl(pluginsButton);
     setUpButton(fxOnButton, "FX", "Enable or bypass the master Mix FX chain.");
     makeToggleColoured(fxOnButton);

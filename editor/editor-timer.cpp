@@ -95,6 +95,7 @@ void VeltorTromzEditor::timerCallback()
     tickDiscovery();
     finishRenderJob();
     commitNewTake(processor);
+    refreshLanesWhenTheSongChanged();
 
     if (tempodebounce::isDue(pendingTempoBpm, pendingTempoDueMs, juce::Time::getMillisecondCounterHiRes(),
                              engine.isThreadRunning()))
@@ -154,4 +155,15 @@ void VeltorTromzEditor::timerCallback()
                 lane.playheadBeats = beats;
                 lane.repaint();
             }
+}
+
+void VeltorTromzEditor::refreshLanesWhenTheSongChanged()
+{
+    juce::uint64 edits = 0;
+    {
+        const juce::ScopedLock hold(processor.stateLock);
+        edits = processor.songEdits;
+    }
+    if (edits != shownSongEdits)
+        refreshLanes();
 }

@@ -188,6 +188,11 @@ void VeltorTromzEditor::onLaneVolume(int track, int part, float db)
         processor.setPartGainDb(track, part, db);
     else
         processor.setStemGainDb(track, db);
+
+    // The open mix panel of the same track shows the level the lane just set.
+    if (isSongTrack(track) && stemPanelPart == -1 && trackIndex(stemMixPanel.currentTrack()) == track
+        && stemMixPanel.isShown())
+        stemMixPanel.showVolume(trackVolumeDb(track));
 }
 
 void VeltorTromzEditor::onToggleParts(int track)

@@ -4,6 +4,7 @@
 #include "editor/lane-visibility.h"
 #include "editor/recording-rules.h"
 #include "editor/selector-combos.h"
+#include "editor/timeline-math.h"
 #include "fx/stem-fx-params.h"
 #include "neural/lane-stems.h"
 #include "song/part-tag.h"
@@ -14,9 +15,6 @@
 namespace
 {
 constexpr int kMelodyTrack = trackIndex(TrackId::Melody);
-constexpr int kMelodyNameWidth = 78;
-constexpr int kNameWidth = 70;
-constexpr int kNeuralPartNameWidth = 155;
 constexpr const char* kSeparatedStemTooltip = "Drag this separated audio stem as WAV. Source separation can contain bleed.";
 constexpr const char* kNoSeparatedStemTooltip = "Separated WAV unavailable for this take.";
 
@@ -30,7 +28,8 @@ struct TakePartView
 {
     int track = 0;
     int part = -1;
-    juce::String replacement;
+    /** The name of the sound that replaced the part's audio; empty while the original plays. */
+    juce::String sound;
 };
 
 std::vector<TakePartView> takePartViews(NeuralBeatEngine& engine)
@@ -38,7 +37,7 @@ std::vector<TakePartView> takePartViews(NeuralBeatEngine& engine)
     std::vector<TakePartView> views;
     const juce::ScopedLock hold(engine.resultLock);
     for (const auto& part : engine.lockedResult().parts)
-        views.push_back({ part.track, part.part, part.replacement });
+        views.push_back({ part.track, part.part, part.replacement.isNotEmpty() ? part.instrument : juce::String() });
     return views;
 }
 
@@ -114,6 +113,10 @@ void VeltorTromzEditor::updatePartLaneVisibility()
 
 void VeltorTromzEditor::refreshLanes()
 {
+    {
+        const juce::ScopedLock hold(processor.stateLock);
+        shownSongEdits = processor.songEdits;
+    }
     const auto song = processor.copyArrangement();
     const bool neural = lanes::isNeuralSong(song);
     auto& engine = processor.neuralEngine;
@@ -125,6 +128,17 @@ void VeltorTromzEditor::refreshLanes()
     const auto takeParts = neural ? takePartViews(engine) : std::vector<TakePartView>();
     const auto takeInfo = neural ? engine.getTakeInfo() : juce::var();
     const auto takeFolder = neural ? engine.getAudioFile().getParentDirectory() : juce::File();
+
+    // One name column for the whole list, so every lane's body, and the ruler above, share one
+    // time axis; a neural take's part names need the wider one once any of its parts shows.
+    bool neuralPartsShown = false;
+    for (int track = 0; track < kTrackCount; ++track)
+        neuralPartsShown = neuralPartsShown
+                           || (neural && partsShown[static_cast<size_t>(track)]
+                               && !song.trackParts[static_cast<size_t>(track)].empty());
+    laneNameColumn = neuralPartsShown ? mainwindow::kNeuralPartNameColumn : mainwindow::kLaneNameColumn;
+    const int partNameWidth = laneNameColumn - mainwindow::kPartLaneIndent;
+    const double spanBeats = timeline::songSpanBeats(neural, engine.takeSeconds.load(), song.bars, song.bpm);
 
     for (int track = 0; track < kTrackCount; ++track)
     {
@@ -154,7 +168,8 @@ void VeltorTromzEditor::refreshLanes()
         lane.colourByPart = true;
         lane.partsIndicator = lanes::partsIndicator(partCount, partsShown[index]);
         lane.partIndex = -1;
-        lane.nameWidth = track == kMelodyTrack ? kMelodyNameWidth : kNameWidth;
+        lane.nameWidth = laneNameColumn;
+        lane.spanBeats = spanBeats;
         lane.setTooltip(lanes::partsTooltip(partCount, partsShown[index]));
         lane.midiChip.setTooltip("Drag the full " + name + " MIDI onto the playlist or piano roll.");
         lane.wavChip.setTooltip("Drag the full " + name + " audio onto the playlist as a WAV.");
@@ -204,7 +219,8 @@ void VeltorTromzEditor::refreshLanes()
             partLane.pitched = isPitchedTrack(track);
             partLane.colourByPart = false;
             partLane.partIndex = part;
-            partLane.nameWidth = kMelodyNameWidth;
+            partLane.nameWidth = partNameWidth;
+            partLane.spanBeats = spanBeats;
             partLane.midiChip.setTooltip("Drag the " + tag + " MIDI onto the FL Studio playlist or piano roll.");
             partLane.wavChip.setTooltip("Drag the " + tag + " audio onto the FL Studio playlist as a WAV.");
             partLane.sampleChip.setVisible(true);
@@ -229,11 +245,14 @@ void VeltorTromzEditor::refreshLanes()
             const auto* takePart = findTakePart(takeParts, track, part);
             if (track == kMelodyTrack)
                 partLane.showInstrumentChoice(takePart != nullptr && hasNotes,
-                                              takePart != nullptr ? takePart->replacement : juce::String());
-            partLane.nameLabel.setText(lanes::shortPartName(songPart.name.isNotEmpty() ? songPart.name : tag),
+                                              takePart != nullptr ? takePart->sound : juce::String());
+            // A part that plays a new sound is named after it.
+            const bool replaced = takePart != nullptr && takePart->sound.isNotEmpty();
+            partLane.nameLabel.setText(replaced ? takePart->sound
+                                                : lanes::shortPartName(songPart.name.isNotEmpty() ? songPart.name : tag),
                                        juce::dontSendNotification);
             partLane.partsIndicator = 0;
-            partLane.nameWidth = kNeuralPartNameWidth;
+            partLane.nameWidth = partNameWidth;
             partLane.resized();
             partLane.repaint();
             showTakeControls(partLane, takePart != nullptr);
@@ -264,6 +283,8 @@ void VeltorTromzEditor::refreshLanes()
         // the clip does.
         lane.bars = song.bars;
         lane.bpm = song.bpm;
+        lane.nameWidth = laneNameColumn;
+        lane.spanBeats = spanBeats;
         lane.clipOffsetSeconds = view.startSeconds;
         lane.takeSeconds = view.takeSeconds;
         lane.songSeconds = songSeconds;

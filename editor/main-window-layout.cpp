@@ -18,6 +18,8 @@ constexpr int kMasterRowY = 330, kMasterRowHeight = 28;
 constexpr int kScanPluginsWidth = 135;
 constexpr int kAdBannerY = 372, kAdBannerHeight = 120;
 constexpr int kTimelineY = 502, kTimelineHeight = 50;
+// The timeline's ruler starts this far into the strip.
+constexpr int kRulerInset = 8;
 
 constexpr int kFirstLaneY = 556;
 constexpr int kLaneHeight = 44;
@@ -67,7 +69,17 @@ int contentWidth(int windowWidth)
     return windowWidth < kNarrowestPageWindow ? kNarrowestPage : windowWidth - kScrollBarThickness;
 }
 
-Layout layout(int windowWidth, int windowHeight, int minimumContentHeight, const Visibility& visible)
+tracklane::HeaderContent alignedLaneHeader(int nameWidth)
+{
+    tracklane::HeaderContent header;
+    header.nameWidth = nameWidth;
+    header.fx = true;
+    header.alignedColumns = true;
+    return header;
+}
+
+Layout layout(int windowWidth, int windowHeight, int minimumContentHeight, const Visibility& visible,
+              int laneNameColumn)
 {
     Layout result;
     result.viewport = { 0, 0, windowWidth, windowHeight };
@@ -141,7 +153,10 @@ Layout layout(int windowWidth, int windowHeight, int minimumContentHeight, const
 
     const int wideWidth = width - 2 * kCardLeft;
     result.adBanner = { kCardLeft, kAdBannerY, wideWidth, kAdBannerHeight };
-    result.timeline = { kCardLeft, kTimelineY, wideWidth, kTimelineHeight };
+    const auto body = tracklane::bodyBounds(wideWidth, kLaneHeight, alignedLaneHeader(laneNameColumn));
+    result.laneBody = { kCardLeft + body.getX(), kCardLeft + body.getRight() };
+    result.timeline = { result.laneBody.getStart() - kRulerInset, kTimelineY,
+                        result.laneBody.getLength() + 2 * kRulerInset, kTimelineHeight };
 
     int y = kFirstLaneY;
     for (size_t track = 0; track < kTrackCount; ++track)
@@ -160,7 +175,8 @@ Layout layout(int windowWidth, int windowHeight, int minimumContentHeight, const
         for (size_t part = 0; part < kPartCount; ++part)
             if (visible.partLanes[track][part])
             {
-                result.partLanes[track][part] = { kRowLeft, partY, width - kRowLeft - kCardLeft, kPartLaneHeight };
+                result.partLanes[track][part] = { kCardLeft + kPartLaneIndent, partY, wideWidth - kPartLaneIndent,
+                                                  kPartLaneHeight };
                 partY += kPartLaneStep;
             }
         y = partY + kAfterPartsGap;

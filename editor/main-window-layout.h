@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mixui/track-lane-rules.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -19,6 +21,13 @@ inline constexpr int kNarrowestPageWindow = 1055;
 inline constexpr int kNarrowestPage = 1040;
 inline constexpr int kScrollBarThickness = 14;
 inline constexpr int kInitialContentHeight = 1000;
+
+/** The name column of the track list: wide enough for every stem name on one line. A neural
+    take's part lanes, named after its parts, take the wider one. Part lanes sit further in, so
+    their names are narrower by that much and every lane's columns and body line up. */
+inline constexpr int kLaneNameColumn = 96;
+inline constexpr int kNeuralPartNameColumn = 155;
+inline constexpr int kPartLaneIndent = 12;
 
 /** Items taken from a row's left edge in order: each gets its nominal width or, when less is
     left, all that is left; a gap is taken the same way. */
@@ -62,13 +71,22 @@ struct Layout
     std::array<juce::Rectangle<int>, kTrackCount> lanes, partHeaders;
     std::array<std::array<juce::Rectangle<int>, kPartCount>, kTrackCount> partLanes;
     std::array<juce::Rectangle<int>, kVocalLaneCount> vocalLanes;
+    /** The lanes' note area in content coordinates, the same on every lane; the timeline's
+        ruler spans exactly this. */
+    juce::Range<int> laneBody;
 };
 
 /** The content's width for a window width. */
 int contentWidth(int windowWidth);
 
-/** The whole window's layout; hidden lanes get empty bounds and take no room. */
-Layout layout(int windowWidth, int windowHeight, int minimumContentHeight, const Visibility& visible);
+/** The whole window's layout; hidden lanes get empty bounds and take no room. The lanes' name
+    column decides where their bodies and the timeline's ruler begin. */
+Layout layout(int windowWidth, int windowHeight, int minimumContentHeight, const Visibility& visible,
+              int laneNameColumn = kLaneNameColumn);
+
+/** The header every lane of the track list shows, with every column kept, for a lane of this
+    width whose name column is `nameWidth`. */
+tracklane::HeaderContent alignedLaneHeader(int nameWidth);
 
 /** The page's cards drawn behind the rows, for a content size. */
 struct Background

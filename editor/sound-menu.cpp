@@ -17,20 +17,25 @@ std::vector<int> builtInSlots()
 }
 
 juce::PopupMenu instrumentMenu(bool originalSound, const juce::Array<juce::PluginDescription>& installed,
-                               bool discoveryRunning)
+                               bool discoveryRunning, const juce::String& currentSound)
 {
+    const auto isCurrent = [&](const juce::String& name) { return !originalSound && name == currentSound; };
     juce::PopupMenu menu;
     menu.addItem(kOriginalSoundId, "Original sound", true, originalSound);
 
     juce::PopupMenu builtIn;
     const auto slots = builtInSlots();
     for (size_t row = 0; row < slots.size(); ++row)
-        builtIn.addItem(kFirstBuiltInId + static_cast<int>(row), renderjob::builtInInstrumentName(slots[row]));
+    {
+        const auto name = renderjob::builtInInstrumentName(slots[row]);
+        builtIn.addItem(kFirstBuiltInId + static_cast<int>(row), name, true, isCurrent(name));
+    }
     menu.addSubMenu("VELTOR Tromz instruments", builtIn);
 
     juce::PopupMenu plugins;
     for (int row = 0; row < installed.size(); ++row)
-        plugins.addItem(kFirstInstalledId + row, installed[row].name + " (" + installed[row].pluginFormatName + ")");
+        plugins.addItem(kFirstInstalledId + row, installed[row].name + " (" + installed[row].pluginFormatName + ")", true,
+                        isCurrent(installed[row].name));
     if (installed.isEmpty())
         plugins.addItem(kRescanId, discoveryRunning ? "Scanning instruments..." : "Scan for installed instruments");
     menu.addSubMenu("Installed instruments", plugins);
@@ -65,5 +70,12 @@ juce::String sampleChooserTitle(const Arrangement& song, int track, int part)
     if (part < static_cast<int>(parts.size()))
         return title + partTag(static_cast<TrackId>(track), parts[static_cast<size_t>(part)]);
     return title + stem + " " + juce::String(part + 1);
+}
+
+juce::String sampleLoadedStatus(const Arrangement& song, int track, int part, const juce::File& sample)
+{
+    const juce::String title = "Load a sample for ";
+    const auto target = sampleChooserTitle(song, track, part).fromFirstOccurrenceOf(title, false, false);
+    return sample.getFileName() + " loaded for " + target + ". Right-click USER to return to the original.";
 }
 } // namespace soundmenu

@@ -23,9 +23,10 @@ inline constexpr int kMenuTargetWidth = 220;
 std::vector<int> builtInSlots();
 
 /** "Original sound" (ticked when the part has no replacement), the built-in instruments, the
-    installed ones (or one rescan item while the list is empty), and "Scan for new plugins". */
+    installed ones (or one rescan item while the list is empty), and "Scan for new plugins". The
+    sound that replaces the part's original, when one does, is ticked by its name. */
 juce::PopupMenu instrumentMenu(bool originalSound, const juce::Array<juce::PluginDescription>& installed,
-                               bool discoveryRunning);
+                               bool discoveryRunning, const juce::String& currentSound = {});
 
 /** What a chosen menu id asks for. */
 struct Choice
@@ -47,4 +48,7 @@ Choice choiceFor(int menuId, int installedCount);
 /** The sample chooser's title: "Load a sample for " and the part's tag, or the stem name and
     the part number for a part the song does not have, or the stem name for the whole lane. */
 juce::String sampleChooserTitle(const Arrangement& song, int track, int part);
+
+/** The status line once a sample plays on a lane or a part: its file and where it plays. */
+juce::String sampleLoadedStatus(const Arrangement& song, int track, int part, const juce::File& sample);
 } // namespace soundmenu

@@ -329,6 +329,7 @@ void VeltorTromzEditor::chooseInstrument(int track, int part)
     const bool neural = engine.takeReady.load();
     const auto song = processor.copyArrangement();
     bool original = true;
+    juce::String currentSound;
     if (neural)
     {
         const auto take = engine.copyResult();
@@ -338,17 +339,20 @@ void VeltorTromzEditor::chooseInstrument(int track, int part)
         if (found == take.parts.end() || found->notes.empty())
             return;
         original = found->replacement.isEmpty();
+        currentSound = found->instrument;
     }
     else
     {
         const auto& parts = song.parts(TrackId::Melody);
         if (!juce::isPositiveAndBelow(part, static_cast<int>(parts.size())) || parts[static_cast<size_t>(part)].notes.empty())
             return;
-        original = parts[static_cast<size_t>(part)].instrument == nullptr;
+        const auto& sound = parts[static_cast<size_t>(part)].instrument;
+        original = sound == nullptr;
+        currentSound = sound != nullptr ? sound->name : juce::String();
     }
 
     const auto installed = instrumentLibrary.getDescriptions();
-    auto menu = soundmenu::instrumentMenu(original, installed, instrumentLibrary.isThreadRunning());
+    auto menu = soundmenu::instrumentMenu(original, installed, instrumentLibrary.isThreadRunning(), currentSound);
     const auto signature = neural ? juce::String() : notesSignature(song, part);
     const auto takeFolder = engine.getAudioFile().getParentDirectory().getFullPathName();
 
@@ -430,6 +434,8 @@ void VeltorTromzEditor::onSampleDropped(int track, int part, const juce::File& f
 {
     if (!processor.assignUserSample(track, file, part))
         showSoundStatus(kSampleRefused);
+    else
+        showSoundStatus(soundmenu::sampleLoadedStatus(processor.copyArrangement(), track, part, file));
     refreshLanes();
 }
 

@@ -34,6 +34,11 @@ double songSeconds(bool neuralTake, double takeSeconds, int bars, int bpm)
     return std::isfinite(length) ? std::max(length, kShortestSong) : kShortestSong;
 }
 
+double songSpanBeats(bool neuralTake, double takeSeconds, int bars, int bpm)
+{
+    return secondsToBeats(songSeconds(neuralTake, takeSeconds, bars, bpm), bpm);
+}
+
 int rulerWidth(int stripWidth)
 {
     return std::max(stripWidth, kNarrowestStrip) - 2 * kRulerInset;

@@ -20,6 +20,9 @@ juce::String formatMinutesSeconds(double seconds);
     below 1 counts as 1); never below 1 ms, so positions can be divided by it. */
 double songSeconds(bool neuralTake, double takeSeconds, int bars, int bpm);
 
+/** The song's length in beats at its tempo: what the ruler spans, and so every lane below it. */
+double songSpanBeats(bool neuralTake, double takeSeconds, int bars, int bpm);
+
 /** The ruler's run in pixels for a strip width (a strip narrower than 17 px counts as 17). */
 int rulerWidth(int stripWidth);
 

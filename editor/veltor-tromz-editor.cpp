@@ -89,8 +89,14 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner, SoundServices 
             partLane.setVisible(false);
         }
     }
+    for (auto& track : partLanes)
+        for (auto& partLane : track)
+            partLane.alignedHeader = true;
+    for (auto& lane : lanes)
+        lane.alignedHeader = true;
     for (auto& vocalLane : vocalLanes)
     {
+        vocalLane.alignedHeader = true;
         vocalLane.setVisible(false);
         addAndMakeVisible(vocalLane);
     }
@@ -103,7 +109,11 @@ VeltorTromzEditor::VeltorTromzEditor(VeltorTromzProcessor& owner, SoundServices 
     processor.onAccountChanged = [this] { onAccountChanged(); };
 
     if (processor.vocals.getSlotCount() == 0)
+    {
         addVocalLane();
+        // The first REC lane comes with every window: its hint would only hide the song's summary.
+        actionMessage.clear();
+    }
 
     refreshLanes();
     updatePlayButton();
@@ -298,7 +308,7 @@ void VeltorTromzEditor::resized()
     if (!layoutReady)
         return;
 
-    const auto page = mainwindow::layout(getWidth(), getHeight(), contentHeight, laneVisibility());
+    const auto page = mainwindow::layout(getWidth(), getHeight(), contentHeight, laneVisibility(), laneNameColumn);
     content.setSize(page.contentWidth, page.contentHeight);
 
     genreLabel.setBounds(page.genreLabel);

@@ -72,6 +72,8 @@ public:
     void updateKeyButton();
     /** Makes the lanes, the timeline and the top bar agree with the processor's song. */
     void refreshLanes();
+    /** `refreshLanes` when the processor's song changed since the lanes last showed it. */
+    void refreshLanesWhenTheSongChanged();
     void updatePartLaneVisibility();
     void togglePlayback();
     void onTimelineSeek(double beats);
@@ -246,6 +248,11 @@ public:
     juce::Viewport viewport;
     ScrollContent content;
     int contentHeight = mainwindow::kInitialContentHeight;
+    /** The track list's name column, set by the lane refresh: one for every lane. */
+    int laneNameColumn = mainwindow::kLaneNameColumn;
+    /** The processor's song edit count the lanes and the timeline show; the timer refreshes
+        them when the song changed in any way (a tempo from the reference or the slider too). */
+    juce::uint64 shownSongEdits = 0;
     bool layoutReady = false;
     juce::Label statusLabel, genreLabel, emotionLabel, referenceLabel, bpmLabel, keyLabel, masterLabel;
     juce::ComboBox genreBox, emotionBox;

@@ -42,6 +42,11 @@ struct DelayDisplayModel
 };
 DelayDisplayModel delayDisplayModel(const DelayMeterSnapshot& snapshot, int width, int height);
 
+/** The height at which the delay display shows everything, its L and R bars at full height
+    included: frame and margins 18, the two lines 34, the gap 4, the echo row 22, the gap 6 and
+    the bars 28. The panels give it this from the smallest window up. */
+inline constexpr int kDelayDisplayFullHeight = 112;
+
 struct ReverbEnvelope
 {
     float onset = 0.0f;
@@ -65,3 +70,7 @@ struct ReverbDisplayModel
     LevelBar right;
 };
 ReverbDisplayModel reverbDisplayModel(const ReverbMeterSnapshot& snapshot, int width, int height);
+
+/** The height at which the reverb display shows everything: frame and margins 18, the two
+    lines 30, the gap 4, the plot 36, the gap 4 and the L and R bars 28. */
+inline constexpr int kReverbDisplayFullHeight = 120;

@@ -112,6 +112,19 @@ juce::String eqFrequencyLabel(float frequency)
     return text;
 }
 
+juce::Rectangle<int> eqFrequencyLabelBounds(float frequency, int width, int height)
+{
+    return { static_cast<int>(eqGraphX(frequency, width)) - 16, height - 14, 32, 12 };
+}
+
+juce::Rectangle<int> eqGainLabelBounds(float gainDb, int height)
+{
+    constexpr int labelHeight = 12;
+    const int centred = static_cast<int>(eqGraphY(gainDb, height)) - 7;
+    const int aboveFrequencies = height - 14 - labelHeight;
+    return { 4, std::max(std::min(centred, aboveFrequencies), 0), 28, labelHeight };
+}
+
 juce::String eqGainLabel(float gainDb)
 {
     if (std::abs(gainDb) < 0.01f)

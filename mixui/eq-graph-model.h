@@ -37,6 +37,11 @@ float eqQAfterWheel(float q, float deltaY);
 
 juce::String eqFrequencyLabel(float frequency);
 juce::String eqGainLabel(float gainDb);
+
+/** Where the frequency labels and the gain labels go. A gain label keeps above the frequency
+    row, so "-24" in the bottom-left corner never runs into the "20" beneath it. */
+juce::Rectangle<int> eqFrequencyLabelBounds(float frequency, int width, int height);
+juce::Rectangle<int> eqGainLabelBounds(float gainDb, int height);
 /** The frequencies the grid labels, left to right. */
 const std::vector<float>& eqLabelledFrequencies();
 

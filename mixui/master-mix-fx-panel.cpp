@@ -2,6 +2,7 @@
 
 #include "theme/theme-palette.h"
 #include "fx/fx-presets.h"
+#include "mixui/effect-display-model.h"
 #include "mixui/eq-graph-model.h"
 #include "mixui/master-mix-fx-rules.h"
 #include "mixui/panel-controls.h"
@@ -649,7 +650,8 @@ void MasterMixFxPanel::layOutDelayPage(juce::Rectangle<int> buttons, juce::Recta
     placeFromLeft(buttons, delayPresetBox, 130);
 
     const int v = body.getHeight();
-    delayDisplay.setBounds(body.removeFromTop(panelsheet::displayHeight(v / 5, v, 78, 110)));
+    // The activity bars are the display's point: it keeps its full height on every sheet.
+    delayDisplay.setBounds(body.removeFromTop(std::min(v, kDelayDisplayFullHeight)));
     body.removeFromTop(4);
     auto divisionRow = body.removeFromTop(28);
     placeFromLeft(divisionRow, delayDivisionLabel, 36, 0);
@@ -669,7 +671,7 @@ void MasterMixFxPanel::layOutReverbPage(juce::Rectangle<int> buttons, juce::Rect
     placeFromLeft(buttons, reverbPresetBox, 130);
 
     const int v = body.getHeight();
-    reverbDisplay.setBounds(body.removeFromTop(panelsheet::displayHeight(v / 5, v, 86, 120)));
+    reverbDisplay.setBounds(body.removeFromTop(std::min(v, kReverbDisplayFullHeight)));
     body.removeFromTop(4);
     auto choiceRow = body.removeFromTop(28);
     placeFromLeft(choiceRow, reverbTypeLabel, 40, 0);

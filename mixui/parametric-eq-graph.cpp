@@ -158,11 +158,11 @@ void ParametricEqGraph::paint(juce::Graphics& g)
     g.setFont(theme::makeFont(false, 9.0f));
     g.setColour(juce::Colour(frequencyLabelColour));
     for (const float frequency : eqLabelledFrequencies())
-        g.drawText(eqFrequencyLabel(frequency), truncated(eqGraphX(frequency, width)) - 16, height - 14, 32, 12,
+        g.drawText(eqFrequencyLabel(frequency), eqFrequencyLabelBounds(frequency, width, height),
                    juce::Justification::centred, true);
     g.setColour(juce::Colour(gainLabelColour));
     for (const float gain : labelledGains)
-        g.drawText(eqGainLabel(gain), 4, truncated(eqGraphY(gain, height)) - 7, 28, 12, juce::Justification::centredLeft, true);
+        g.drawText(eqGainLabel(gain), eqGainLabelBounds(gain, height), juce::Justification::centredLeft, true);
 
     const int bandCount = std::clamp(state.numBands, 0, maxEqBands);
     if (bandCount == 0)

@@ -193,10 +193,15 @@ void StemMixFxPanel::addToggleButton(int pageIndex, juce::TextButton& button, co
 
 void StemMixFxPanel::layOutSliderRows(juce::Rectangle<int> body, std::span<SliderRow> rows)
 {
+    // Rows keep their 29 px where the sheet has room; on a short sheet they share what is
+    // left, so the last rows stay reachable instead of falling off the sheet.
+    constexpr int rowGap = 3, rowHeight = 26;
+    const int count = std::max(static_cast<int>(rows.size()), 1);
+    const int pitch = std::min(rowGap + rowHeight, body.getHeight() / count);
     for (auto& row : rows)
     {
-        body.removeFromTop(3);
-        auto area = body.removeFromTop(26);
+        body.removeFromTop(std::min(rowGap, pitch / 8));
+        auto area = body.removeFromTop(pitch - std::min(rowGap, pitch / 8));
         row.caption.setBounds(area.removeFromLeft(58));
         row.slider.setBounds(area.reduced(0, 2));
     }
@@ -242,6 +247,12 @@ void StemMixFxPanel::openForTrack(TrackId track, const juce::String& channelName
     startTimer(panelsheet::fadeIntervalMs);
     resized();
     repaint();
+}
+
+void StemMixFxPanel::showVolume(float volumeDb)
+{
+    const LoadingScope scope(loading);
+    volumeSlider.setValue(std::clamp(volumeDb, volumeLowestDb, volumeHighestDb), juce::dontSendNotification);
 }
 
 void StemMixFxPanel::loadParams(const StemFxParams& settings, float volumeDb)

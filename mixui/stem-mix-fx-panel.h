@@ -54,6 +54,8 @@ public:
         track id given here. The owner sizes the panel to its whole area afterwards. */
     void openForTrack(TrackId track, const juce::String& name, const StemFxParams& params, float volumeDb);
     void showPage(int page);
+    /** Shows a channel volume set elsewhere (the lane's volume box) without reporting it back. */
+    void showVolume(float volumeDb);
     /** Fades out; a panel already hidden just stays hidden. */
     void close();
 

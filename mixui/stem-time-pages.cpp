@@ -3,6 +3,7 @@
 #include "fx/fx-settings.h"
 #include "fx/fx-sync.h"
 #include "fx/stem-fx-edits.h"
+#include "mixui/effect-display-model.h"
 
 #include <algorithm>
 
@@ -192,7 +193,8 @@ void StemMixFxPanel::layOutDelayPage(juce::Rectangle<int> tools, juce::Rectangle
     delayPresetBox.setBounds(tools.removeFromLeft(130).reduced(0, 2));
 
     const int r = body.getHeight();
-    delayDisplay.setBounds(body.removeFromTop(std::min({ std::max(r / 5, 78), r, 110 })));
+    // The activity bars are the display's point: it keeps its full height on every sheet.
+    delayDisplay.setBounds(body.removeFromTop(std::min(r, kDelayDisplayFullHeight)));
     body.removeFromTop(4);
     auto divisionRow = body.removeFromTop(28);
     delayDivisionCaption.setBounds(divisionRow.removeFromLeft(36));
@@ -212,7 +214,7 @@ void StemMixFxPanel::layOutReverbPage(juce::Rectangle<int> tools, juce::Rectangl
     reverbPresetBox.setBounds(tools.removeFromLeft(130).reduced(0, 2));
 
     const int r = body.getHeight();
-    reverbDisplay.setBounds(body.removeFromTop(std::min({ std::max(r / 5, 86), r, 120 })));
+    reverbDisplay.setBounds(body.removeFromTop(std::min(r, kReverbDisplayFullHeight)));
     body.removeFromTop(4);
     auto typeRow = body.removeFromTop(28);
     reverbTypeCaption.setBounds(typeRow.removeFromLeft(40));

@@ -51,7 +51,7 @@ std::pair<int, int> headerStart(int width, const HeaderContent& header)
 {
     int free = std::max(width - kHeaderRightMargin, 0);
     int x = kHeaderLeft;
-    if (header.partsIndicator != 0)
+    if (header.partsIndicator != 0 || header.alignedColumns)
     {
         const int indent = std::min(free, kPartsArrowIndent);
         x += indent;
@@ -112,13 +112,14 @@ juce::Rectangle<int> bodyBounds(int width, int height, const HeaderContent& head
     x += nameWidth;
     left -= nameWidth;
     for (const auto& child : kHeaderChildren)
-        if (header.*(child.visible))
+        if (header.*(child.visible) || header.alignedColumns)
         {
             const int taken = std::min(left, child.span);
             x += taken;
             left -= taken;
         }
-    const int chips = std::min(left, header.sample ? kRightChipsSpanWithSample : kRightChipsSpan);
+    const bool sampleColumn = header.sample || header.alignedColumns;
+    const int chips = std::min(left, sampleColumn ? kRightChipsSpanWithSample : kRightChipsSpan);
     return { x, 8, left - chips, std::max(height - 16, 0) };
 }
 
@@ -141,6 +142,12 @@ HeaderLayout headerLayout(int width, int height, const HeaderContent& header)
             x += gap + childWidth;
             free -= gap + childWidth;
         }
+        else if (header.alignedColumns)
+        {
+            const int kept = std::min(free, child.span);
+            x += kept;
+            free -= kept;
+        }
 
     const int chipHeight = std::max(height - 2 * kChipTop, 0);
     const auto placeFromRight = [&](int limit) {
@@ -158,5 +165,16 @@ HeaderLayout headerLayout(int width, int height, const HeaderContent& header)
         layout.sample = placeFromRight(kSampleChipWidth);
     }
     return layout;
+}
+
+float beatX(double beats, double spanBeats, const juce::Rectangle<int>& body)
+{
+    const double share = std::clamp(beats / std::max(spanBeats, 1.0e-9), 0.0, 1.0);
+    return static_cast<float>(body.getX() + share * body.getWidth());
+}
+
+bool isSecondaryClick(const juce::ModifierKeys& modifiers)
+{
+    return modifiers.isPopupMenu() || (modifiers.isLeftButtonDown() && modifiers.isCtrlDown());
 }
 } // namespace tracklane

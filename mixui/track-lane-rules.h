@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
 #include <vector>
@@ -46,6 +46,10 @@ struct HeaderContent
     bool fx = false;
     bool volume = true;
     bool sample = true;
+    /** Every child keeps its column whether it shows or not (the parts arrow's indent and the
+        sample chip's included), so lanes of one width with one name width share their columns
+        and their body, and one song time is one x down the whole track list. */
+    bool alignedColumns = false;
 };
 
 /** The lane's body: right of the header and left of the right-hand chips. */
@@ -57,4 +61,12 @@ struct HeaderLayout
     juce::Rectangle<int> name, mute, solo, fx, volume, wav, midi, sample;
 };
 HeaderLayout headerLayout(int width, int height, const HeaderContent& header);
+
+/** Where a time in beats lies on a body spanning the given beats: the playhead of a lane, drawn
+    at the body's edges before the song's start and after its end, as the timeline draws it. */
+float beatX(double beats, double spanBeats, const juce::Rectangle<int>& body);
+
+/** Whether a press asks for a chip's secondary action: the right button, or the left button
+    with control held (the control-click of a one-button mouse). */
+bool isSecondaryClick(const juce::ModifierKeys& modifiers);
 } // namespace tracklane

@@ -57,7 +57,7 @@ void TrackLane::Chip::paint(juce::Graphics& g)
 
 void TrackLane::Chip::mouseDown(const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu() && onSecondaryClick)
+    if (tracklane::isSecondaryClick(event.mods) && onSecondaryClick)
         onSecondaryClick();
 }
 
@@ -65,7 +65,7 @@ void TrackLane::Chip::mouseDrag(const juce::MouseEvent&) {}
 
 void TrackLane::Chip::mouseUp(const juce::MouseEvent& event)
 {
-    if (!event.mods.isPopupMenu() && !event.mouseWasDraggedSinceMouseDown() && onClick)
+    if (!tracklane::isSecondaryClick(event.mods) && !event.mouseWasDraggedSinceMouseDown() && onClick)
         onClick();
 }
 
@@ -325,6 +325,11 @@ void TrackLane::setVocalLane(const juce::String& name, bool slotHasTake, bool sl
             onMuteToggled(kVocalMixTrack, kVocalPart);
     };
 
+    // A take's level lives in its REC channel's mix panel (the FX chip); the lane has no
+    // volume of its own to offer.
+    volumeEnabled = false;
+    volumeSlider.setVisible(false);
+
     showMixFx(false);
     repaint();
 }
@@ -354,12 +359,21 @@ void TrackLane::mouseDoubleClick(const juce::MouseEvent& event)
         onToggleParts();
 }
 
+tracklane::HeaderContent TrackLane::headerContent() const
+{
+    return { partsIndicator,         nameWidth,          muteChip.isVisible(),     soloButton.isVisible(),
+             fxChip.isVisible(),     volumeSlider.isVisible(), sampleChip.isVisible(), alignedHeader };
+}
+
+double TrackLane::beatsSpanned() const
+{
+    return spanBeats > 0.0 ? spanBeats : static_cast<double>(std::max(bars, 1)) * kBeatsPerBar;
+}
+
 void TrackLane::resized()
 {
     soloButton.setVisible(muteChip.isVisible());
-    const tracklane::HeaderContent content { partsIndicator,       nameWidth,           muteChip.isVisible(),
-                                             soloButton.isVisible(), fxChip.isVisible(), volumeSlider.isVisible(),
-                                             sampleChip.isVisible() };
+    const auto content = headerContent();
     const auto layout = tracklane::headerLayout(getWidth(), getHeight(), content);
     nameLabel.setBounds(layout.name);
     if (content.mute)
@@ -392,7 +406,7 @@ void TrackLane::paintNotes(juce::Graphics& g, int bodyHeight) const
 {
     if (pattern.notes.empty())
         return;
-    const double total = std::max(static_cast<double>(bars) * ticksPerQuarter * kBeatsPerBar, 1.0);
+    const double total = std::max(beatsSpanned() * ticksPerQuarter, 1.0);
     const auto body = bodyBounds.toDouble();
     const double height = bodyHeight;
     for (const auto& note : pattern.notes)
@@ -451,9 +465,7 @@ void TrackLane::paint(juce::Graphics& g)
     g.setColour(theme::withAlphaByte(juce::Colour(pattern.colour), tracklane::accentAlpha(muted)));
     g.fillRoundedRectangle(card.withWidth(4.0f), 2.0f);
 
-    const tracklane::HeaderContent content { partsIndicator,       nameWidth,           muteChip.isVisible(),
-                                             soloButton.isVisible(), fxChip.isVisible(), volumeSlider.isVisible(),
-                                             sampleChip.isVisible() };
+    const auto content = headerContent();
     bodyBounds = tracklane::bodyBounds(width, height, content);
     g.setColour(kBody);
     g.fillRoundedRectangle(bodyBounds.toFloat(), 6.0f);
@@ -463,19 +475,18 @@ void TrackLane::paint(juce::Graphics& g)
     else
         paintNotes(g, bodyHeight);
 
-    const double barCount = std::max(bars, 1);
+    const double span = beatsSpanned();
     if (bodyHeight >= 1)
     {
         g.setColour(kBarLine);
         for (const int bar : tracklane::barLineBars(bars))
         {
-            const auto x = static_cast<int>(std::floor(bar / barCount * bodyBounds.getWidth() + bodyBounds.getX()));
+            const auto x = static_cast<int>(std::floor(bar * kBeatsPerBar / span * bodyBounds.getWidth() + bodyBounds.getX()));
             g.fillRect(x, 8, 1, bodyHeight);
         }
     }
 
-    const auto playheadX = static_cast<float>(playheadBeats / (barCount * kBeatsPerBar) * bodyBounds.getWidth()
-                                              + bodyBounds.getX());
+    const auto playheadX = tracklane::beatX(playheadBeats, span, bodyBounds);
     g.setColour(kPlayhead);
     g.drawLine(playheadX, 8.0f, playheadX, static_cast<float>(bodyHeight + 8), 1.5f);
 

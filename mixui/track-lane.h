@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mixui/track-lane-rules.h"
 #include "song/arrangement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -91,6 +92,12 @@ public:
     juce::Slider volumeSlider;
     bool volumeEnabled = false;
     bool fxShown = false;
+    /** The header keeps every column whether its child shows or not (see
+        `tracklane::HeaderContent::alignedColumns`); the window sets it on all its lanes. */
+    bool alignedHeader = false;
+    /** The beats the body spans; 0 spans the lane's bars. The window gives every lane the
+        timeline's span, so a neural take's lanes and the REC lanes share its time axis. */
+    double spanBeats = 0.0;
 
     std::function<void(int track, int part)> onChooseInstrument;
     std::function<void(int track, bool asAudio, int part)> onShareStem;
@@ -106,6 +113,10 @@ public:
     std::function<void(double seconds)> onVocalOffset;
     std::function<void()> onClearVocal;
     std::function<void()> onExportVocal;
+
+    /** The beats the body spans: `spanBeats`, or the lane's bars when it is not set. */
+    double beatsSpanned() const;
+    tracklane::HeaderContent headerContent() const;
 
 private:
     void installTrackChipActions();

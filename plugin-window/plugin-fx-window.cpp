@@ -2,6 +2,7 @@
 
 #include "plugin-window/effect-categories.h"
 #include "plugin-window/fx-window-layout.h"
+#include "plugins/hosted-formats.h"
 #include "processor/effect-loading.h"
 
 namespace
@@ -19,8 +20,11 @@ static_assert(effectCategoryNames.size() == effectCategoryCount);
 
 constexpr std::array<const char*, stockButtonCount> stockPageNames { "EQ", "COMPRESSOR", "DELAY", "REVERB",
                                                                      "LIMITER" };
-constexpr const char* slotHelp =
-    "Up to four AU/VST3 effects. Plugin delay is not compensated; use zero-latency modes.";
+juce::String slotHelp()
+{
+    return juce::String("Up to four ") + hostedformats::kNames
+           + " effects. Plugin delay is not compensated; use zero-latency modes.";
+}
 constexpr const char* effectAddedHelp = "Effect added. Click EDIT. Use zero-latency modes; plugin delay is not compensated.";
 constexpr const char* scanningRow = "Scanning effects... Go back and try again shortly.";
 constexpr const char* emptyCategoryRow = "No effects in this category. Try All or Scan Plugins.";
@@ -156,7 +160,7 @@ PluginFxWindow::PluginFxWindow(PluginFxRack& rackToEdit, EffectDiscovery& discov
     }
 
     helpLabel.setColour(juce::Label::textColourId, juce::Colour(labelText));
-    helpLabel.setText(slotHelp, juce::dontSendNotification);
+    helpLabel.setText(slotHelp(), juce::dontSendNotification);
     panel.addAndMakeVisible(helpLabel);
 
     doneButton.onClick = [this] {

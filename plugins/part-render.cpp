@@ -5,6 +5,7 @@
 #include "plugins/render-job-files.h"
 #include "project/rendered-instrument-file.h"
 #include "song/notes-signature.h"
+#include "song/part-tag.h"
 
 namespace
 {
@@ -168,6 +169,11 @@ RenderNotice PartRender::poll()
     return composed ? installComposed() : installTake();
 }
 
+juce::String PartRender::loadedStatus(const juce::String& sound, const juce::String& part)
+{
+    return sound + " loaded for " + part + ". Click SOUND to change it or return to the original.";
+}
+
 RenderNotice PartRender::installComposed()
 {
     auto description = std::make_unique<juce::DynamicObject>();
@@ -180,8 +186,13 @@ RenderNotice PartRender::installComposed()
     if (instrument == nullptr)
         return { {}, {}, true };
 
+    const auto song = studio.copySong();
+    const auto& parts = song.parts(TrackId::Melody);
+    const auto replaced = juce::isPositiveAndBelow(renderPart, static_cast<int>(parts.size()))
+                              ? partTag(TrackId::Melody, parts[static_cast<size_t>(renderPart)])
+                              : juce::String("MELODY");
     if (studio.setMelodyPartInstrument(renderPart, instrument, signature))
-        return { {}, {}, true };
+        return { {}, loadedStatus(name, replaced), true };
     if (notesSignature(studio.copySong(), renderPart) != signature)
         return { {}, kNotesChangedStatus, true };
     return { {}, {}, true };
@@ -195,9 +206,16 @@ RenderNotice PartRender::installTake()
     auto edited = engine.copyResult();
     const auto audioPath = folder.getChildFile(renderjob::kAudioFile).getFullPathName();
     const auto state = folder.getChildFile(renderjob::kPluginStateFile).loadFileAsString();
+    juce::String replaced = "MELODY";
+    for (const auto& candidate : edited.parts)
+        if (candidate.track == renderTrack && candidate.part == renderPart)
+            replaced = candidate.name;
     if (edited.replacePartAudio(renderTrack, renderPart, audioPath, name, pluginXml, state)
         && engine.commitPartEdits(edited, takeAudio.getFullPathName()))
+    {
         instrumentmix::saveInstrumentMix(takeAudio.getParentDirectory(), engine.instrumentMixVar());
+        return { {}, loadedStatus(name, replaced), true };
+    }
     return { {}, {}, true };
 }
 

@@ -42,6 +42,8 @@ public:
             setMelodyPartInstrument;
     };
 
+    /** The status line once a new sound plays: the sound and the part it replaced. */
+    static juce::String loadedStatus(const juce::String& sound, const juce::String& part);
     static constexpr const char* kNotesChangedStatus =
         "The part's notes changed during the render. Original sound retained.";
 

@@ -43,18 +43,33 @@ constexpr std::array<MelodyTagRow, 19> kMelodyTags { {
     { { "GUITAR", nullptr }, nullptr, "GTR" },
 } };
 
-juce::String melodyTag(const PatternPart& part)
+/** The first tag row that the upper-case name's words (or the role) match, or empty. */
+juce::String melodyRowTag(const juce::String& upperName, const juce::String& role)
 {
-    const auto name = part.name.toUpperCase();
     for (const auto& row : kMelodyTags)
     {
-        if (row.role != nullptr && part.role == row.role)
+        if (row.role != nullptr && role == row.role)
             return row.tag;
         for (const auto* word : row.words)
-            if (word != nullptr && name.contains(word))
+            if (word != nullptr && upperName.contains(word))
                 return row.tag;
     }
-    return name.substring(0, kNameTagLength);
+    return {};
+}
+
+juce::String melodyTag(const PatternPart& part)
+{
+    // A part whose sound was replaced is tagged by the sound it plays now ("Kalimba" reads
+    // KALIMBA, "Surge lead" SURGE), so its lane, its menu and its drag-outs all name it.
+    if (part.instrument != nullptr && part.instrument->name.trim().isNotEmpty())
+    {
+        const auto sound = part.instrument->name.trim().toUpperCase();
+        const auto tag = melodyRowTag(sound, {});
+        return tag.isNotEmpty() ? tag : sound.upToFirstOccurrenceOf(" ", false, false).substring(0, kNameTagLength);
+    }
+    const auto name = part.name.toUpperCase();
+    const auto tag = melodyRowTag(name, part.role);
+    return tag.isNotEmpty() ? tag : name.substring(0, kNameTagLength);
 }
 constexpr const char* kUnnamedPartTag = "PART";
 

@@ -433,3 +433,47 @@ TEST_F(NeuralLaneWindow, recordingNearTheTakesEndRewindsItAndRecordsFromTheStart
     EXPECT_EQ(studio->armedVocalSlot.load(), -1);
     EXPECT_EQ(studio->vocals.getRecordingSlot(), -1);
 }
+
+TEST_F(NeuralLaneWindow, everyLaneSpansTheTakeAsTheRulerDoesWithOneNameColumn)
+{
+    window->resized();
+    const double takeBeats = studio->neuralEngine.takeSeconds.load() * window->timeline.bpm / 60.0;
+    ASSERT_GT(takeBeats, 0.0);
+    const int rulerStart = window->timeline.getX() + 8;
+    std::vector<TrackLane*> shown;
+    for (auto& lane : window->lanes)
+        shown.push_back(&lane);
+    for (auto& lane : window->partLanes[6])
+        shown.push_back(&lane);
+    shown.push_back(&window->vocalLanes[0]);
+    for (auto* lane : shown)
+    {
+        if (!lane->isVisible())
+            continue;
+        EXPECT_NEAR(lane->beatsSpanned(), takeBeats, 1.0e-9) << lane->nameLabel.getText();
+        const auto body = tracklane::bodyBounds(lane->getWidth(), lane->getHeight(),
+                                                lane->headerContent());
+        EXPECT_EQ(lane->getX() + body.getX(), rulerStart) << lane->nameLabel.getText();
+    }
+    EXPECT_EQ(window->partLanes[6][0].nameWidth, 155 - 12) << "the take's part names get the wide column";
+}
+
+TEST_F(NeuralLaneWindow, aTakePartPlayingANewSoundIsNamedAfterIt)
+{
+    {
+        const juce::ScopedLock hold(studio->neuralEngine.resultLock);
+        auto& part = studio->neuralEngine.lockedResult().parts[3];
+        part.replacement = "/somewhere/audio.wav";
+        part.instrument = "Kalimba";
+    }
+    window->refreshLanes();
+    auto& lane = window->partLanes[6][0];
+    EXPECT_EQ(lane.nameLabel.getText(), "Kalimba");
+    EXPECT_TRUE(lane.sampleChip.getTooltip().startsWith("Current sound: Kalimba.")) << lane.sampleChip.getTooltip();
+    {
+        const juce::ScopedLock hold(studio->neuralEngine.resultLock);
+        auto& part = studio->neuralEngine.lockedResult().parts[3];
+        part.replacement = {};
+        part.instrument = {};
+    }
+}

@@ -36,7 +36,8 @@ TEST(MainWindowLayout, placesTheTopRowsTheBannerTheTimelineAndTheFirstLaneAtTheF
         { "SCAN PLUGINS", page.scanPluginsButton, { 877, 330, 135, 28 } },
         { "PLUGINS", page.pluginsButton, { 508, 330, 80, 28 } },
         { "ad banner", page.adBanner, { 16, 372, 1008, 120 } },
-        { "timeline", page.timeline, { 16, 502, 1008, 50 } },
+        // The ruler (8 px into the strip) spans exactly the lanes' note area.
+        { "timeline", page.timeline, { 362, 502, 476, 50 } },
         { "first lane", page.lanes[0], { 16, 556, 1008, 44 } },
         { "second lane", page.lanes[1], { 16, 603, 1008, 44 } },
         { "overlays", page.overlay, { 0, 0, 1040, 760 } },

@@ -62,7 +62,7 @@ TEST_F(MainWindow, laysTheControlsTheTimelineAndTheFirstLaneOnThePage)
     EXPECT_EQ(window->statusLabel.getBounds(), juce::Rectangle<int>(476, 216, 536, 36));
     EXPECT_EQ(window->scanPluginsButton.getBounds(), juce::Rectangle<int>(877, 330, 135, 28));
     EXPECT_EQ(window->adBanner.getBounds(), juce::Rectangle<int>(16, 372, 1008, 120));
-    EXPECT_EQ(window->timeline.getBounds(), juce::Rectangle<int>(16, 502, 1008, 50));
+    EXPECT_EQ(window->timeline.getBounds(), juce::Rectangle<int>(362, 502, 476, 50)) << "above the lanes' note area";
     ASSERT_TRUE(window->lanes[0].isVisible()) << "the default song has a kick";
     EXPECT_EQ(window->lanes[0].getBounds(), juce::Rectangle<int>(16, 556, 1008, 44));
     EXPECT_EQ(window->loginOverlay.getBounds(), window->getLocalBounds());
@@ -200,4 +200,10 @@ TEST_F(MainWindow, closingTheWindowLeavesNoHookOnTheProcessor)
     EXPECT_TRUE(studio->onSongChanged == nullptr);
     EXPECT_TRUE(studio->onAdsUpdated == nullptr);
     EXPECT_TRUE(studio->onAccountChanged == nullptr);
+}
+
+TEST_F(MainWindow, namesTheHostedPluginFormatsOfLinux)
+{
+    EXPECT_EQ(window->pluginsButton.getTooltip(), "Master effects: up to four installed LV2/VST3 plugins.");
+    EXPECT_FALSE(window->scanPluginsButton.getTooltip().contains("AU/")) << window->scanPluginsButton.getTooltip();
 }

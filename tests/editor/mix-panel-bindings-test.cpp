@@ -177,3 +177,30 @@ TEST_F(MixPanelBindings, resettingTheDelaySilencesTheMasterEchoesAtOnce)
     master.process(block);
     EXPECT_LT(block.getMagnitude(settled, 512 - settled), 1.0e-4f) << "nothing audible is left of the echoes";
 }
+
+TEST_F(MixPanelBindings, aLaneVolumeMovesTheOpenPanelsVolumeOfThatTrackOnly)
+{
+    auto& lane = window->lanes[1];
+    const auto panelVolume = [this] {
+        return dynamic_cast<juce::Slider*>(window->stemMixPanel.findChildWithID("volume"))->getValue();
+    };
+    int reports = 0;
+    window->stemMixPanel.onVolumeChanged = [&reports](TrackId, float) { ++reports; };
+    window->stemPanelPart = -1;
+    window->stemMixPanel.openForTrack(TrackId::Snare, "SNARE", {}, 0.0f);
+    ASSERT_TRUE(window->stemMixPanel.isShown());
+
+    lane.volumeSlider.setValue(-7.0, juce::sendNotificationSync);
+    EXPECT_EQ(stemGainDb(studio->mix, 1), -7.0f);
+    EXPECT_EQ(panelVolume(), -7.0);
+    EXPECT_EQ(reports, 0) << "the panel shows the level without setting it again";
+
+    window->lanes[0].volumeSlider.setValue(3.0, juce::sendNotificationSync);
+    EXPECT_EQ(panelVolume(), -7.0) << "another track's lane leaves the panel alone";
+
+    window->stemPanelPart = 2;
+    lane.volumeSlider.setValue(-2.0, juce::sendNotificationSync);
+    EXPECT_EQ(panelVolume(), -7.0) << "a panel on one of the track's parts shows that part's level";
+    window->lanes[0].volumeSlider.setValue(0.0, juce::sendNotificationSync);
+    lane.volumeSlider.setValue(0.0, juce::sendNotificationSync);
+}

@@ -109,3 +109,31 @@ TEST(SoundMenu, theSampleChooserNamesThePartOrTheNumberItWouldHave)
     EXPECT_TRUE(soundmenu::sampleChooserTitle(song, 0, 1).startsWith("Load a sample for "));
     EXPECT_NE(soundmenu::sampleChooserTitle(song, 0, 1), "Load a sample for KICK 2") << "an existing part shows its tag";
 }
+
+TEST(SoundMenu, theSoundThatReplacedThePartIsTicked)
+{
+    const auto menu = soundmenu::instrumentMenu(false, { plugin("Dexed"), plugin("Surge") }, false, "Kalimba");
+    EXPECT_FALSE(itemsOf(menu)[0].ticked) << "the original no longer plays";
+    for (const auto& item : itemsOf(*subMenu(menu, "VELTOR Tromz instruments")))
+        EXPECT_EQ(item.ticked, item.text == "Kalimba") << item.text;
+    for (const auto& item : itemsOf(*subMenu(menu, "Installed instruments")))
+        EXPECT_FALSE(item.ticked) << item.text;
+
+    const auto plugged = soundmenu::instrumentMenu(false, { plugin("Dexed"), plugin("Surge") }, false, "Surge");
+    const auto installed = itemsOf(*subMenu(plugged, "Installed instruments"));
+    EXPECT_FALSE(installed[0].ticked);
+    EXPECT_TRUE(installed[1].ticked);
+
+    const auto original = soundmenu::instrumentMenu(true, {}, false, "Kalimba");
+    for (const auto& item : itemsOf(*subMenu(original, "VELTOR Tromz instruments")))
+        EXPECT_FALSE(item.ticked) << "a part playing its original ticks nothing else";
+}
+
+TEST(SoundMenu, aLoadedSampleIsNamedWithWhereItPlays)
+{
+    Arrangement song;
+    EXPECT_EQ(soundmenu::sampleLoadedStatus(song, 0, -1, juce::File("/tmp/big kick.wav")),
+              "big kick.wav loaded for KICK. Right-click USER to return to the original.");
+    EXPECT_EQ(soundmenu::sampleLoadedStatus(song, 7, 1, juce::File("/tmp/riser.flac")),
+              "riser.flac loaded for FX SAMPLES 2. Right-click USER to return to the original.");
+}

@@ -3,6 +3,8 @@
 #include "editor/reference-audio-file.h"
 #include "genres/genre-vocabulary.h"
 #include "neural/take-files.h"
+#include "project/export-names.h"
+#include "song/notes-signature.h"
 #include "plugins-library/stand-in-service.h"
 #include "support/host-display.h"
 #include "support/sandbox.h"
@@ -186,6 +188,54 @@ TEST_F(SoundReplacement, aRenderThatFailsWithoutSayingWhyKeepsTheSoundAndSaysSo)
     EXPECT_EQ(studio->copyArrangement().parts(TrackId::Melody)[static_cast<size_t>(part)].instrument, nullptr);
 }
 
+// An instrument service that renders silence of the job's length and says it is done.
+constexpr const char* kSilentRender = R"(python3 - "$2" <<'PY'
+import json, os, sys, wave
+job = json.load(open(sys.argv[1]))
+out = wave.open(job["output"], "wb")
+out.setnchannels(2)
+out.setsampwidth(2)
+out.setframerate(int(job["rate"]))
+out.writeframes(b"\0\0\0\0" * int(job["samples"]))
+out.close()
+open(os.path.join(os.path.dirname(sys.argv[1]), "done"), "w").write("done")
+PY)";
+
+TEST_F(SoundReplacement, aReplacedPartNamesItsNewSoundOnItsLaneInItsMenuOnTheStatusLineAndInItsDragOut)
+{
+    open(quietServices(kSilentRender));
+    const int part = melodyPartWithNotes();
+    ASSERT_GE(part, 0);
+    window->partsShown[kMelody] = true;
+    window->refreshLanes();
+    auto& lane = window->partLanes[kMelody][static_cast<size_t>(part)];
+    const auto before = lane.nameLabel.getText();
+    ASSERT_NE(before, "KALIMBA");
+
+    constexpr int kKalimbaSlot = 12;
+    window->renderInstrumentPart(kMelody, part, kKalimbaSlot, std::nullopt);
+    ASSERT_TRUE(window->partRender.isRunning());
+    ASSERT_TRUE(window->partRender.waitForService(kGenerousMs));
+    window->finishRenderJob();
+    ASSERT_EQ(modalAlertText(), "");
+
+    const auto song = studio->copyArrangement();
+    const auto& replaced = song.parts(TrackId::Melody)[static_cast<size_t>(part)];
+    ASSERT_NE(replaced.instrument, nullptr);
+    EXPECT_EQ(replaced.instrument->name, "Kalimba");
+    EXPECT_EQ(lane.nameLabel.getText(), "KALIMBA");
+    EXPECT_TRUE(lane.sampleChip.getTooltip().startsWith("Current sound: Kalimba.")) << lane.sampleChip.getTooltip();
+    EXPECT_EQ(window->statusLabel.getText(),
+              "Kalimba loaded for " + before + ". Click SOUND to change it or return to the original.");
+    window->timerCallback();
+    EXPECT_TRUE(window->statusLabel.getText().startsWith("Kalimba loaded for ")) << "the line stays after a tick";
+    EXPECT_TRUE(exportBaseName(song, kMelody, part).endsWith("_kalimba")) << exportBaseName(song, kMelody, part);
+
+    studio->setMelodyPartInstrument(part, nullptr, notesSignature(song, part));
+    window->refreshLanes();
+    EXPECT_EQ(lane.nameLabel.getText(), before) << "the original sound brings the part's own name back";
+}
+
 TEST_F(SoundReplacement, theSoundChipOpensTheMenuOnARightClickAsOnALeftClick)
 {
     open();
@@ -211,6 +261,14 @@ TEST_F(SoundReplacement, theSoundChipOpensTheMenuOnARightClickAsOnALeftClick)
 
     chip.mouseUp(mouseEvent(chip, left, true));
     EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus()) << "a press that moved";
+
+    // A one-button mouse asks for the same with control held.
+    const juce::ModifierKeys controlLeft(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    chip.mouseDown(mouseEvent(chip, controlLeft, false));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "control-click";
+    closeModalWindows();
+    chip.mouseUp(mouseEvent(chip, controlLeft, false));
+    EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus()) << "the control-click's release opens no second menu";
 }
 
 TEST_F(SoundReplacement, clearingASampleOfAComposedBeatEmptiesOnlyThatLanesSlot)

@@ -78,3 +78,42 @@ TEST(TimerTick, theStatusLineFollowsTheProcessorUntilGenerateIsPressed)
     window.timerCallback();
     EXPECT_EQ(window.statusLabel.getText(), "engine words");
 }
+
+TEST(TimerTick, aNewWindowShowsTheSongsSummaryNotTheHintOfItsFirstRecLane)
+{
+    Studio studio;
+    auto& window = studio.window;
+    ASSERT_EQ(studio.processor.vocals.getSlotCount(), 1) << "the window adds its first REC lane itself";
+    juce::String summary;
+    {
+        const juce::ScopedLock hold(studio.processor.stateLock);
+        summary = studio.processor.statusText;
+    }
+    ASSERT_TRUE(summary.contains("BPM")) << summary;
+    EXPECT_EQ(window.statusLabel.getText(), summary);
+    window.timerCallback();
+    EXPECT_EQ(window.statusLabel.getText(), summary) << "the summary stays after the first tick";
+}
+
+TEST(TimerTick, theTimelineAndTheLanesFollowATempoOrSongChangeAtTheNextTick)
+{
+    Studio studio;
+    auto& window = studio.window;
+    const int tempo = window.timeline.bpm == 171 ? 150 : 171;
+    ASSERT_TRUE(window.setReferenceTempo(tempo)) << "a tempo from the SONG / ARTIST box";
+    window.timerCallback();
+    EXPECT_EQ(window.timeline.bpm, tempo);
+    EXPECT_EQ(window.lanes[0].bpm, tempo);
+    EXPECT_EQ(window.vocalLanes[0].bpm, tempo);
+
+    auto song = studio.processor.copyArrangement();
+    song.bars = song.bars == 12 ? 16 : 12;
+    studio.processor.setSong(song);
+    window.timerCallback();
+    EXPECT_EQ(window.timeline.bars, song.bars);
+    EXPECT_DOUBLE_EQ(window.lanes[0].beatsSpanned(), song.bars * 4.0);
+
+    const auto refreshesBefore = window.shownSongEdits;
+    window.timerCallback();
+    EXPECT_EQ(window.shownSongEdits, refreshesBefore) << "an unchanged song refreshes nothing";
+}

@@ -126,3 +126,18 @@ TEST(EffectDisplayModel, horizontalBarsFillTheirShareOfTheTrack)
     EXPECT_FLOAT_EQ(bar.fill.area.getWidth(), 120.0f);
     EXPECT_FLOAT_EQ(horizontalLevelBar("R", { 11.0f, 80.0f, 254.0f, 14.0f }, 3.0f).fill.area.getWidth(), 240.0f);
 }
+
+TEST(EffectDisplayModel, atItsFullHeightEachDisplayShowsBothActivityBarsWhole)
+{
+    const auto delay = delayDisplayModel(DelayMeterSnapshot {}, 280, kDelayDisplayFullHeight);
+    EXPECT_FLOAT_EQ(delay.left.track.area.getHeight(), 14.0f - 6.0f);
+    EXPECT_FLOAT_EQ(delay.right.track.area.getHeight(), 14.0f - 6.0f);
+    const auto shorter = delayDisplayModel(DelayMeterSnapshot {}, 280, kDelayDisplayFullHeight - 1);
+    EXPECT_LT(shorter.right.track.area.getHeight(), 8.0f) << "no pixel to spare";
+
+    const auto reverb = reverbDisplayModel(ReverbMeterSnapshot {}, 280, kReverbDisplayFullHeight);
+    EXPECT_FLOAT_EQ(reverb.left.track.area.getHeight(), 8.0f);
+    EXPECT_FLOAT_EQ(reverb.right.track.area.getHeight(), 8.0f);
+    const auto shorterReverb = reverbDisplayModel(ReverbMeterSnapshot {}, 280, kReverbDisplayFullHeight - 1);
+    EXPECT_LT(shorterReverb.right.track.area.getHeight(), 8.0f);
+}

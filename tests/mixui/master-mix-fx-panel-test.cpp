@@ -439,8 +439,9 @@ TEST_F(MasterPanelFixture, effectDisplaysTakeTheirShareOfThePageBody)
     };
     for (const auto& c : { Case { MasterMixFxPanel::compressor, 480, 72 }, Case { MasterMixFxPanel::compressor, 1200, 103 },
                            Case { MasterMixFxPanel::limiter, 480, 96 }, Case { MasterMixFxPanel::limiter, 1200, 123 },
-                           Case { MasterMixFxPanel::delay, 480, 78 }, Case { MasterMixFxPanel::delay, 1200, 90 },
-                           Case { MasterMixFxPanel::reverb, 480, 86 }, Case { MasterMixFxPanel::reverb, 1200, 98 } })
+                           // The delay and reverb displays keep the height that shows their L/R bars.
+                           Case { MasterMixFxPanel::delay, 480, 112 }, Case { MasterMixFxPanel::delay, 1200, 112 },
+                           Case { MasterMixFxPanel::reverb, 480, 120 }, Case { MasterMixFxPanel::reverb, 1200, 120 } })
     {
         panel.setSize(panelWidth, c.panelHeight);
         open(c.slot);
@@ -472,5 +473,6 @@ TEST_F(MasterPanelFixture, aShortWindowSqueezesTheLastReverbRowsInsteadOfOverlap
 
     panel.setSize(panelWidth, 760);
     open(MasterMixFxPanel::reverb);
-    EXPECT_EQ(slider(panel, "OUTPUT").getHeight(), 22);
+    // The reverb display keeps the height its L/R bars need, so the last row gives up 2 px.
+    EXPECT_EQ(slider(panel, "OUTPUT").getHeight(), 20);
 }

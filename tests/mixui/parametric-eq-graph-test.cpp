@@ -246,3 +246,18 @@ TEST(EqGraphModel, theCombinedCurveFollowsTheEqualisersResponseOrTheZeroLineWhen
     for (const auto& point : eqCombinedCurve(state, graphWidth, graphHeight, 44100.0))
         EXPECT_FLOAT_EQ(point.y, eqGraphY(0.0f, graphHeight));
 }
+
+TEST(EqGraphModel, theGainLabelsKeepClearOfTheFrequencyRowAtEverySize)
+{
+    for (const int height : { 90, 120, 160, 220, 320 })
+    {
+        const auto twentyHertz = eqFrequencyLabelBounds(20.0f, 400, height);
+        for (const float gain : { 24.0f, 12.0f, 6.0f, 0.0f, -6.0f, -12.0f, -24.0f })
+        {
+            const auto label = eqGainLabelBounds(gain, height);
+            EXPECT_FALSE(label.intersects(twentyHertz)) << gain << " dB at a height of " << height;
+        }
+        // Far from the corner a label stays centred on its grid line.
+        EXPECT_EQ(eqGainLabelBounds(12.0f, height).getY(), static_cast<int>(eqGraphY(12.0f, height)) - 7);
+    }
+}

@@ -433,3 +433,18 @@ TEST_F(StemPanelFixture, editsReachTheChainOnlyThroughTheBanksHandOver)
     EXPECT_TRUE(bank.chains[1].enabled);
     EXPECT_FALSE(bank.hasPendingParams());
 }
+
+TEST_F(StemPanelFixture, theDelayAndReverbDisplaysShowTheirActivityBarsFromTheSmallestWindowUp)
+{
+    open(TrackId::Snare, "SNARE");
+    for (const int windowHeight : { 480, 760, 1400 })
+    {
+        panel.setBounds(0, 0, panelWidth, windowHeight);
+        click("open.DELAY");
+        EXPECT_EQ(control<DelayRhythmDisplay>("delay.display").getHeight(), 112) << windowHeight;
+        click("BACK");
+        click("open.REVERB");
+        EXPECT_EQ(control<ReverbTailDisplay>("reverb.display").getHeight(), 120) << windowHeight;
+        click("BACK");
+    }
+}

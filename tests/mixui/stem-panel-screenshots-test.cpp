@@ -72,3 +72,25 @@ TEST(StemPanelScreenshots, theEqPageMatchesItsReference)
     looked.open(TrackId::Bass, "BASS", params, 0.0f, stempage::eq);
     expectMatchesReference(looked.window, "stem-panel-eq");
 }
+
+TEST(StemPanelScreenshots, theDelayPageOfTheSmallestWindowShowsTheEchoesActivityBars)
+{
+    LookedPanel looked(720, 480);
+    StemFxParams params;
+    params.delayMix = 0.3f;
+    params.delayFeedback = 0.4f;
+    looked.panel.delayMeterProvider = [] {
+        DelayMeterSnapshot snapshot;
+        snapshot.delayMs = 250.0f;
+        snapshot.feedback = 0.4f;
+        snapshot.levelLeft = 0.72f;
+        snapshot.levelRight = 0.45f;
+        return snapshot;
+    };
+    looked.open(TrackId::Snare, "SNARE", params, 0.0f, stempage::delay);
+    auto* display = dynamic_cast<DelayRhythmDisplay*>(looked.panel.findChildWithID("delay.display"));
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display->isActive());
+    display->timerCallback();
+    expectMatchesReference(looked.window, "stem-panel-delay-activity");
+}

@@ -167,3 +167,101 @@ TEST(TrackLane, aVocalLaneOffersRecordingAndItsTakesChipsOnly)
     EXPECT_EQ(mutes.back(), std::make_pair(1, -1));
     EXPECT_FALSE(lane.vocalLane);
 }
+
+namespace
+{
+juce::MouseEvent chipPress(juce::Component& chip, juce::ModifierKeys modifiers)
+{
+    const auto centre = chip.getLocalBounds().getCentre().toFloat();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre, modifiers,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &chip, &chip,
+                            juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false);
+}
+} // namespace
+
+TEST(TrackLane, aControlClickOnAChipIsItsSecondaryClickAsARightClickIs)
+{
+    TrackLane lane;
+    lane.setSize(800, 44);
+    TrackPattern pattern;
+    pattern.id = TrackId::Kick;
+    lane.setTrack(pattern, 8, kTicksPerQuarter, 140);
+    int picks = 0, restores = 0;
+    lane.onPickSample = [&picks](int, int) { ++picks; };
+    lane.onRestoreSound = [&restores](int, int) { ++restores; };
+
+    struct Case
+    {
+        const char* name;
+        int modifiers;
+        int picks, restores;
+    };
+    const Case cases[] {
+        { "left click", juce::ModifierKeys::leftButtonModifier, 1, 0 },
+        { "right click", juce::ModifierKeys::rightButtonModifier, 0, 1 },
+        { "control and left click", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, 0, 1 },
+        { "shift and left click", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier, 1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        picks = restores = 0;
+        const auto press = chipPress(lane.sampleChip, juce::ModifierKeys(c.modifiers));
+        lane.sampleChip.mouseDown(press);
+        lane.sampleChip.mouseUp(press);
+        EXPECT_EQ(picks, c.picks) << c.name;
+        EXPECT_EQ(restores, c.restores) << c.name;
+    }
+}
+
+TEST(TrackLane, aVocalLaneHasNoVolumeBoxOfItsOwn)
+{
+    TrackLane lane;
+    lane.setSize(800, 46);
+    lane.volumeEnabled = true;
+    lane.setVocalLane("REC 1", false, false, false, {});
+    EXPECT_FALSE(lane.volumeSlider.isVisible());
+    EXPECT_FALSE(lane.volumeEnabled);
+    EXPECT_TRUE(lane.muteChip.isVisible());
+}
+
+TEST(TrackLane, alignedLanesShareTheirColumnsAndBodyWhateverTheyShow)
+{
+    tracklane::HeaderContent full;
+    full.partsIndicator = 1;
+    full.nameWidth = 96;
+    full.fx = true;
+    full.alignedColumns = true;
+    auto bare = full;
+    bare.partsIndicator = 0;
+    bare.volume = false;
+    bare.sample = false;
+    bare.mute = false;
+    bare.solo = false;
+    EXPECT_EQ(tracklane::bodyBounds(1008, 44, full), tracklane::bodyBounds(1008, 44, bare));
+    const auto fullHeader = tracklane::headerLayout(1008, 44, full);
+    auto fxOnly = bare;
+    EXPECT_EQ(tracklane::headerLayout(1008, 44, fxOnly).fx, fullHeader.fx);
+    EXPECT_EQ(tracklane::headerLayout(1008, 44, fxOnly).midi, fullHeader.midi);
+
+    // A lane 12 px further in with a name 12 px narrower has the same body in the window.
+    auto inner = full;
+    inner.nameWidth = 84;
+    EXPECT_EQ(tracklane::bodyBounds(996, 38, inner).translated(12, 0).getHorizontalRange(),
+              tracklane::bodyBounds(1008, 44, full).getHorizontalRange());
+}
+
+TEST(TrackLane, thePlayheadSitsAtItsShareOfTheSpanAndStaysOnTheBody)
+{
+    const juce::Rectangle<int> body { 100, 8, 400, 28 };
+    EXPECT_FLOAT_EQ(tracklane::beatX(0.0, 32.0, body), 100.0f);
+    EXPECT_FLOAT_EQ(tracklane::beatX(8.0, 32.0, body), 200.0f);
+    EXPECT_FLOAT_EQ(tracklane::beatX(40.0, 32.0, body), 500.0f);
+    EXPECT_FLOAT_EQ(tracklane::beatX(-1.0, 32.0, body), 100.0f);
+
+    // A lane spanning more beats than its bars (a neural take's length) draws its playhead on that span.
+    TrackLane lane;
+    lane.bars = 8;
+    EXPECT_DOUBLE_EQ(lane.beatsSpanned(), 32.0);
+    lane.spanBeats = 50.0;
+    EXPECT_DOUBLE_EQ(lane.beatsSpanned(), 50.0);
+}

@@ -78,6 +78,9 @@ TEST_F(WindowFixture, anEmptyChannelOffersFourSlotsToFillAndNothingToEdit)
         EXPECT_FALSE(fx.removeButtons[(size_t) slot].isEnabled());
     }
     EXPECT_EQ(effects.scansStarted, std::vector<bool>({ false }));
+    EXPECT_EQ(fx.helpLabel.getText(),
+              "Up to four LV2/VST3 effects. Plugin delay is not compensated; use zero-latency modes.")
+        << "Linux hosts LV2 where macOS hosts Audio Units";
 
     fx.setSize(600, 400);
     EXPECT_EQ(fx.panel.getBounds(), juce::Rectangle<int>(12, 12, 576, 376));

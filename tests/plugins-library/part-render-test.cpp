@@ -206,7 +206,10 @@ TEST(PartRender, notesEditedDuringARenderDropTheResultAndSaySo)
         const auto ended = finish(renderer.render);
         EXPECT_TRUE(ended.partsChanged);
         EXPECT_EQ(ended.alert, "");
-        EXPECT_EQ(ended.status, edit ? PartRender::kNotesChangedStatus : "") << edit;
+        if (edit)
+            EXPECT_EQ(ended.status, PartRender::kNotesChangedStatus);
+        else
+            EXPECT_TRUE(ended.status.startsWith("Natural piano loaded for ")) << "the new sound is named: " << ended.status;
         EXPECT_EQ(studio.installs, edit ? 0 : 1) << edit;
         EXPECT_EQ(studio.instrument() != nullptr, !edit);
         if (!edit)

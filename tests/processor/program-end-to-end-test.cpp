@@ -20,11 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // A producer's session with the real program, driven through its window with synthesised
 // pointer and keyboard input on a display of the test's own: start, sign in against a loopback
@@ -132,13 +134,10 @@ mainwindow::Layout firstLayout()
     return mainwindow::layout(kEditorWidth, kEditorHeight, mainwindow::kInitialContentHeight, visible);
 }
 
-// Where a main lane's header controls sit inside the window.
+// Where a main lane's header controls sit inside the window: every lane keeps every column.
 tracklane::HeaderLayout laneHeader(const juce::Rectangle<int>& lane)
 {
-    tracklane::HeaderContent content;
-    content.partsIndicator = 1;
-    content.fx = true;
-    auto header = tracklane::headerLayout(lane.getWidth(), kLaneHeight, content);
+    auto header = tracklane::headerLayout(lane.getWidth(), kLaneHeight, mainwindow::alignedLaneHeader(mainwindow::kLaneNameColumn));
     for (auto* area : { &header.name, &header.mute, &header.solo, &header.fx, &header.volume, &header.wav, &header.midi,
                         &header.sample })
         *area = area->translated(lane.getX(), lane.getY());
@@ -174,6 +173,47 @@ juce::String matchReference(ProgramDriver& driver, juce::Rectangle<int> area, co
         return difference.isEmpty();
     });
     return difference;
+}
+
+// A playhead's near-white, also where it falls between two pixel columns.
+bool isPlayheadColour(juce::Colour colour)
+{
+    return std::min({ colour.getRed(), colour.getGreen(), colour.getBlue() }) > 140;
+}
+
+// Whether the playhead stands at one x on the ruler and on every lane the window shows: the
+// ruler's 2 px line is found below its labels, and each lane's body must show the line in the
+// same column. `moved` tells whether it has left the song's start.
+juce::String playheadMisalignment(const juce::Image& editor, const mainwindow::Layout& page, bool& moved)
+{
+    moved = false;
+    if (!editor.isValid())
+        return "the window was not grabbed";
+    const int rulerRow = page.timeline.getY() + 46;
+    int first = -1, last = -1;
+    for (int x = page.laneBody.getStart(); x <= page.laneBody.getEnd(); ++x)
+        if (isPlayheadColour(editor.getPixelAt(x, rulerRow)))
+        {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    if (first < 0 || last - first > 3)
+        return "no single playhead on the ruler";
+    moved = first >= page.laneBody.getStart() + 3;
+    std::vector<juce::Rectangle<int>> shown(page.lanes.begin(), page.lanes.end());
+    shown.insert(shown.end(), page.vocalLanes.begin(), page.vocalLanes.end());
+    for (const auto& lane : shown)
+    {
+        // Lanes below the page's visible part (the horizontal scroll bar takes the bottom) are left out.
+        if (lane.isEmpty() || lane.getY() + 10 >= editor.getHeight() - mainwindow::kScrollBarThickness)
+            continue;
+        bool found = false;
+        for (int x = first - 1; x <= last + 1; ++x)
+            found = found || isPlayheadColour(editor.getPixelAt(x, lane.getY() + 9));
+        if (!found)
+            return "the lane at y " + juce::String(lane.getY()) + " has no playhead at x " + juce::String(first);
+    }
+    return {};
 }
 
 // Clicks until the click shows its effect: a panel that is closing still takes the clicks
@@ -446,12 +486,23 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     ProgramDriver driver(display, program, folder);
     const auto page = firstLayout();
     ASSERT_TRUE(signIn(driver, accountService, 0, output));
+    // The status line sums the song up ("trap | C minor | 136 BPM | 104 bars"), as its reference shows.
+    EXPECT_EQ(matchReference(driver, page.statusLabel, "session-status-line"), "");
 
     // Play for a few seconds, then stop: PLAY turns gold while it plays.
     const auto playSpot = page.playButton.getTopLeft().translated(4, page.playButton.getHeight() / 2);
     ASSERT_TRUE(driver.clickCentre(page.playButton));
     ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return isPlayingGold(driver.colourAt(playSpot)); }))
         << "PLAY did not turn to STOP";
+    // While it plays the playhead stands at one x on the ruler and on every lane; where this
+    // machine's null audio device never runs the song on, at its start.
+    juce::String misalignment = "the window was never grabbed";
+    bool moved = false;
+    driver.waitFor(kClickAttemptBound, [&] {
+        misalignment = playheadMisalignment(driver.grabEditor(), page, moved);
+        return misalignment.isEmpty() && moved;
+    });
+    EXPECT_EQ(misalignment, "") << (moved ? "while playing" : "at the song's start");
     std::this_thread::sleep_for(std::chrono::seconds(3));
     ASSERT_TRUE(driver.clickCentre(page.playButton));
     ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !isPlayingGold(driver.colourAt(playSpot)); }));

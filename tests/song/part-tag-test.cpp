@@ -51,3 +51,25 @@ TEST(PartTag, melodyPartsAreTaggedByTheirInstrument)
         EXPECT_EQ(partTag(TrackId::Melody, part), c.tag) << c.name;
     }
 }
+
+TEST(PartTag, aMelodyPartWhoseSoundWasReplacedIsTaggedByTheNewSound)
+{
+    struct Case
+    {
+        const char* sound;
+        const char* tag;
+    };
+    const Case cases[] = {
+        { "Kalimba", "KALIMBA" }, { "Surge lead", "SURGE" }, { "Natural piano", "PIANO" },
+        { "Clean electric guitar", "GTR" }, { "Synth strings", "STR" }, { "  ", "SAW" },
+    };
+    for (const auto& c : cases)
+    {
+        PatternPart part;
+        part.name = "Saw Lead";
+        auto sound = std::make_shared<RenderedInstrument>();
+        sound->name = c.sound;
+        part.instrument = sound;
+        EXPECT_EQ(partTag(TrackId::Melody, part), c.tag) << c.sound;
+    }
+}
