@@ -236,7 +236,7 @@ private:
     EffectRackContents rackContents() const;
     PluginCatalogue installedPlugins() const;
     void installRack(const EffectRackContents& contents);
-    void processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, float gain);
+    void processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, double blockBeats, float gain);
     void processComposedSong(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, float gain);
     void applyMasterChainSettings(double bpm);
 
