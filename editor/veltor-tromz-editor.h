@@ -241,6 +241,8 @@ public:
     /** The one part-replacement render at a time; its destructor kills a running service. */
     PartRender partRender;
     double nextDiscoveryMs = 0.0;
+    /** The effect library's completed passes the rack has been offered. */
+    int seenEffectPasses = 0;
     VeltorTromzProcessor& processor;
     theme::Look look;
     juce::Viewport viewport;

@@ -269,3 +269,8 @@ void VeltorTromzProcessor::installRack(const EffectRackContents& contents)
 {
     fxRack.restore(contents);
 }
+
+void VeltorTromzProcessor::loadNewlyDiscoveredEffects()
+{
+    fxRack.loadNewlyInstalled(installedPlugins());
+}

@@ -150,6 +150,10 @@ public:
     /** Stops the transport and clears every voice and effect tail, as a new song needs. */
     void stopAndClearPlayback();
 
+    /** After a completed effect discovery pass: loads the saved effects that waited for their
+        plug-in to be discovered and that the new catalogue holds. Message thread. */
+    void loadNewlyDiscoveredEffects();
+
     /** Starts an ad sync on the pool unless one started within the hour (force skips the hour)
         or one runs. Message thread. */
     void ensureAdsSync(bool force);
