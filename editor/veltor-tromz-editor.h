@@ -98,7 +98,8 @@ public:
     void addVocalLane();
     /** Commits a recording whose transport has stopped; called by the timer every tick. */
     void endRecordingWithTransport();
-    /** A lane's MIDI (asAudio false) or WAV chip: makes the file and drags it out of the window. */
+    /** A lane's MIDI (asAudio false) or WAV chip: makes the file and drags it out of the window.
+        Track 8 with part -1 is the whole beat ("Full beat" of a neural take). */
     void onShareStem(int track, bool asAudio, int part);
     void onMuteToggled(int track, int part);
     void onSoloToggled(int track, int part);

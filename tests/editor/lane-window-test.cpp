@@ -377,6 +377,41 @@ TEST_F(NeuralLaneWindow, draggingTheKickWavTwiceGivesKickThenKickTwoInTheStemExp
     EXPECT_EQ(reader->sampleRate, 44100.0);
 }
 
+TEST_F(NeuralLaneWindow, theFullBeatDragsTheWholeEditedTakeAsOneWav)
+{
+    const auto folder = paths::temporaryFolder().getChildFile("VELTOR Stem Exports");
+    folder.deleteRecursively();
+    const auto editPart = [](size_t index, const std::function<void(InstrumentPart&)>& edit) {
+        const juce::ScopedLock hold(studio->neuralEngine.resultLock);
+        edit(studio->neuralEngine.lockedResult().parts[index]);
+    };
+    editPart(1, [](InstrumentPart& part) { part.groupMute = false; });
+    editPart(3, [](InstrumentPart& part) { part.db = -100.0f; });
+    window->onShareStem(kMixStemIndex, true, -1);
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(juce::File(dragged[0][0]), folder.getChildFile("Full beat.wav"));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(dragged[0][0])));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->lengthInSamples, kTakeSamples);
+    juce::AudioBuffer<float> heard(2, kTakeSamples);
+    reader->read(&heard, 0, kTakeSamples, 0, true, true);
+    // The silenced lead leaves the mix: what stays is the mix without one copy of its audio.
+    for (const int sample : { 0, 100, 2000 })
+        EXPECT_NEAR(heard.getSample(0, sample), 0.0f, 1.0e-6f) << sample;
+    editPart(3, [](InstrumentPart& part) { part.db = -6.0f; });
+    window->onShareStem(kMixStemIndex, true, -1);
+    ASSERT_EQ(dragged.size(), 2u);
+    EXPECT_EQ(juce::File(dragged[1][0]), folder.getChildFile("Full beat (2).wav"));
+    const std::unique_ptr<juce::AudioFormatReader> second(formats.createReaderFor(juce::File(dragged[1][0])));
+    ASSERT_NE(second, nullptr);
+    second->read(&heard, 0, kTakeSamples, 0, true, true);
+    const float expected = 0.25f * std::sin(100 * 0.05f) * std::pow(10.0f, -6.0f / 20.0f);
+    EXPECT_NEAR(heard.getSample(1, 100), expected, 1.0e-5f);
+}
+
 TEST_F(NeuralLaneWindow, aPartVolumeChangeMovesThePartAloneAndNoMainLaneSlider)
 {
     auto& main = window->lanes[6];
