@@ -253,10 +253,11 @@ void VeltorTromzEditor::onProcessorChanged()
     refreshLanes();
 }
 
-void VeltorTromzEditor::onAdsUpdated(bool changed)
+void VeltorTromzEditor::onAdsUpdated(bool)
 {
-    if (changed)
-        adBanner.refresh();
+    // Ads files can change without a sync noticing (another copy of the studio, the user), so
+    // every report reloads the banner.
+    adBanner.refresh();
 }
 
 void VeltorTromzEditor::onAccountChanged()
