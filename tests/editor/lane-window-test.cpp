@@ -4,6 +4,7 @@
 #include "editor/lane-visibility.h"
 #include "processor/solo-mutes.h"
 
+#include "support/export-test-files.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -388,28 +389,22 @@ TEST_F(NeuralLaneWindow, theFullBeatDragsTheWholeEditedTakeAsOneWav)
     editPart(1, [](InstrumentPart& part) { part.groupMute = false; });
     editPart(3, [](InstrumentPart& part) { part.db = -100.0f; });
     window->onShareStem(kMixStemIndex, true, -1);
-    ASSERT_EQ(dragged.size(), 1u);
-    EXPECT_EQ(juce::File(dragged[0][0]), folder.getChildFile("Full beat.wav"));
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(dragged[0][0])));
-    ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(reader->lengthInSamples, kTakeSamples);
-    juce::AudioBuffer<float> heard(2, kTakeSamples);
-    reader->read(&heard, 0, kTakeSamples, 0, true, true);
-    // The silenced lead leaves the mix: what stays is the mix without one copy of its audio.
-    for (const int sample : { 0, 100, 2000 })
-        EXPECT_NEAR(heard.getSample(0, sample), 0.0f, 1.0e-6f) << sample;
     editPart(3, [](InstrumentPart& part) { part.db = -6.0f; });
     window->onShareStem(kMixStemIndex, true, -1);
     ASSERT_EQ(dragged.size(), 2u);
+    EXPECT_EQ(juce::File(dragged[0][0]), folder.getChildFile("Full beat.wav"));
     EXPECT_EQ(juce::File(dragged[1][0]), folder.getChildFile("Full beat (2).wav"));
-    const std::unique_ptr<juce::AudioFormatReader> second(formats.createReaderFor(juce::File(dragged[1][0])));
-    ASSERT_NE(second, nullptr);
-    second->read(&heard, 0, kTakeSamples, 0, true, true);
+
+    // The silenced lead leaves the mix: what stays is the mix without one copy of its audio.
+    // At -6 dB, the lead at that level is what stays.
+    const auto silenced = exportfiles::readWav(juce::File(dragged[0][0]));
+    const auto quieter = exportfiles::readWav(juce::File(dragged[1][0]));
+    ASSERT_TRUE(silenced.has_value() && quieter.has_value());
+    ASSERT_EQ(silenced->audio.getNumSamples(), kTakeSamples);
+    for (const int sample : { 0, 100, 2000 })
+        EXPECT_NEAR(silenced->audio.getSample(0, sample), 0.0f, 1.0e-6f) << sample;
     const float expected = 0.25f * std::sin(100 * 0.05f) * std::pow(10.0f, -6.0f / 20.0f);
-    EXPECT_NEAR(heard.getSample(1, 100), expected, 1.0e-5f);
+    EXPECT_NEAR(quieter->audio.getSample(1, 100), expected, 1.0e-5f);
 }
 
 TEST_F(NeuralLaneWindow, aPartVolumeChangeMovesThePartAloneAndNoMainLaneSlider)
