@@ -41,8 +41,7 @@ bool slotHoldsTake(const VocalBank& bank, int slot)
     engine's result lock). */
 void publishSolo(VeltorTromzProcessor& processor)
 {
-    const juce::ScopedLock hold(processor.neuralEngine.resultLock);
-    applySolo(processor.neuralEngine.lockedResult(), processor.mix.solo);
+    processor.neuralEngine.applySoloState(processor.mix.solo);
 }
 } // namespace
 

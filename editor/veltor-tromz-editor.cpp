@@ -202,8 +202,26 @@ bool VeltorTromzEditor::keyPressed(const juce::KeyPress& key)
     else
         return false;
 
-    stepTakeHistory(direction);
+    if (direction < 0)
+        onUndo();
+    else
+        onRedo();
     return true;
+}
+
+void VeltorTromzEditor::onHistory()
+{
+    stepTakeHistory(-1);
+}
+
+void VeltorTromzEditor::onUndo()
+{
+    stepTakeHistory(-1);
+}
+
+void VeltorTromzEditor::onRedo()
+{
+    stepTakeHistory(+1);
 }
 
 void VeltorTromzEditor::stepTakeHistory(int direction)

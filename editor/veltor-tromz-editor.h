@@ -101,6 +101,11 @@ public:
     /** A lane's MIDI (asAudio false) or WAV chip: makes the file and drags it out of the window.
         Track 8 with part -1 is the whole beat ("Full beat" of a neural take). */
     void onShareStem(int track, bool asAudio, int part);
+    /** HISTORY and UNDO step one take back, REDO one take forward (not while a neural take is
+        live or generating). */
+    void onHistory();
+    void onUndo();
+    void onRedo();
     void onMuteToggled(int track, int part);
     void onSoloToggled(int track, int part);
     void onLaneVolume(int track, int part, float db);

@@ -99,6 +99,12 @@ public:
     /** The song's tempo (nothing while a neural take is live), and the status line. */
     void setSongBpm(int bpm);
 
+    /** Sets a parameter by id in plain units, notifying the host; clamped to its range and
+        snapped to its interval. An unknown id changes nothing. */
+    void setParameterValue(const char* id, float value);
+    /** A parameter's current plain value, or the fallback when no parameter has that id. */
+    float getParameterValue(const char* id, float fallback) const;
+
     /** Composes a new song from the texts (seed 0: a new seed; a requested tempo outside
         60..200: none), installs it and records it as a take. Message thread. */
     void generateBeat(const juce::String& genreText, const juce::String& emotionText, const juce::String& referenceText,
