@@ -249,7 +249,7 @@ void VeltorTromzEditor::configureMasterStrip()
         makeDark(button);
         addControl(button);
     }
-    undoButton.onClick = [this] { stepTakeHistory(-1); };
-    redoButton.onClick = [this] { stepTakeHistory(+1); };
+    undoButton.onClick = [this] { onUndo(); };
+    redoButton.onClick = [this] { onRedo(); };
     addRecButton.onClick = [this] { addVocalLane(); };
 }

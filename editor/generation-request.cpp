@@ -1,7 +1,6 @@
 #include "editor/generation-request.h"
 
 #include "genres/genre-vocabulary.h"
-#include "neural/cloud-jobs.h"
 #include "neural/generation-endpoint.h"
 #include "neural/take-files.h"
 
@@ -45,8 +44,6 @@ juce::String endpointRefusal(const juce::String& generationUrl, const juce::Stri
     {
         if (!generationendpoint::isAllowedGenerationUrl(generationUrl) || authHeader.isEmpty())
             return kCloudNeedsHttps;
-        if (!generationendpoint::mayReceiveAccountToken(generationUrl))
-            return cloudjobs::kTokenRefused;
         return {};
     }
     const auto runtime = takefiles::readRuntime(rendererFolder);

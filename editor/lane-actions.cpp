@@ -41,8 +41,7 @@ bool slotHoldsTake(const VocalBank& bank, int slot)
     engine's result lock). */
 void publishSolo(VeltorTromzProcessor& processor)
 {
-    const juce::ScopedLock hold(processor.neuralEngine.resultLock);
-    applySolo(processor.neuralEngine.lockedResult(), processor.mix.solo);
+    processor.neuralEngine.applySoloState(processor.mix.solo);
 }
 } // namespace
 
@@ -133,6 +132,18 @@ void VeltorTromzEditor::onShareStem(int track, bool asAudio, int part)
     {
         juce::File out;
         addIfWritten(exportMidiFile(out, exporter, song, track, part), out);
+    }
+    else if (track == kEditedMixBus && part < 0)
+    {
+        // The "Full beat" entry: the whole take as the producer has edited it.
+        const auto take = processor.neuralEngine.copyResult();
+        if (take.mix != nullptr)
+        {
+            const auto folder = paths::temporaryFolder().getChildFile(lanes::kStemExportsFolderName);
+            folder.createDirectory();
+            const auto file = lanes::freshStemFile(folder, lanes::kFullBeatName, lanes::kFullBeatName);
+            addIfWritten(bounceStemToWav(take, file, -1, kEditedMixBus), file);
+        }
     }
     else
     {

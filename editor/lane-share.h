@@ -7,6 +7,8 @@ namespace lanes
 {
 /** The folder of the temporary folder that holds a neural take's dragged stems. */
 inline constexpr const char* kStemExportsFolderName = "VELTOR Stem Exports";
+/** The drag-out of the whole edited take, and the name of its file. */
+inline constexpr const char* kFullBeatName = "Full beat";
 
 /** A file in folder that does not exist yet, named after name with ".wav": the name is made a
     legal file name without leading dots, fallback stands in when nothing of it is left, and a

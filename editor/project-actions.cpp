@@ -45,7 +45,7 @@ void VeltorTromzEditor::wireProjectActions()
     revealExport = [](const juce::File& target) { target.revealToUser(); };
     projectClock = [] { return juce::Time::getCurrentTime(); };
 
-    historyButton.onClick = [this] { stepTakeHistory(-1); };
+    historyButton.onClick = [this] { onHistory(); };
     saveButton.onClick = [this] { saveProject(); };
     openButton.onClick = [this] { openProject(); };
     exportButton.onClick = [this] { showExportMenu(); };

@@ -103,6 +103,11 @@ void VeltorTromzEditor::tickDiscovery()
             if (!library->isThreadRunning())
                 library->startPass(false);
     }
+    if (const int passes = effectLibrary.getCompletedPasses(); passes != seenEffectPasses)
+    {
+        seenEffectPasses = passes;
+        processor.loadNewlyDiscoveredEffects();
+    }
     const bool scanning = instrumentLibrary.isThreadRunning();
     scanPluginsButton.setEnabled(!scanning);
     setTextIfChanged(scanPluginsButton, scanning ? "SCANNING..." : "SCAN PLUGINS");

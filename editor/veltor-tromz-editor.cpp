@@ -212,8 +212,26 @@ bool VeltorTromzEditor::keyPressed(const juce::KeyPress& key)
     else
         return false;
 
-    stepTakeHistory(direction);
+    if (direction < 0)
+        onUndo();
+    else
+        onRedo();
     return true;
+}
+
+void VeltorTromzEditor::onHistory()
+{
+    stepTakeHistory(-1);
+}
+
+void VeltorTromzEditor::onUndo()
+{
+    stepTakeHistory(-1);
+}
+
+void VeltorTromzEditor::onRedo()
+{
+    stepTakeHistory(+1);
 }
 
 void VeltorTromzEditor::stepTakeHistory(int direction)
@@ -263,10 +281,11 @@ void VeltorTromzEditor::onProcessorChanged()
     refreshLanes();
 }
 
-void VeltorTromzEditor::onAdsUpdated(bool changed)
+void VeltorTromzEditor::onAdsUpdated(bool)
 {
-    if (changed)
-        adBanner.refresh();
+    // Ads files can change without a sync noticing (another copy of the studio, the user), so
+    // every report reloads the banner.
+    adBanner.refresh();
 }
 
 void VeltorTromzEditor::onAccountChanged()

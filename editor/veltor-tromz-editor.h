@@ -100,8 +100,14 @@ public:
     void addVocalLane();
     /** Commits a recording whose transport has stopped; called by the timer every tick. */
     void endRecordingWithTransport();
-    /** A lane's MIDI (asAudio false) or WAV chip: makes the file and drags it out of the window. */
+    /** A lane's MIDI (asAudio false) or WAV chip: makes the file and drags it out of the window.
+        Track 8 with part -1 is the whole beat ("Full beat" of a neural take). */
     void onShareStem(int track, bool asAudio, int part);
+    /** HISTORY and UNDO step one take back, REDO one take forward (not while a neural take is
+        live or generating). */
+    void onHistory();
+    void onUndo();
+    void onRedo();
     void onMuteToggled(int track, int part);
     void onSoloToggled(int track, int part);
     void onLaneVolume(int track, int part, float db);
@@ -243,6 +249,8 @@ public:
     /** The one part-replacement render at a time; its destructor kills a running service. */
     PartRender partRender;
     double nextDiscoveryMs = 0.0;
+    /** The effect library's completed passes the rack has been offered. */
+    int seenEffectPasses = 0;
     VeltorTromzProcessor& processor;
     theme::Look look;
     juce::Viewport viewport;

@@ -49,6 +49,14 @@ bool catalogueHolds(const PluginCatalogue& catalogue, const PluginIdentity& plug
 /** Why a saved effect is not running when its plug-in is not among the scanned ones. */
 inline constexpr const char* pluginNotInstalledMessage = "This plug-in is not installed on this computer.";
 
+/** One parameter of a hosted effect as the host last set it. */
+struct SavedEffectParameter
+{
+    juce::String id; // the plug-in's own parameter id; empty when it gives none
+    int index = 0;
+    float value = 0.0f; // normalised, 0..1
+};
+
 /** One hosted effect slot as it is saved. */
 struct SavedEffectSlot
 {
@@ -57,6 +65,9 @@ struct SavedEffectSlot
     juce::String descriptionXml;
     PluginIdentity plugin;
     juce::MemoryBlock state;
+    /** Restored after the state: a plug-in's state leaves out values the host set but the
+        plug-in has not processed yet, and some plug-ins keep no state beyond their parameters. */
+    std::vector<SavedEffectParameter> parameters;
     bool bypass = false;
     /** Why the effect is not running; empty while it runs or waits to be loaded. */
     juce::String message;

@@ -138,6 +138,13 @@ bool LimiterStage::shouldRun() const
     return !current.bypass || onOffAmount > 0.001f || std::abs(onOffAmount - onOffAmountTarget) > 0.0001f;
 }
 
+int LimiterStage::delaySamples() const
+{
+    if (current.bypass || !lookaheadLeft.exists())
+        return 0;
+    return static_cast<int>(std::lround(lookaheadTarget));
+}
+
 void LimiterStage::rest()
 {
     heldGainReduction *= 0.9f;

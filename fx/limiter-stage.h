@@ -36,6 +36,8 @@ public:
     const LimiterSettings& settings() const { return current; }
 
     bool shouldRun() const;
+    /** Whole samples by which the stage, switched on, delays its input: its lookahead. */
+    int delaySamples() const;
     void process(float* left, float* right, int numSamples) { run(left, right, numSamples, true); }
     /** The same stage without its chunked path: the rule the chunked path must match. */
     void processSampleBySample(float* left, float* right, int numSamples) { run(left, right, numSamples, false); }

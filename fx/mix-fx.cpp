@@ -95,3 +95,10 @@ void MixFx::process(juce::AudioBuffer<float>& buffer)
     runStage(reverb, (bypassMask & fxstage::reverb) != 0, left, right, numSamples);
     runStage(limiter, (bypassMask & fxstage::limiter) != 0, left, right, numSamples);
 }
+
+int MixFx::latencySamples() const
+{
+    if (!enabled || (bypassMask & fxstage::limiter) != 0)
+        return 0;
+    return limiter.delaySamples();
+}

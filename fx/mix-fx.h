@@ -48,6 +48,9 @@ public:
     /** Derives the synced delay and pre-delay times again at the tempo, held to 20..400 BPM. */
     void setTempo(Tempo tempo);
     void process(juce::AudioBuffer<float>& buffer);
+    /** Whole samples by which process delays its input with the current settings: the
+        limiter's lookahead while the limiter runs, else 0. */
+    int latencySamples() const;
 
     /** Callable from any thread: the bands take effect at the start of the next block. */
     void setEqBands(const EqBand* newBands, int count) { equaliser.setBands(newBands, count); }

@@ -29,6 +29,8 @@ void resetDelayStage(StemFxParams& p)
 {
     const StemFxParams defaults;
     p.delayMix = 0.0f;
+    p.delayTime = defaults.delayTime;
+    p.delayFeedback = defaults.delayFeedback;
     p.delaySync = defaults.delaySync;
     p.delayDivision = defaults.delayDivision;
     p.delayWidth = defaults.delayWidth;

@@ -82,12 +82,12 @@ juce::String utf8(const char* text)
 }
 
 template <size_t count>
-void makeBoundRows(juce::Component& parent, const std::array<BoundRow, count>& rows, std::array<juce::Label, count>& labels,
+void makeBoundRows(MasterMixFxPanel& panel, const std::array<BoundRow, count>& rows, std::array<juce::Label, count>& labels,
                    std::array<juce::Slider, count>& sliders, std::vector<juce::Component*>& page)
 {
     for (size_t i = 0; i < count; ++i)
     {
-        makeSliderRow(parent, labels[i], sliders[i], rows[i].text, utf8(rows[i].tooltip));
+        panel.addSliderRow(labels[i], sliders[i], rows[i].text, utf8(rows[i].tooltip));
         sliders[i].setTextValueSuffix(rows[i].suffix);
         sliders[i].setComponentID(rows[i].text);
     }
@@ -177,9 +177,9 @@ void MasterMixFxPanel::buildEqPage()
     makeChoiceBox(*this, slopeBox, paneleq::slopeItems());
     makeTickToggle(*this, bandBypassButton, "BAND BYPASS");
     makeSectionLabel(*this, typeLabel, "TYPE");
-    makeSliderRow(*this, freqLabel, freqSlider, "FREQ", "Band frequency (Hz).");
-    makeSliderRow(*this, gainLabel, gainSlider, "GAIN", "Band gain (dB).");
-    makeSliderRow(*this, qLabel, qSlider, "Q", "Bandwidth / resonance (0.1-20). Wheel or Alt-drag on node.");
+    addSliderRow(freqLabel, freqSlider, "FREQ", "Band frequency (Hz).");
+    addSliderRow(gainLabel, gainSlider, "GAIN", "Band gain (dB).");
+    addSliderRow(qLabel, qSlider, "Q", "Bandwidth / resonance (0.1-20). Wheel or Alt-drag on node.");
     makeSectionLabel(*this, slopeLabel, "SLOPE");
     makeSectionLabel(*this, eqPresetsLabel, "PRESETS");
     freqSlider.setComponentID("FREQ");
@@ -549,6 +549,12 @@ void MasterMixFxPanel::loadSelectedBand()
 bool MasterMixFxPanel::isBandInUse(int band) const
 {
     return band >= 0 && band < std::min(eqState.numBands, maxEqBands);
+}
+
+void MasterMixFxPanel::addSliderRow(juce::Label& label, juce::Slider& slider, const juce::String& text,
+                                    const juce::String& tooltip)
+{
+    makeSliderRow(*this, label, slider, text, tooltip);
 }
 
 int MasterMixFxPanel::sheetHeight() const

@@ -56,6 +56,10 @@ public:
     bool isAnimating() const { return fade.animating; }
     int attachmentCount() const;
 
+    /** A row of a page: its caption and a horizontal slider with an editable text box, both
+        added hidden; the page sets the range or attaches the slider to its parameter. */
+    void addSliderRow(juce::Label& label, juce::Slider& slider, const juce::String& text, const juce::String& tooltip);
+
     void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -48,7 +48,7 @@ constexpr SheetRule sheetRules[stempage::count] {
 constexpr SheetRule otherPageSheet { 520, 260, 1, 2, 380, 0 };
 } // namespace
 
-int stemSheetHeightFor(int panelHeight, int page)
+int sheetHeightFor(int panelHeight, int page)
 {
     const SheetRule& rule = page >= 0 && page < stempage::count ? sheetRules[page] : otherPageSheet;
     if (panelHeight < rule.below)
@@ -368,19 +368,19 @@ void StemMixFxPanel::report()
 
 int StemMixFxPanel::sheetTop() const
 {
-    return panelsheet::sheetTop(getHeight(), fade.alpha, stemSheetHeightFor(getHeight(), page));
+    return panelsheet::sheetTop(getHeight(), fade.alpha, sheetHeightFor(getHeight(), page));
 }
 
 void StemMixFxPanel::paint(juce::Graphics& g)
 {
-    panelsheet::paintSheet(g, getWidth(), sheetTop(), stemSheetHeightFor(getHeight(), page), fade.alpha);
+    panelsheet::paintSheet(g, getWidth(), sheetTop(), sheetHeightFor(getHeight(), page), fade.alpha);
 }
 
 void StemMixFxPanel::resized()
 {
     if (!isVisible())
         return;
-    const int sheetHeight = stemSheetHeightFor(getHeight(), page);
+    const int sheetHeight = sheetHeightFor(getHeight(), page);
     auto inner = panelsheet::innerArea(getWidth(), panelsheet::sheetTop(getHeight(), std::max(fade.alpha, 0.001f), sheetHeight),
                                        sheetHeight);
     inner.removeFromTop(10);

@@ -29,7 +29,7 @@ constexpr int count = 6;
 } // namespace stempage
 
 /** Height of the panel's sheet on a page for a panel of the given height. */
-int stemSheetHeightFor(int panelHeight, int page);
+int sheetHeightFor(int panelHeight, int page);
 
 /** The overlay that edits one channel's mix settings: a dimmed backdrop with a sheet that
     slides up from the lower edge, holding the main page (enable, volume, module buttons) and

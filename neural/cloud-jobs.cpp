@@ -116,8 +116,6 @@ bool recoverFromCloud(NeuralBeatEngine& engine, const juce::File& takeFolder, co
     if (! generationendpoint::isValidCloudJobId(client.getJobId()) || recordedUrl != client.getBaseUrl()
         || ! generationendpoint::isAllowedGenerationUrl(client.getBaseUrl()) || engine.getAuthHeader().isEmpty())
         engine.setStatus(cloudjobs::kRecoverySignIn);
-    else if (! generationendpoint::mayReceiveAccountToken(client.getBaseUrl()))
-        engine.setStatus(cloudjobs::kTokenRefused);
     else if (! takeFolder.getChildFile(CloudJobClient::kMixFileName).existsAsFile())
         downloaded = client.downloadCloudAudio(takeFolder) && client.fetchCloudStems(takeFolder);
     else
@@ -139,11 +137,6 @@ void runCloudGeneration(NeuralBeatEngine& engine, const CloudClientLimits& limit
     if (! generationendpoint::isAllowedGenerationUrl(client.getBaseUrl()) || engine.getAuthHeader().isEmpty())
     {
         engine.setStatus(cloudjobs::kSignInToGenerate);
-        return;
-    }
-    if (! generationendpoint::mayReceiveAccountToken(client.getBaseUrl()))
-    {
-        engine.setStatus(cloudjobs::kTokenRefused);
         return;
     }
     if (! request.isObject())

@@ -20,8 +20,6 @@ void runTrackRecovery(NeuralBeatEngine& engine, const CloudClientLimits& limits 
 namespace cloudjobs
 {
 inline constexpr const char* kSignInToGenerate = "Sign in to generate on AWS.";
-inline constexpr const char* kTokenRefused =
-    "Cloud generation must use the account service's address; the sign-in was not sent.";
 inline constexpr const char* kRecoverySignIn = "Sign in to the original cloud service before recovery.";
 inline constexpr const char* kRecoveryIncomplete = "Recovery incomplete. Original beat retained; use RECOVER to retry.";
 } // namespace cloudjobs

@@ -19,7 +19,6 @@ constexpr juce::int64 kLongestStemSamples = 172800000;
 constexpr juce::int64 kLargestStemBytes = juce::int64 { 2 } * 1024 * 1024 * 1024;
 constexpr double kLowCutoffHz = 180.0;
 constexpr double kHighCutoffHz = 4000.0;
-constexpr std::array<const char*, 3> kComponents { "kick", "snare", "hats" };
 
 std::unique_ptr<juce::AudioFormatWriter> openComponent(const juce::File& file, double sampleRate)
 {
@@ -46,21 +45,21 @@ bool splitDrumComponents(const juce::File& drumsStem, juce::DynamicObject& stems
         || reader->lengthInSamples > kLongestStemSamples)
         return false;
 
-    std::array<std::unique_ptr<juce::AudioFormatWriter>, kComponents.size()> writers;
-    for (size_t component = 0; component < kComponents.size(); ++component)
+    std::array<std::unique_ptr<juce::AudioFormatWriter>, kDrumComponentNames.size()> writers;
+    for (size_t component = 0; component < kDrumComponentNames.size(); ++component)
     {
-        const auto file = drumsStem.getSiblingFile(juce::String(kComponents[component]) + " (approximate).wav");
+        const auto file = drumsStem.getSiblingFile(juce::String(kDrumComponentNames[component]) + kDrumComponentSuffix);
         writers[component] = openComponent(file, reader->sampleRate);
         if (writers[component] == nullptr)
             return false;
-        stems.setProperty(kComponents[component], file.getFullPathName());
+        stems.setProperty(kDrumComponentNames[component], file.getFullPathName());
     }
 
     const auto a = (float) (1.0 - std::exp(-maths::kTwoPi * kLowCutoffHz / reader->sampleRate));
     const auto b = (float) (1.0 - std::exp(-maths::kTwoPi * kHighCutoffHz / reader->sampleRate));
     std::array<float, kChannels> low {}, high {};
     juce::AudioBuffer<float> input(kChannels, kBlockSamples);
-    std::array<juce::AudioBuffer<float>, kComponents.size()> outputs;
+    std::array<juce::AudioBuffer<float>, kDrumComponentNames.size()> outputs;
     for (auto& output : outputs)
         output.setSize(kChannels, kBlockSamples);
 
@@ -84,7 +83,7 @@ bool splitDrumComponents(const juce::File& drumsStem, juce::DynamicObject& stems
                 hats[i] = x[i] - high[(size_t) channel];
             }
         }
-        for (size_t component = 0; component < kComponents.size(); ++component)
+        for (size_t component = 0; component < kDrumComponentNames.size(); ++component)
             if (! writers[component]->writeFromAudioSampleBuffer(outputs[component], 0, count))
                 return false;
     }

@@ -36,17 +36,6 @@ bool isAllowedGenerationUrl(const juce::String& url)
     return (url.startsWith("https://") || url.startsWith("http://")) && isPermittedBaseUrl(url);
 }
 
-bool mayReceiveAccountToken(const juce::String& url)
-{
-    const auto origin = urlOrigin(url);
-    const auto accountService = accountApiBaseUrl();
-    if (origin.isEmpty())
-        return false;
-    if (origin == urlOrigin(accountService))
-        return true;
-    return isLoopbackUrl(url) && isLoopbackUrl(accountService);
-}
-
 bool isValidCloudJobId(const juce::String& id)
 {
     return id.startsWith("gen_") && id.length() >= kShortestJobId && id.length() <= kLongestJobId

@@ -15,13 +15,9 @@ inline constexpr const char* kLocalRendererVariable = "VELTOR_LOCAL_RENDERER";
 juce::String readGenerationEndpoint();
 
 /** An https address (or plain http on a loopback host), its scheme written in lower case,
-    with a host and none of "@", "?", "#". */
+    with a host and none of "@", "?", "#". The generation service the user configured may be
+    another host than the account service; an allowed address is sent the account's token. */
 bool isAllowedGenerationUrl(const juce::String& url);
-
-/** The account's token is only ever sent to the account service itself: the address must
-    have the account service's origin, or both must be loopback addresses (a service on this
-    machine). */
-bool mayReceiveAccountToken(const juce::String& url);
 
 /** A cloud job id: "gen_" and then letters, digits, "_" or "-", 5 to 99 characters in all. */
 bool isValidCloudJobId(const juce::String& id);

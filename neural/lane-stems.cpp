@@ -1,13 +1,14 @@
 #include "neural/lane-stems.h"
 
+#include "neural/drum-components.h"
 #include "neural/take-files.h"
 
 #include <array>
 
 namespace
 {
-constexpr std::array<const char*, 3> kDrumComponentNames { "Kick", "Snare-Clap", "Hi-Hats" };
-constexpr const char* kDrumComponentSuffix = " (approximate).wav";
+// The names other drum splits give their components, looked for after the studio's own.
+constexpr std::array<const char*, 3> kTitledDrumComponentNames { "Kick", "Snare-Clap", "Hi-Hats" };
 constexpr std::array<const char*, 4> kMelodyStems { "other", "vocals", "piano", "guitar" };
 
 juce::String usableStem(const juce::File& takeFolder, const juce::String& path)
@@ -43,9 +44,14 @@ juce::String laneDefault(const juce::var& stems, const std::vector<PatternPart>&
             const auto drums = stemPath(stems, "drums");
             if (! juce::File::isAbsolutePath(drums))
                 return {};
-            const auto component = juce::File(drums).getSiblingFile(
-                juce::String(kDrumComponentNames[static_cast<size_t>(lane)]) + kDrumComponentSuffix);
-            return usableStem(takeFolder, component.getFullPathName());
+            for (const char* name : { kDrumComponentNames[static_cast<size_t>(lane)],
+                                      kTitledDrumComponentNames[static_cast<size_t>(lane)] })
+            {
+                const auto component = juce::File(drums).getSiblingFile(juce::String(name) + kDrumComponentSuffix);
+                if (auto found = usableStem(takeFolder, component.getFullPathName()); found.isNotEmpty())
+                    return found;
+            }
+            return {};
         }
         case TrackId::Eight08s:
         case TrackId::Bass:

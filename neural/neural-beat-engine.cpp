@@ -44,7 +44,7 @@ bool NeuralBeatEngine::startAdjustment(const juce::File& editJobFile, const juce
     return startThread();
 }
 
-bool NeuralBeatEngine::startReload(const juce::File& takeFolder, const juce::var& savedInstrumentMix)
+bool NeuralBeatEngine::reloadSavedNeuralAudio(const juce::File& takeFolder, const juce::var& savedInstrumentMix)
 {
     if (isRunningAnyJob())
         return false;
@@ -157,6 +157,12 @@ juce::var NeuralBeatEngine::instrumentMixVar() const
 {
     const juce::ScopedLock lock(resultLock);
     return instrumentmix::writeInstrumentMix(result.parts);
+}
+
+void NeuralBeatEngine::applySoloState(const SoloState& solo)
+{
+    const juce::ScopedLock lock(resultLock);
+    applySolo(result, solo);
 }
 
 void NeuralBeatEngine::publishTake(NeuralResult newResult, const juce::File& newAudioFile, const juce::var& newTakeInfo,

@@ -59,7 +59,7 @@ public:
                          const juce::var& instrumentMix);
 
     /** Loading a saved take; refused (with its status) when its result.json is missing. */
-    bool startReload(const juce::File& takeFolder, const juce::var& savedInstrumentMix);
+    bool reloadSavedNeuralAudio(const juce::File& takeFolder, const juce::var& savedInstrumentMix);
 
     /** RECOVER for the take whose request.json is given. */
     bool startRecovery(const juce::File& requestFile, const juce::String& bearerHeader);
@@ -83,6 +83,9 @@ public:
     void load(const juce::File& takeFolder, const juce::var& result, const juce::var& transcription, bool secondPass);
 
     NeuralResult copyResult() const;
+
+    /** Gives the take the solo flags: under resultLock, every part is silenced or not by them. */
+    void applySoloState(const SoloState& solo);
 
     /** The current take itself, for the audio thread and the stem mixer, which smooth its
         part gains in place. Only while holding resultLock. */

@@ -26,9 +26,11 @@ inline constexpr int kTempoLookupRedirects = 5;
 inline constexpr int kChartRequestTimeoutMs = 4000;
 inline constexpr int kChartRequestRedirects = 4;
 
-/** The first header lines of every tempo-source request: the studio names itself honestly. */
+/** The first header lines of every tempo-source request: the tempo sites answer browsers, so
+    the lookup asks as a desktop browser does. */
 inline constexpr const char* kTempoLookupHeaderBlock =
-    "User-Agent: VELTORTromz/2.0 (tempo lookup)\r\nAccept-Language: en-US,en;q=0.9\r\n";
+    "User-Agent: Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+    "Version/17.4 Safari/605.1.15\r\nAccept-Language: en-US,en;q=0.9\r\n";
 /** The header lines of every chart-study and artist-lookup request. */
 inline constexpr const char* kChartHeaderBlock = "User-Agent: VELTORTromz/2.0 (chart study)\r\nAccept: application/json\r\n";
 

@@ -177,9 +177,12 @@ void InstrumentLibrary::run()
     }
 
     pluginlibrary::writeCatalog(setup.folder.getChildFile(pluginlibrary::kCatalogFile), passList);
-    const juce::ScopedLock hold(lock);
-    found = passList;
-    status = pluginlibrary::passStatus(passList.size(), effectsMode, unavailable);
+    {
+        const juce::ScopedLock hold(lock);
+        found = passList;
+        status = pluginlibrary::passStatus(passList.size(), effectsMode, unavailable);
+    }
+    ++completedPasses;
 }
 
 void InstrumentLibrary::probe(const juce::String& formatName, const juce::String& identifier,

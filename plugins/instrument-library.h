@@ -62,6 +62,9 @@ public:
     /** One line for the user interface: the last pass's count, or the plug-in being probed. */
     juce::String getStatus() const;
 
+    /** How many passes have run to their end and written the catalogue; any thread. */
+    int getCompletedPasses() const { return completedPasses.load(); }
+
     bool isEffectsLibrary() const { return effectsMode; }
     const juce::File& getFolder() const { return setup.folder; }
 
@@ -82,6 +85,7 @@ private:
     mutable juce::CriticalSection lock;
     juce::Array<juce::PluginDescription> found;
     juce::String status;
+    std::atomic<int> completedPasses { 0 };
     const bool effectsMode;
     const Setup setup;
 

@@ -1,6 +1,7 @@
 #include "processor/plugin-fx-rack.h"
 
 #include "plugins/lv2-format.h"
+#include "processor/hosted-effect-parameters.h"
 #include "processor/song-mix-state.h"
 #include "project/plugin-fx-tree.h"
 
@@ -493,9 +494,57 @@ EffectRackContents PluginFxRack::contents() const
             const juce::ScopedLock callbackHold(effect.instance->getCallbackLock());
             effect.instance->getStateInformation(state);
         }
-        saved.hosted[effect.key][effect.index].state = std::move(state);
+        auto& savedSlot = saved.hosted[effect.key][effect.index];
+        savedSlot.state = std::move(state);
+        savedSlot.parameters = parametersOf(*effect.instance);
     }
     return saved;
+}
+
+HostedEffectSlot PluginFxRack::loadSavedSlot(const SavedEffectSlot& savedSlot)
+{
+    HostedEffectSlot filled { savedSlot, nullptr };
+    filled.saved.message.clear();
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> effect;
+    juce::String problem = kNotLoadedMessage;
+    const auto xml = juce::parseXML(savedSlot.descriptionXml);
+    if (xml != nullptr && description.loadFromXml(*xml))
+        effect = createEffect(description, problem);
+    if (effect != nullptr)
+        problem = prepareEffect(*effect, savedSlot.state);
+    if (effect != nullptr && problem.isEmpty())
+    {
+        applyParameters(*effect, savedSlot.parameters);
+        filled.instance = std::move(effect);
+    }
+    else
+    {
+        filled.saved.message = problem;
+    }
+    return filled;
+}
+
+int PluginFxRack::loadNewlyInstalled(const PluginCatalogue& installed)
+{
+    std::vector<std::pair<EffectChannelKey, unsigned>> waiting;
+    {
+        const juce::ScopedLock hold(lock);
+        for (const auto& [key, slots] : hostedSlots)
+            for (unsigned index = 0; index < (unsigned) slots.size(); ++index)
+                if (slots[index].instance == nullptr && slots[index].saved.message == pluginNotInstalledMessage
+                    && catalogueHolds(installed, slots[index].saved.plugin))
+                    waiting.emplace_back(key, index);
+    }
+    int loaded = 0;
+    for (const auto& [key, index] : waiting)
+    {
+        auto filled = loadSavedSlot(slotContents(key.track, key.part, index));
+        if (filled.instance != nullptr)
+            ++loaded;
+        storeSlot(key, index, std::move(filled));
+    }
+    return loaded;
 }
 
 void PluginFxRack::restore(const EffectRackContents& saved)
@@ -523,23 +572,10 @@ void PluginFxRack::restore(const EffectRackContents& saved)
             const SavedEffectSlot& savedSlot = slots[index];
             if (!savedSlot.isUsed())
                 continue;
-            HostedEffectSlot filled { savedSlot, nullptr };
             if (savedSlot.message.isEmpty())
-            {
-                juce::PluginDescription description;
-                std::unique_ptr<juce::AudioPluginInstance> effect;
-                juce::String problem = kNotLoadedMessage;
-                const auto xml = juce::parseXML(savedSlot.descriptionXml);
-                if (xml != nullptr && description.loadFromXml(*xml))
-                    effect = createEffect(description, problem);
-                if (effect != nullptr)
-                    problem = prepareEffect(*effect, savedSlot.state);
-                if (effect != nullptr && problem.isEmpty())
-                    filled.instance = std::move(effect);
-                else
-                    filled.saved.message = problem;
-            }
-            storeSlot(key, index, std::move(filled));
+                storeSlot(key, index, loadSavedSlot(savedSlot));
+            else
+                storeSlot(key, index, { savedSlot, nullptr });
         }
 }
 

@@ -105,6 +105,11 @@ public:
         and runs nothing. */
     void restore(const EffectRackContents& saved);
 
+    /** Loads, with their saved state and parameters, the slots that were kept unloaded only
+        because their plug-in was not among the discovered ones and that the catalogue now
+        holds; a slot that then fails carries the failure's reason. Returns how many run now. */
+    int loadNewlyInstalled(const PluginCatalogue& installed);
+
     /** A prepared, independent copy for an export, switched to offline processing; null (with
         "<name>: <reason>" in error) when an effect that is not bypassed cannot run in it. The
         copy is destroyed on the message thread when its last owner lets it go elsewhere. */
@@ -120,6 +125,9 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> createEffect(const juce::PluginDescription& description,
                                                             juce::String& error);
     juce::String prepareEffect(juce::AudioPluginInstance& effect, const juce::MemoryBlock& state);
+    /** A saved slot with its effect created, prepared and given its state and parameters, or
+        with the reason it could not be. */
+    HostedEffectSlot loadSavedSlot(const SavedEffectSlot& saved);
     void storeSlot(const EffectChannelKey& key, unsigned slot, HostedEffectSlot filled);
     std::unique_ptr<StockFxChain> makeStockChain(const StockChainSettings& settings) const;
     void runStock(StockFxChain& stock, juce::AudioBuffer<float>& buffer);

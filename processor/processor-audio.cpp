@@ -91,14 +91,18 @@ void VeltorTromzProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     fxRack.setTransport(playing.load() || neuralEngine.neuralPlaying.load(), std::max(headBpm, 1), clockBeats);
 
     const bool takeWasPlaying = neuralEngine.neuralPlaying.load();
+    // The vocals of a take block start where the take starts in this block, so they are read
+    // at the position before the take advances.
+    const double takeBlockBeats = neuralEngine.playSeconds.load() * headBpm / 60.0;
     const float gain = masterChain.gain();
     if (takeMode)
-        processNeuralTake(buffer, takeWasPlaying, gain);
+        processNeuralTake(buffer, takeWasPlaying, takeBlockBeats, gain);
     else
         processComposedSong(buffer, midi, gain);
 }
 
-void VeltorTromzProcessor::processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, float gain)
+void VeltorTromzProcessor::processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying,
+                                             double blockBeats, float gain)
 {
     buffer.clear();
     {
@@ -147,8 +151,7 @@ void VeltorTromzProcessor::processNeuralTake(juce::AudioBuffer<float>& buffer, b
         soloCopy = mix.solo;
         bpm = song.bpm;
     }
-    const double beat = neuralEngine.playSeconds.load() * bpm / 60.0;
-    vocals.mixInto(buffer, soloCopy, &fxRack, beat, Tempo(bpm), currentSampleRate);
+    vocals.mixInto(buffer, soloCopy, &fxRack, blockBeats, Tempo(bpm), currentSampleRate);
     fxRack.process(kRackMasterTrack, -1, buffer);
 }
 

@@ -2,7 +2,6 @@
 
 #include "composer/studio-context.h"
 #include "processor/export-copies.h"
-#include "processor/parameter-values.h"
 #include "project/export-request.h"
 #include "project/full-export.h"
 #include "project/part-mix-tree.h"
@@ -90,7 +89,7 @@ void VeltorTromzProcessor::exportSong(const juce::File& destination, int type, s
             inputs->tempoBpm = song.bpm;
         }
         inputs->vocals = copyVocalTakes(vocals, solo);
-        inputs->gain = processorparameters::getParameterValue(parameters, "gain", kDefaultGain);
+        inputs->gain = getParameterValue("gain", kDefaultGain);
 
         juce::String error;
         inputs->rack = exportRackOf(fxRack.snapshot(take->sampleRate, kEditedMixBlockSize, error));
@@ -129,8 +128,8 @@ void VeltorTromzProcessor::exportSong(const juce::File& destination, int type, s
 
     snapshot->master = std::make_shared<MixFx>();
     snapshot->master->prepare(kFullExportBlockSize, kFullExportSampleRate);
-    snapshot->hatMix = processorparameters::getParameterValue(parameters, "hatMix", kDefaultHatMix);
-    snapshot->gain = processorparameters::getParameterValue(parameters, "gain", kDefaultGain);
+    snapshot->hatMix = getParameterValue("hatMix", kDefaultHatMix);
+    snapshot->gain = getParameterValue("gain", kDefaultGain);
     updateMasterEq();
     {
         const juce::ScopedLock hold(stateLock);

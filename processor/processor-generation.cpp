@@ -2,7 +2,6 @@
 
 #include "composer/studio-context.h"
 #include "plugins/library-files.h"
-#include "processor/parameter-values.h"
 #include "processor/user-samples.h"
 
 // Composing new songs on the message thread, the take history, and the user's own samples.
@@ -85,7 +84,7 @@ void VeltorTromzProcessor::generateBeat(const juce::String& genreText, const juc
     GenerationRequest request;
     request.arguments = { genreText, emotionText, referenceText, seed, keepComposedTempo, requestedBpm, learn };
     request.studyCharts = studyCharts;
-    request.bpmParameter = processorparameters::getParameterValue(parameters, "bpm", kDefaultBpmParameter);
+    request.bpmParameter = getParameterValue("bpm", kDefaultBpmParameter);
     request.variationBefore = variation.fetch_add(1);
     {
         const juce::ScopedLock hold(stateLock);
@@ -268,4 +267,9 @@ PluginCatalogue VeltorTromzProcessor::installedPlugins() const
 void VeltorTromzProcessor::installRack(const EffectRackContents& contents)
 {
     fxRack.restore(contents);
+}
+
+void VeltorTromzProcessor::loadNewlyDiscoveredEffects()
+{
+    fxRack.loadNewlyInstalled(installedPlugins());
 }

@@ -166,7 +166,7 @@ bool VeltorTromzProcessor::readProject(const juce::File& folder)
     if (takeFolder.isNotEmpty())
     {
         const auto mix = juce::JSON::parse(document.getProperty("neuralMix").toString());
-        if (!neuralEngine.startReload(juce::File(takeFolder), mix))
+        if (!neuralEngine.reloadSavedNeuralAudio(juce::File(takeFolder), mix))
             return false;
     }
     else

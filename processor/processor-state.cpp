@@ -138,7 +138,7 @@ void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes
     const auto takeFolder = state.getProperty("neuralTake").toString();
     const bool takeReloads = takeFolder.isNotEmpty() && juce::File::isAbsolutePath(takeFolder)
                              && isSavedTakeFolder(juce::File(takeFolder))
-                             && neuralEngine.startReload(juce::File(takeFolder),
+                             && neuralEngine.reloadSavedNeuralAudio(juce::File(takeFolder),
                                                          juce::JSON::parse(state.getProperty("neuralMix").toString()));
     if (takeReloads)
     {

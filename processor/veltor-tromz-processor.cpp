@@ -10,6 +10,7 @@
 #include "neural/take-loader.h"
 #include "online/offline-planner.h"
 #include "processor/parameter-layout.h"
+#include "processor/parameter-values.h"
 #include "processor/song-summary.h"
 
 namespace
@@ -115,6 +116,16 @@ const juce::String VeltorTromzProcessor::getName() const
 juce::String VeltorTromzProcessor::songSummaryLine() const
 {
     return ::songSummaryLine(song, projectName);
+}
+
+void VeltorTromzProcessor::setParameterValue(const char* id, float value)
+{
+    processorparameters::setParameterValue(parameters, id, value);
+}
+
+float VeltorTromzProcessor::getParameterValue(const char* id, float fallback) const
+{
+    return processorparameters::getParameterValue(parameters, id, fallback);
 }
 
 void VeltorTromzProcessor::setSongBpm(int bpm)

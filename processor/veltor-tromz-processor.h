@@ -99,6 +99,12 @@ public:
     /** The song's tempo (nothing while a neural take is live), and the status line. */
     void setSongBpm(int bpm);
 
+    /** Sets a parameter by id in plain units, notifying the host; clamped to its range and
+        snapped to its interval. An unknown id changes nothing. */
+    void setParameterValue(const char* id, float value);
+    /** A parameter's current plain value, or the fallback when no parameter has that id. */
+    float getParameterValue(const char* id, float fallback) const;
+
     /** Composes a new song from the texts (seed 0: a new seed; a requested tempo outside
         60..200: none), installs it and records it as a take. Message thread. */
     void generateBeat(const juce::String& genreText, const juce::String& emotionText, const juce::String& referenceText,
@@ -149,6 +155,10 @@ public:
 
     /** Stops the transport and clears every voice and effect tail, as a new song needs. */
     void stopAndClearPlayback();
+
+    /** After a completed effect discovery pass: loads the saved effects that waited for their
+        plug-in to be discovered and that the new catalogue holds. Message thread. */
+    void loadNewlyDiscoveredEffects();
 
     /** Starts an ad sync on the pool unless one started within the hour (force skips the hour)
         or one runs. Message thread. */
@@ -236,7 +246,7 @@ private:
     EffectRackContents rackContents() const;
     PluginCatalogue installedPlugins() const;
     void installRack(const EffectRackContents& contents);
-    void processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, float gain);
+    void processNeuralTake(juce::AudioBuffer<float>& buffer, bool takeWasPlaying, double blockBeats, float gain);
     void processComposedSong(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, float gain);
     void applyMasterChainSettings(double bpm);
 

@@ -7,6 +7,7 @@
 #include "project/export-limits.h"
 #include "project/mp3-encoding.h"
 #include "project/part-mix-tree.h"
+#include "project/render-alignment.h"
 #include "project/vocal-take-mix.h"
 #include "sounds/full-song-form.h"
 
@@ -85,9 +86,11 @@ juce::String renderWav(SongExportSnapshot& snapshot, const Arrangement& song, ju
             const auto tempo = song.tempo();
             juce::AudioBuffer<float> block(exportlimits::kChannels, kBlockSize);
             juce::AudioBuffer<float> scratch(exportlimits::kChannels, kBlockSize);
-            for (juce::int64 start = 0; start < total; start += kBlockSize)
+            RenderAlignment alignment(snapshot.master != nullptr ? snapshot.master->latencySamples() : 0);
+            const auto rendered = alignment.renderLength(total);
+            for (juce::int64 start = 0; start < rendered; start += kBlockSize)
             {
-                const int n = (int) std::min<juce::int64>(kBlockSize, total - start);
+                const int n = (int) std::min<juce::int64>(kBlockSize, rendered - start);
                 block.setSize(exportlimits::kChannels, n, false, false, true);
                 block.clear();
                 const double beat = (double) start / kRate * tempo.bpm() / 60.0;
@@ -110,7 +113,8 @@ juce::String renderWav(SongExportSnapshot& snapshot, const Arrangement& song, ju
                     snapshot.rack->process(kRackMasterTrack, -1, block);
                 if (!block.hasBeenCleared())
                     block.applyGain(snapshot.gain);
-                if (!writeCheckedBlock(writer, block, kMessages, failure))
+                const auto kept = alignment.keptPart(block);
+                if (kept.getNumSamples() > 0 && !writeCheckedBlock(writer, kept, kMessages, failure))
                     return false;
             }
             return true;
@@ -122,9 +126,7 @@ juce::String renderWav(SongExportSnapshot& snapshot, const Arrangement& song, ju
 
 juce::int64 fullExportSongSamples(int bars, int bpm)
 {
-    if (bars < 1 || bpm < 1)
-        return 0;
-    return (juce::int64) std::llround(bars * 240.0 / bpm * kRate);
+    return offlineSongSamples(bars, bpm, kRate);
 }
 
 juce::String runFullExport(SongExportSnapshot& snapshot, const juce::File& destination, int, bool fullSong)

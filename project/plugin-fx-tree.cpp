@@ -4,6 +4,8 @@
 #include "project/stock-fx-chain-tree.h"
 #include "project/tree-values.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace
@@ -17,6 +19,9 @@ const juce::Identifier indexKey { "index" };
 const juce::Identifier bypassKey { "bypass" };
 const juce::Identifier descriptionKey { "description" };
 const juce::Identifier stateKey { "state" };
+const juce::Identifier parameterType { "Parameter" };
+const juce::Identifier idKey { "id" };
+const juce::Identifier valueKey { "value" };
 
 constexpr const char* descriptionTag = "PLUGIN";
 
@@ -24,6 +29,8 @@ constexpr const char* descriptionTag = "PLUGIN";
 constexpr int largestChannelNumber = 1000;
 // Marks an index the tree does not give; never a usable slot.
 constexpr int noIndex = -1;
+// More parameters than any plug-in offers: beyond this a slot's tree is damaged.
+constexpr int mostParameters = 100000;
 
 EffectChannelKey channelKeyOf(const juce::ValueTree& tree)
 {
@@ -59,7 +66,32 @@ juce::ValueTree slotTree(const EffectChannelKey& key, int index, const SavedEffe
     tree.setProperty(bypassKey, slot.bypass, nullptr);
     tree.setProperty(descriptionKey, slot.descriptionXml, nullptr);
     tree.setProperty(stateKey, slot.state.toBase64Encoding(), nullptr);
+    for (const auto& parameter : slot.parameters)
+    {
+        juce::ValueTree child(parameterType);
+        child.setProperty(idKey, parameter.id, nullptr);
+        child.setProperty(indexKey, parameter.index, nullptr);
+        child.setProperty(valueKey, (double) parameter.value, nullptr);
+        tree.appendChild(child, nullptr);
+    }
     return tree;
+}
+
+std::vector<SavedEffectParameter> parametersOfSlot(const juce::ValueTree& tree)
+{
+    std::vector<SavedEffectParameter> parameters;
+    for (const auto& child : tree)
+    {
+        if (!child.hasType(parameterType) || (int) parameters.size() >= mostParameters)
+            continue;
+        const auto value = treevalues::number(child, valueKey);
+        if (!value.has_value() || !std::isfinite(*value))
+            continue;
+        parameters.push_back({ treevalues::text(child, idKey),
+                               treevalues::heldWhole(child, indexKey, noIndex, noIndex, mostParameters),
+                               (float) std::clamp(*value, 0.0, 1.0) });
+    }
+    return parameters;
 }
 
 void readSlot(EffectRackContents& rack, const juce::ValueTree& tree, const PluginCatalogue& installed)
@@ -74,6 +106,7 @@ void readSlot(EffectRackContents& rack, const juce::ValueTree& tree, const Plugi
     slot.descriptionXml = description;
     slot.plugin = *plugin;
     slot.state = stateFromText(treevalues::text(tree, stateKey));
+    slot.parameters = parametersOfSlot(tree);
     slot.bypass = treevalues::flag(tree, bypassKey, false);
     if (!catalogueHolds(installed, slot.plugin))
         slot.message = pluginNotInstalledMessage;

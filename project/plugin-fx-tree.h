@@ -5,7 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 /** The "PluginFx" tree of a rack: first one "Slot" per used hosted slot ("track", "part",
-    "index", "bypass", "description", "state"), in channel and slot order, then one "Stock"
+    "index", "bypass", "description", "state", and one "Parameter" child per parameter with
+    its "id", "index" and normalised "value"), in channel and slot order, then one "Stock"
     tree per stock chain with its "track" and "part". */
 juce::ValueTree writePluginFx(const EffectRackContents& rack);
 

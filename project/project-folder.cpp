@@ -4,6 +4,8 @@
 #include "common/guarded-xml.h"
 #include "common/paths.h"
 
+#include <algorithm>
+
 namespace projectfolder
 {
 namespace
@@ -111,16 +113,13 @@ bool save(const juce::File& folder, juce::ValueTree document, const std::vector<
         return false;
     }
 
-    // Committed: the document names exactly the takes that now move into place.
+    // Committed: the document names exactly the takes that now move into place. The file of a
+    // slot without a take stays: a later open gives it back to that slot.
     bool allInPlace = true;
     for (int slot = 0; slot < kMostVocalSlots; ++slot)
-    {
-        const auto target = folder.getChildFile(vocalFileName(slot));
         if (hasTake[static_cast<size_t>(slot)])
-            allInPlace = pendingTakeFile(folder, slot).moveFileTo(target) && allInPlace;
-        else
-            target.deleteFile();
-    }
+            allInPlace = pendingTakeFile(folder, slot).moveFileTo(folder.getChildFile(vocalFileName(slot)))
+                         && allInPlace;
     return allInPlace && documentFile.existsAsFile();
 }
 
@@ -138,8 +137,10 @@ OpenedProject open(const juce::File& folder)
         return opened;
     opened.document = document;
 
-    if (document.hasProperty(kVocalCount))
-        opened.vocalSlots = juce::jlimit(0, kMostVocalSlots, static_cast<int>(document.getProperty(kVocalCount)));
+    // A count of 0 or less, or none, leaves it to the take files found in the folder.
+    const int savedCount = static_cast<int>(document.getProperty(kVocalCount, 0));
+    if (savedCount > 0)
+        opened.vocalSlots = std::min(savedCount, kMostVocalSlots);
     else
         for (int slot = 0; slot < kMostVocalSlots; ++slot)
             if (folder.getChildFile(vocalFileName(slot)).existsAsFile())
@@ -149,23 +150,17 @@ OpenedProject open(const juce::File& folder)
     for (int slot = 0; slot < opened.vocalSlots; ++slot)
     {
         const auto file = folder.getChildFile(vocalFileName(slot));
-        if (!checked)
+        const auto expected = checked ? document.getProperty(takeChecksumProperty(slot)).toString() : juce::String();
+        if (expected.isNotEmpty() && checksumOf(file) != expected)
         {
-            if (file.existsAsFile())
-                opened.takeFiles[static_cast<size_t>(slot)] = file;
-            continue;
-        }
-        const auto expected = document.getProperty(takeChecksumProperty(slot)).toString();
-        if (expected.isEmpty())
-            continue;
-        if (checksumOf(file) != expected)
-        {
-            // A save that died after its commit left this take under its pending name.
+            // A save that died after its commit left this take under its pending name. Without
+            // such a file the take was changed since the save, and the changed take is loaded.
             const auto pending = pendingTakeFile(folder, slot);
-            if (checksumOf(pending) != expected || !pending.moveFileTo(file))
-                continue;
+            if (checksumOf(pending) == expected)
+                pending.moveFileTo(file);
         }
-        opened.takeFiles[static_cast<size_t>(slot)] = file;
+        if (file.existsAsFile())
+            opened.takeFiles[static_cast<size_t>(slot)] = file;
     }
     if (checked)
         removePendingTakes(folder);

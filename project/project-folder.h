@@ -10,8 +10,9 @@
 // is all or nothing, even when the program dies half-way: the takes are written first under
 // hidden pending names, then project.xml, which records each take's checksum, replaces the
 // old one in one rename (the commit), and only then do the takes move into place. Opening a
-// folder finishes a save that died after its commit, and uses only the take files whose
-// checksums the document names, so a folder always opens as the old project or the new one.
+// folder finishes a save that died after its commit: a take whose file does not match the
+// checksum the document names, while its pending file does, moves into place first, so a
+// folder always opens as the old project or the new one.
 namespace projectfolder
 {
 inline constexpr const char* kDocumentFileName = "project.xml";
@@ -35,8 +36,8 @@ struct TakeToSave
 
 /**
     Saves the document and the takes into the folder (created when missing). Take files of
-    slots that hold no take now are removed once the document is committed. False when any
-    step failed: before the commit nothing of the folder has changed.
+    slots that hold no take now are left as they are. False when any step failed: before the
+    commit nothing of the folder has changed.
 */
 bool save(const juce::File& folder, juce::ValueTree document, const std::vector<TakeToSave>& takes);
 
@@ -51,7 +52,10 @@ struct OpenedProject
     std::array<juce::File, kMostVocalSlots> takeFiles;
 };
 
-/** Reads project.xml (refusing any other root) and finishes an interrupted save. */
+/** Reads project.xml (refusing any other root) and finishes an interrupted save. The slots
+    are the document's "numVocals" (at most 8); a count of 0 or less, or none, gives as many as
+    the highest take file found. Every slot whose take file is there gets it, also a file
+    changed since the save. */
 OpenedProject open(const juce::File& folder);
 
 /** A document's value of a property as text, and the name of the checksum property of a slot. */

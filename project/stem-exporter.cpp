@@ -8,6 +8,7 @@
 #include "project/export-limits.h"
 #include "project/export-names.h"
 #include "project/part-mix-tree.h"
+#include "project/render-alignment.h"
 #include "song/part-tag.h"
 
 #include <algorithm>
@@ -235,7 +236,8 @@ bool renderStemOffline(juce::File& out, StemExporter& exporter, const Arrangemen
         for (const auto& pattern : rendered.tracks)
             trackSolo[trackIndex(pattern.id)] = trackIndex(pattern.id) == lane;
 
-    const int total = std::max(1, (int) std::ceil(sampleRate * laneSeconds(rendered)));
+    // The mix's length, so that the lanes of a song and its export are sample for sample alike.
+    const int total = std::max(1, (int) offlineSongSamples(rendered.bars, rendered.bpm, sampleRate));
     juce::AudioBuffer<float> whole(exportlimits::kChannels, total);
     whole.clear();
     const auto tempo = rendered.tempo();

@@ -81,7 +81,7 @@ TEST(GenerationRequest, theLocalRendererNeedsItsInterpreterAndScriptFromItsOwnFo
     EXPECT_EQ(generationrequest::endpointRefusal({}, {}, renderer), generationrequest::kLocalNotInstalled);
 }
 
-TEST(GenerationRequest, theCloudNeedsHttpsTheHeaderAndTheAccountServicesOwnOrigin)
+TEST(GenerationRequest, theCloudNeedsHttpsAndTheHeaderOnTheAccountServiceOrAnotherHost)
 {
     const ScopedVariable account("VELTOR_ACCOUNT_API_URL", "https://api.example.com");
     const juce::String header = "Authorization: Bearer t\r\n";
@@ -89,7 +89,9 @@ TEST(GenerationRequest, theCloudNeedsHttpsTheHeaderAndTheAccountServicesOwnOrigi
     EXPECT_EQ(generationrequest::endpointRefusal("https://api.example.com", header, renderer), "");
     EXPECT_EQ(generationrequest::endpointRefusal("https://api.example.com", "", renderer),
               generationrequest::kCloudNeedsHttps);
-    EXPECT_EQ(generationrequest::endpointRefusal("https://other.example.com", header, renderer), cloudjobs::kTokenRefused);
+    EXPECT_EQ(generationrequest::endpointRefusal("https://other.example.com", header, renderer), "");
+    EXPECT_EQ(generationrequest::endpointRefusal("http://other.example.com", header, renderer),
+              generationrequest::kCloudNeedsHttps);
 }
 
 TEST(GenerationRequest, aStoredReferenceStopsCloudRequestsAndMissingFiles)

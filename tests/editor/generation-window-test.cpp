@@ -89,7 +89,7 @@ TEST(GenerateAction, withoutSettingsItSendsTheRequestToTheAccountServiceWithTheT
     EXPECT_TRUE(studio.window.generationRequested);
 }
 
-TEST(GenerateAction, refusesEndpointsThatAreNotTheAccountServiceOverHttps)
+TEST(GenerateAction, refusesEndpointsThatAreNotHttps)
 {
     const ScopedVariable account("VELTOR_ACCOUNT_API_URL", "https://api.example.com");
     Studio studio;
@@ -104,7 +104,7 @@ TEST(GenerateAction, refusesEndpointsThatAreNotTheAccountServiceOverHttps)
                            Case { "https://u@api.example.com", generationrequest::kCloudNeedsHttps },
                            Case { "https://api.example.com/?q", generationrequest::kCloudNeedsHttps },
                            Case { "https://api.example.com/#f", generationrequest::kCloudNeedsHttps },
-                           Case { "https://gen.example.com", cloudjobs::kTokenRefused } })
+                           Case { "http://gen.example.com", generationrequest::kCloudNeedsHttps } })
     {
         const ScopedVariable url("VELTOR_GENERATION_URL", c.url);
         studio.window.referenceBox.setText(c.url, false);

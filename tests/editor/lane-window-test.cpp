@@ -4,6 +4,7 @@
 #include "editor/lane-visibility.h"
 #include "processor/solo-mutes.h"
 
+#include "support/export-test-files.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +376,35 @@ TEST_F(NeuralLaneWindow, draggingTheKickWavTwiceGivesKickThenKickTwoInTheStemExp
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, kTakeSamples);
     EXPECT_EQ(reader->sampleRate, 44100.0);
+}
+
+TEST_F(NeuralLaneWindow, theFullBeatDragsTheWholeEditedTakeAsOneWav)
+{
+    const auto folder = paths::temporaryFolder().getChildFile("VELTOR Stem Exports");
+    folder.deleteRecursively();
+    const auto editPart = [](size_t index, const std::function<void(InstrumentPart&)>& edit) {
+        const juce::ScopedLock hold(studio->neuralEngine.resultLock);
+        edit(studio->neuralEngine.lockedResult().parts[index]);
+    };
+    editPart(1, [](InstrumentPart& part) { part.groupMute = false; });
+    editPart(3, [](InstrumentPart& part) { part.db = -100.0f; });
+    window->onShareStem(kMixStemIndex, true, -1);
+    editPart(3, [](InstrumentPart& part) { part.db = -6.0f; });
+    window->onShareStem(kMixStemIndex, true, -1);
+    ASSERT_EQ(dragged.size(), 2u);
+    EXPECT_EQ(juce::File(dragged[0][0]), folder.getChildFile("Full beat.wav"));
+    EXPECT_EQ(juce::File(dragged[1][0]), folder.getChildFile("Full beat (2).wav"));
+
+    // The silenced lead leaves the mix: what stays is the mix without one copy of its audio.
+    // At -6 dB, the lead at that level is what stays.
+    const auto silenced = exportfiles::readWav(juce::File(dragged[0][0]));
+    const auto quieter = exportfiles::readWav(juce::File(dragged[1][0]));
+    ASSERT_TRUE(silenced.has_value() && quieter.has_value());
+    ASSERT_EQ(silenced->audio.getNumSamples(), kTakeSamples);
+    for (const int sample : { 0, 100, 2000 })
+        EXPECT_NEAR(silenced->audio.getSample(0, sample), 0.0f, 1.0e-6f) << sample;
+    const float expected = 0.25f * std::sin(100 * 0.05f) * std::pow(10.0f, -6.0f / 20.0f);
+    EXPECT_NEAR(quieter->audio.getSample(1, 100), expected, 1.0e-5f);
 }
 
 TEST_F(NeuralLaneWindow, aPartVolumeChangeMovesThePartAloneAndNoMainLaneSlider)

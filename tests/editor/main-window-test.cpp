@@ -1,5 +1,6 @@
 #include "editor/veltor-tromz-editor.h"
 
+#include "account-ui/ad-fixtures.h"
 #include "support/host-display.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,18 @@ TEST_F(MainWindow, aNeuralTakeSeeksItsOwnPlayheadAtTheSongTempo)
     }
     engine.playSeconds = 0.0;
     studio->editSong([songBpm](Arrangement& song) { song.bpm = songBpm; });
+}
+
+TEST_F(MainWindow, everyAdsReportReloadsTheBannerWhateverItSaysChanged)
+{
+    const auto ads = AdBanner::standardServices().userAdsFolder;
+    ASSERT_TRUE(adfixtures::writePicture(ads.getChildFile("Pictures/report.png")));
+    ASSERT_TRUE(adfixtures::writeCatalog(ads, { R"({"id": "reported", "file": "Pictures/report.png"})" }));
+    window->onAdsUpdated(false);
+    EXPECT_TRUE(adfixtures::idsOf(window->adBanner.getCatalog()).contains("reported"));
+    ads.getChildFile("ads.json").deleteFile();
+    ads.getChildFile("Pictures/report.png").deleteFile();
+    window->onAdsUpdated(false);
 }
 
 TEST_F(MainWindow, closingTheWindowLeavesNoHookOnTheProcessor)

@@ -31,7 +31,7 @@ TEST(StemFxKnobs, DefaultKnobsGiveAFlatQuietChannel)
     EXPECT_EQ(p.limitThresh, -0.5f);
 }
 
-TEST(StemFxKnobs, ARestingDelayKnobResetsTheStageButKeepsItsTime)
+TEST(StemFxKnobs, ARestingDelayKnobResetsTheWholeStageTimeIncluded)
 {
     StemFxParams p;
     p.delayTime = 610.0f;
@@ -41,7 +41,8 @@ TEST(StemFxKnobs, ARestingDelayKnobResetsTheStageButKeepsItsTime)
     p.delay = 0.0005f;
     stemFxFromKnobs(p);
     EXPECT_EQ(p.delayMix, 0.0f);
-    EXPECT_EQ(p.delayTime, 610.0f);
+    EXPECT_EQ(p.delayTime, 375.0f);
+    EXPECT_FLOAT_EQ(p.delayFeedback, 0.22f);
     EXPECT_FALSE(p.delaySync);
     EXPECT_FALSE(p.delayPingPong);
     EXPECT_EQ(p.delayLowCut, 0.0f);
@@ -53,6 +54,7 @@ TEST(StemFxKnobs, ARestingDelayKnobResetsTheStageButKeepsItsTime)
     stemFxFromKnobs(q);
     EXPECT_FLOAT_EQ(q.delayMix, 0.00084f);
     EXPECT_TRUE(q.delaySync);
+    EXPECT_EQ(q.delayTime, 610.0f) << "a delay that sounds keeps its time";
 }
 
 TEST(StemFxKnobs, KnobsOutsideTheirRangeAreHeld)

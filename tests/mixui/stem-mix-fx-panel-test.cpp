@@ -117,7 +117,7 @@ TEST(StemSheet, theSheetGrowsWithThePanelUpToEachPagesCap)
         { 519, 9, 260 },                  { 700, -1, 350 },                { 1000, 6, 380 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stemSheetHeightFor(c.panelHeight, c.page), c.sheetHeight) << c.panelHeight << " on page " << c.page;
+        EXPECT_EQ(sheetHeightFor(c.panelHeight, c.page), c.sheetHeight) << c.panelHeight << " on page " << c.page;
 }
 
 TEST_F(StemPanelFixture, openingShowsTheChannelsTitleAndAClampedVolumeWithoutReporting)
@@ -175,7 +175,7 @@ TEST_F(StemPanelFixture, doneAndTheBackdropGoBackFromAModulePageAndCloseFromTheM
     EXPECT_TRUE(panel.isShown());
 
     click("open.REVERB");
-    const int sheetTop = panelHeight - stemSheetHeightFor(panelHeight, stempage::reverb);
+    const int sheetTop = panelHeight - sheetHeightFor(panelHeight, stempage::reverb);
     pressAt(static_cast<float>(sheetTop));
     EXPECT_EQ(panel.currentPage(), stempage::reverb);
     pressAt(static_cast<float>(sheetTop - 1));

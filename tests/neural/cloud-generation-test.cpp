@@ -251,32 +251,20 @@ TEST(CloudGeneration, theRequestedTempoStaysInTheTakeRange)
     }
 }
 
-TEST(CloudGeneration, theTokenGoesOnlyToTheAccountService)
+TEST(CloudGeneration, aGenerationServiceApartFromTheAccountServiceGetsTheJobAndTheToken)
 {
-    struct Case
-    {
-        const char* account;
-        const char* generation;
-        bool allowed;
-    };
-    for (const auto& c : { Case { "https://api.example.com", "https://api.example.com", true },
-                           Case { "https://api.example.com", "https://API.example.com/v2/", true },
-                           Case { "https://api.example.com", "https://gen.example.com", false },
-                           Case { "https://api.example.com", "https://api.example.com:8443", false },
-                           Case { "https://api.example.com", "http://127.0.0.1:9000", false },
-                           Case { "http://127.0.0.1:1", "http://127.0.0.1:9000", true },
-                           Case { "http://127.0.0.1:1", "https://api.example.com", false } })
-    {
-        const ScopedVariable account("VELTOR_ACCOUNT_API_URL", c.account);
-        EXPECT_EQ(generationendpoint::mayReceiveAccountToken(c.generation), c.allowed) << c.generation;
-    }
-
-    // Refused before anything is sent.
+    // The generation service the user configured runs on this machine; the account service is
+    // another host. Plain http is fine for loopback.
     const ScopedVariable account("VELTOR_ACCOUNT_API_URL", "https://api.example.com");
-    CloudEngine run("cloud-token");
-    const auto take = run.generate("https://gen.example.com");
-    EXPECT_EQ(run.engine.getStatus(), cloudjobs::kTokenRefused);
-    EXPECT_FALSE(take.getChildFile("result.json").exists());
+    loopback::HttpServer server;
+    serveWholeJob(server);
+    CloudEngine run("cloud-apart");
+    const auto take = run.generate(server.baseUrl());
+    EXPECT_EQ(run.engine.getStatus(), "Take loaded");
+    const auto posted = server.requestsTo("/v1/generate");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].header("Authorization"), "Bearer secret-token");
+    EXPECT_TRUE(take.getChildFile("result.json").existsAsFile());
 }
 
 TEST(CloudGeneration, withoutSignInOrHttpsNothingIsSent)

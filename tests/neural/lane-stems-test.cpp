@@ -66,6 +66,18 @@ TEST(LaneStems, theKickLaneFindsItsComponentBesideTheDrumsStemEvenWhenTheDrumsAr
     EXPECT_EQ(stemFileForLane(take.record, take.song, 1, -1, take.folder), "");
 }
 
+TEST(LaneStems, theDrumLanesFindTheComponentsTheDrumSplitWrites)
+{
+    auto take = makeTake("stems-split");
+    nameStem(take, "drums", take.folder.getChildFile("stems/drums.wav").getFullPathName());
+    const char* written[] { "kick (approximate).wav", "snare (approximate).wav", "hats (approximate).wav" };
+    for (int lane = 0; lane < 3; ++lane)
+    {
+        const auto component = touch(take.folder.getChildFile("stems").getChildFile(written[lane]));
+        EXPECT_EQ(stemFileForLane(take.record, take.song, lane, -1, take.folder), component.getFullPathName()) << lane;
+    }
+}
+
 TEST(LaneStems, onlyAbsolutePathsInsideTheTakeFolderAreUsed)
 {
     auto take = makeTake("stems-inside");

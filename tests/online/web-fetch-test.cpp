@@ -126,7 +126,7 @@ TEST(WebFetch, aRedirectToAPlainHttpRemoteHostIsNotFollowed)
     EXPECT_TRUE(httpGetText(server.baseUrl() + "/away").isEmpty());
 }
 
-TEST(WebFetch, requestsNameTheStudioHonestly)
+TEST(WebFetch, tempoRequestsAskAsADesktopBrowserAndChartRequestsNameTheStudio)
 {
     loopback::HttpServer server;
     server.route("GET", "/page", loopback::ok("ok"));
@@ -135,7 +135,8 @@ TEST(WebFetch, requestsNameTheStudioHonestly)
 
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].header("User-Agent"), "VELTORTromz/2.0 (tempo lookup)");
+    EXPECT_EQ(log[0].header("User-Agent"), "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
+                                           "(KHTML, like Gecko) Version/17.4 Safari/605.1.15");
     EXPECT_EQ(log[0].header("Accept-Language"), "en-US,en;q=0.9");
     EXPECT_EQ(log[0].header("Accept"), "text/html");
     EXPECT_EQ(log[1].header("User-Agent"), "VELTORTromz/2.0 (chart study)");

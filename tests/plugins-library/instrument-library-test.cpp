@@ -239,11 +239,14 @@ TEST(InstrumentLibrary, anExitRequestDuringAPassKeepsTheLastCatalogueAndStatus)
     runPass(instruments);
     const auto catalogue = instruments.getFolder().getChildFile("catalog.xml").loadFileAsString();
     ASSERT_EQ(instruments.getStatus(), "1 installed instruments");
+    EXPECT_EQ(instruments.getCompletedPasses(), 1);
 
     ASSERT_TRUE(plugins.getChildFile("late.vst3").createDirectory());
     runPass(instruments);
     EXPECT_EQ(runsNaming(standin::runs(service), "late.vst3"), 1);
     EXPECT_EQ(instruments.getStatus(), "1 installed instruments");
+    // An abandoned pass is not a completed one: nothing waits on its catalogue.
+    EXPECT_EQ(instruments.getCompletedPasses(), 1);
     EXPECT_EQ(instruments.getFolder().getChildFile("catalog.xml").loadFileAsString(), catalogue);
 }
 
@@ -278,6 +281,7 @@ TEST(InstrumentLibrary, skipsAPassWhileAnotherProcessScans)
     EXPECT_EQ(instruments.getStatus(), "");
     EXPECT_TRUE(standin::runs(service).isEmpty());
     EXPECT_FALSE(instruments.getFolder().getChildFile("catalog.xml").exists());
+    EXPECT_EQ(instruments.getCompletedPasses(), 0);
 }
 
 TEST(InstrumentLibrary, findsInstalledLv2InstrumentsAndEffects)

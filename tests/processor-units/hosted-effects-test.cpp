@@ -15,6 +15,7 @@ namespace
 constexpr double kRate = 44100.0;
 using testeffects::gainEffect;
 using testeffects::latencyProbe;
+using testeffects::mdaDegrade;
 using testeffects::mdaStereo;
 
 // The state a host gets from the gain effect set to this gain.
@@ -45,6 +46,34 @@ float playedLevel(PluginFxRack& rack, int track, int part, float input = 0.8f)
 PluginCatalogue catalogueOf(const juce::PluginDescription& description)
 {
     return { *pluginIdentityOf(description.createXml()->toString()) };
+}
+
+juce::AudioProcessorParameter* parameterNamed(PluginFxRack& rack, int track, int part, const juce::String& name)
+{
+    const auto slot = rack.hostedSlot(track, part, 0);
+    if (slot.instance == nullptr)
+        return nullptr;
+    for (auto* parameter : slot.instance->getParameters())
+        if (parameter->getName(64) == name)
+            return parameter;
+    return nullptr;
+}
+
+// What a slot plays of a steady ramp, after the effect has settled.
+std::vector<float> playedRamp(PluginFxRack& rack, int track, int part)
+{
+    std::vector<float> played;
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        for (int index = 0; index < 512; ++index)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample(channel, index, 0.9f * std::sin(0.01f * (float) (block * 512 + index)));
+        rack.process(track, part, buffer);
+        if (block == 3)
+            played.assign(buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+    }
+    return played;
 }
 } // namespace
 
@@ -190,4 +219,67 @@ TEST(HostedEffects, anInstalledLv2EffectRunsInASlotAndSurvivesASaveAndRestore)
     restored.restore(readPluginFx(writePluginFx(rack.contents()), catalogueOf(description)));
     EXPECT_TRUE(restored.slotContents(6, -1, 0).message.isEmpty());
     EXPECT_TRUE(widens(restored));
+}
+
+TEST(HostedEffects, aMovedParameterOfEveryHostedEffectComesBackFromItsSavedTree)
+{
+    struct Case
+    {
+        juce::PluginDescription description;
+        const char* parameterName;
+        float moved;
+    };
+    std::vector<Case> cases { { mdaDegrade(), "Quant", 0.118f } };
+#ifdef VELTOR_TEST_GAIN_VST3
+    cases.push_back({ gainEffect(), "Gain", 0.3f });
+#endif
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.description.name.toStdString());
+        ASSERT_TRUE(row.description.name.isNotEmpty());
+        PluginFxRack rack;
+        rack.prepare(512, kRate);
+        ASSERT_EQ(rack.loadEffectIntoSlot(0, -1, 0, row.description, {}), "");
+        auto* parameter = parameterNamed(rack, 0, -1, row.parameterName);
+        ASSERT_NE(parameter, nullptr);
+        // Saved at once, before the effect has played a block with the moved value.
+        parameter->setValueNotifyingHost(row.moved);
+        const auto saved = writePluginFx(rack.contents());
+        const auto heard = playedRamp(rack, 0, -1);
+
+        PluginFxRack restored;
+        restored.prepare(512, kRate);
+        restored.restore(readPluginFx(saved, catalogueOf(row.description)));
+        auto* restoredParameter = parameterNamed(restored, 0, -1, row.parameterName);
+        ASSERT_NE(restoredParameter, nullptr);
+        EXPECT_NEAR(restoredParameter->getValue(), row.moved, 1.0e-4f);
+        const auto replayed = playedRamp(restored, 0, -1);
+        for (size_t index = 0; index < heard.size(); index += 37)
+            EXPECT_NEAR(replayed[index], heard[index], 1.0e-5f) << index;
+    }
+}
+
+TEST(HostedEffects, aSlotWaitingForItsPluginToBeDiscoveredLoadsAfterTheNextCompletePass)
+{
+    const auto description = mdaDegrade();
+    ASSERT_TRUE(description.name.isNotEmpty());
+    PluginFxRack rack;
+    rack.prepare(512, kRate);
+    ASSERT_EQ(rack.loadEffectIntoSlot(0, -1, 0, description, {}), "");
+    parameterNamed(rack, 0, -1, "Quant")->setValueNotifyingHost(0.118f);
+    const auto saved = writePluginFx(rack.contents());
+
+    // Opened before any discovery pass had finished: the slot waits, unloaded.
+    PluginFxRack opened;
+    opened.prepare(512, kRate);
+    opened.restore(readPluginFx(saved, {}));
+    EXPECT_EQ(opened.slotContents(0, -1, 0).message, pluginNotInstalledMessage);
+    EXPECT_EQ(opened.loadNewlyInstalled({}), 0);
+    EXPECT_FALSE(opened.hasActiveFx(0, -1));
+
+    EXPECT_EQ(opened.loadNewlyInstalled(catalogueOf(description)), 1);
+    EXPECT_TRUE(opened.hasActiveFx(0, -1));
+    EXPECT_TRUE(opened.slotContents(0, -1, 0).message.isEmpty());
+    EXPECT_NEAR(parameterNamed(opened, 0, -1, "Quant")->getValue(), 0.118f, 1.0e-4f);
+    EXPECT_EQ(opened.loadNewlyInstalled(catalogueOf(description)), 0);
 }

@@ -476,3 +476,46 @@ TEST(ProcessorAudio, aNeuralTakeWithAnActiveTrackEffectPlaysThroughItsStemsAndSt
     EXPECT_FALSE(engine.neuralPlaying.load());
     engine.takeReady = false;
 }
+
+TEST(ProcessorAudio, vocalsOverANeuralTakeStartWithTheTakeBlockNotOneBlockLater)
+{
+    StartedProcessor started;
+    auto& vocals = started.processor.vocals;
+    const int slot = vocals.addSlot();
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(vocals.startCapture(slot, kRate, 0.0, 10.0));
+    constexpr int rampLength = 4 * kBlock;
+    std::vector<float> ramp(static_cast<size_t>(rampLength));
+    for (int index = 0; index < rampLength; ++index)
+        ramp[static_cast<size_t>(index)] = static_cast<float>(index) / rampLength;
+    const float* inputs[] = { ramp.data() };
+    float* outputs[] = { nullptr };
+    vocals.audioDeviceIOCallbackWithContext(inputs, 1, outputs, 0, rampLength, {});
+    vocals.commitTake();
+    ASSERT_TRUE(vocals.slotHasTake(slot));
+
+    auto& engine = started.processor.neuralEngine;
+    {
+        const juce::ScopedLock hold(engine.resultLock);
+        engine.takeAudio.setSize(2, 8 * kBlock);
+        engine.takeAudio.clear();
+        engine.takeSampleRate = kRate;
+        engine.playPosition = 0.0;
+    }
+    engine.takeSeconds = 8.0 * kBlock / kRate;
+    engine.playSeconds = 0.0;
+    engine.takeReady = true;
+    engine.neuralPlaying = true;
+
+    for (int block = 0; block < 2; ++block)
+    {
+        const auto heard = started.block();
+        for (const int offset : { 1, 100, kBlock - 2 })
+        {
+            const int rampIndex = block * kBlock + offset;
+            EXPECT_NEAR(heard.getSample(0, offset), ramp[static_cast<size_t>(rampIndex)], 2e-3f)
+                << "block " << block << " sample " << offset;
+        }
+    }
+    engine.takeReady = false;
+}

@@ -2,9 +2,11 @@
 
 #include "processor/processor-test-support.h"
 
+#include "plugins/library-files.h"
 #include "project/arrangement-tree.h"
 #include "project/project-folder.h"
 #include "support/sandbox.h"
+#include "support/test-effects.h"
 
 #include <gtest/gtest.h>
 
@@ -267,4 +269,44 @@ TEST(ProcessorHostState, wholeTrackMelodyAndEffectSamplesSurviveARestartAndProje
     ASSERT_TRUE(processor.readProject(project));
     EXPECT_TRUE(processor.sampleBank.getSlot(0, -1).path.isEmpty());
     EXPECT_EQ(processor.sampleBank.getSlot(6, -1).path, melody.getFullPathName());
+}
+
+TEST(ProcessorHostState, aHostedEffectsMovedParameterComesBackFromAProjectAndFromTheHostState)
+{
+    const auto degrade = testeffects::mdaDegrade();
+    ASSERT_TRUE(degrade.name.isNotEmpty());
+    // The last complete discovery pass found the effect.
+    const auto catalogue = pluginlibrary::libraryFolder(true).getChildFile(pluginlibrary::kCatalogFile);
+    ASSERT_TRUE(catalogue.getParentDirectory().createDirectory());
+    ASSERT_TRUE(pluginlibrary::writeCatalog(catalogue, { degrade }));
+    QuietProcessor quiet;
+    auto& processor = quiet.processor;
+    processor.prepareToPlay(44100.0, 512);
+    const auto quant = [&processor]() -> juce::AudioProcessorParameter* {
+        const auto slot = processor.fxRack.hostedSlot(0, -1, 0);
+        if (slot.instance == nullptr)
+            return nullptr;
+        for (auto* parameter : slot.instance->getParameters())
+            if (parameter->getName(32) == "Quant")
+                return parameter;
+        return nullptr;
+    };
+    ASSERT_EQ(processor.fxRack.loadEffectIntoSlot(0, -1, 0, degrade, {}), "");
+    ASSERT_NE(quant(), nullptr);
+    quant()->setValueNotifyingHost(0.118f);
+
+    const auto folder = sandbox::freshFolder("processor-effect-project");
+    ASSERT_TRUE(processor.writeProject(folder));
+    const auto state = stateTreeOf(processor);
+    quant()->setValueNotifyingHost(0.9f);
+    ASSERT_TRUE(processor.readProject(folder));
+    ASSERT_NE(quant(), nullptr) << processor.fxRack.slotContents(0, -1, 0).message;
+    EXPECT_NEAR(quant()->getValue(), 0.118f, 1.0e-4f);
+
+    quant()->setValueNotifyingHost(0.9f);
+    restore(processor, state);
+    ASSERT_NE(quant(), nullptr);
+    EXPECT_NEAR(quant()->getValue(), 0.118f, 1.0e-4f);
+    processor.releaseResources();
+    catalogue.deleteFile();
 }

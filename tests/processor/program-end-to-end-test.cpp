@@ -9,6 +9,7 @@
 #include "processor/window-settings.h"
 #include "project/full-export.h"
 #include "project/project-folder.h"
+#include "project/render-alignment.h"
 
 #include "mixui/reference-image.h"
 #include "program-driver.h"
@@ -17,6 +18,7 @@
 #include "support/private-display.h"
 #include "support/running-program.h"
 #include "support/sandbox.h"
+#include "support/test-effects.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +33,11 @@
 // A producer's session with the real program, driven through its window with synthesised
 // pointer and keyboard input on a display of the test's own: start, sign in against a loopback
 // account service, play, mute and solo, change the key, open the master and a lane's mix
-// panels, save the project, export the mix, a lane's WAV and its MIDI, open the project again,
-// generate a take with the local renderer's stand-in scripts, and quit; then a second start
-// opens the saved project and finds the same song. Everything the program writes stays in the
-// test's sandbox (HOME and TMPDIR).
+// panels, save the project, export the mix and lanes' WAVs (which line up with it) and MIDI,
+// open the project again, generate a take with the local renderer's stand-in scripts, and quit;
+// then a second start opens the saved project, finds the same song and brings back a vocal take
+// and a hosted effect's setting added to the folder meanwhile. Everything the program writes
+// stays in the test's sandbox (HOME and TMPDIR).
 namespace
 {
 // Generous bounds for a sanitizer build on a busy machine.
@@ -376,6 +379,96 @@ juce::StringArray namesIn(const juce::File& folder)
     names.sort(false);
     return names;
 }
+// The first sample of channel 0 that is not silent, or -1.
+juce::int64 firstSoundAt(const juce::AudioBuffer<float>& audio)
+{
+    for (int index = 0; index < audio.getNumSamples(); ++index)
+        if (std::abs(audio.getSample(0, index)) > 1.0e-4f)
+            return index;
+    return -1;
+}
+
+// Channel 0 of a WAV file from sample start on, at most length samples.
+juce::AudioBuffer<float> samplesOf(const juce::File& file, juce::int64 start, int length)
+{
+    juce::AudioBuffer<float> audio(2, length);
+    audio.clear();
+    if (const auto reader = wavReader(file))
+        reader->read(&audio, 0, length, start, true, true);
+    return audio;
+}
+
+// The lag in samples (within maxLag) at which signal lines up best with reference.
+int bestLag(const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& signal, int maxLag)
+{
+    const int length = std::min(reference.getNumSamples(), signal.getNumSamples());
+    int best = 0;
+    double bestSum = -1.0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int index = std::max(0, -lag); index < length && index + lag < length; ++index)
+            sum += (double) reference.getSample(0, index) * signal.getSample(0, index + lag);
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// A mono 24-bit take of a rising ramp, as another program would leave it in a project folder.
+bool writeVocalTake(const juce::File& file, int samples)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 1, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    juce::AudioBuffer<float> take(1, samples);
+    for (int index = 0; index < samples; ++index)
+        take.setSample(0, index, 0.5f * (float) index / (float) samples);
+    return writer->writeFromAudioSampleBuffer(take, 0, samples);
+}
+
+// Puts a hosted effect with one moved parameter on the KICK channel of a saved project.
+bool addHostedEffect(const juce::File& projectDocument, const juce::PluginDescription& effect, int parameterIndex,
+                     float value)
+{
+    auto document = juce::parseXML(projectDocument);
+    if (document == nullptr || document->getChildByName("PluginFx") == nullptr)
+        return false;
+    auto* slot = document->getChildByName("PluginFx")->createNewChildElement("Slot");
+    slot->setAttribute("track", 0);
+    slot->setAttribute("part", -1);
+    slot->setAttribute("index", 0);
+    slot->setAttribute("bypass", 0);
+    slot->setAttribute("description", effect.createXml()->toString());
+    slot->setAttribute("state", "");
+    auto* parameter = slot->createNewChildElement("Parameter");
+    parameter->setAttribute("id", "");
+    parameter->setAttribute("index", parameterIndex);
+    parameter->setAttribute("value", value);
+    return document->writeTo(projectDocument);
+}
+
+// The saved value of one parameter of the hosted effect in a channel's first slot; -1 when none.
+double savedParameter(const juce::File& projectDocument, int track, int parameterIndex)
+{
+    const auto document = juce::parseXML(projectDocument);
+    const auto* rack = document == nullptr ? nullptr : document->getChildByName("PluginFx");
+    if (rack == nullptr)
+        return -1.0;
+    for (const auto* slot : rack->getChildWithTagNameIterator("Slot"))
+        if (slot->getIntAttribute("track") == track && slot->getIntAttribute("part") == -1)
+            for (const auto* parameter : slot->getChildWithTagNameIterator("Parameter"))
+                if (parameter->getIntAttribute("index") == parameterIndex)
+                    return parameter->getDoubleAttribute("value");
+    return -1.0;
+}
+
 // Starts the program on the display against the loopback account service, with the local
 // renderer's stand-in scripts.
 runningprogram::RunningProgram startProgram(const PrivateDisplay& display, const loopback::HttpServer& accountService,
@@ -585,12 +678,12 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     }
 
     // The kick's WAV: the lane alone, as long as the song.
-    const double songSeconds = size.bars * 240.0 / size.bpm;
+    const auto laneLength = [&](double sampleRate) { return offlineSongSamples(size.bars, size.bpm, sampleRate); };
     juce::int64 kickLength = -1;
     const auto kickWav = exportFromLane(driver, kick.wav, "_kick.wav", [&](const juce::File& file) {
         const auto reader = wavReader(file);
         kickLength = reader == nullptr ? -1 : reader->lengthInSamples;
-        return reader != nullptr && kickLength == static_cast<juce::int64>(std::ceil(reader->sampleRate * songSeconds));
+        return reader != nullptr && kickLength == laneLength(reader->sampleRate);
     });
     ASSERT_TRUE(kickWav.existsAsFile()) << "no kick WAV; last length " << kickLength << "\n"
                                         << output.loadFileAsString().getLastCharacters(3000);
@@ -599,7 +692,24 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(reader->numChannels, 2u);
         EXPECT_EQ(reader->bitsPerSample, 24u);
-        EXPECT_EQ(reader->lengthInSamples, static_cast<juce::int64>(std::ceil(reader->sampleRate * songSeconds)));
+        EXPECT_EQ(reader->lengthInSamples, laneLength(reader->sampleRate));
+    }
+
+    // The snare plays alone in the mix (soloed, the kick muted): its lane's WAV lines up with the
+    // exported mix to the sample.
+    const auto snareWav = exportFromLane(driver, snare.wav, "_snare.wav", [&](const juce::File& file) {
+        const auto reader = wavReader(file);
+        return reader != nullptr && reader->lengthInSamples == laneLength(reader->sampleRate);
+    });
+    ASSERT_TRUE(snareWav.existsAsFile()) << "no snare WAV";
+    if (const auto reader = wavReader(snareWav); reader != nullptr && reader->sampleRate == 44100.0)
+    {
+        EXPECT_EQ(reader->lengthInSamples, fullExportSongSamples(size.bars, size.bpm));
+        const auto onset = firstSoundAt(samplesOf(snareWav, 0, (int) std::min<juce::int64>(reader->lengthInSamples, 1 << 20)));
+        ASSERT_GE(onset, 0) << "the snare's WAV is silent";
+        const juce::int64 from = std::max<juce::int64>(onset - 2048, 0);
+        EXPECT_EQ(bestLag(samplesOf(snareWav, from, 65536), samplesOf(mixFile, from, 65536), 200), 0)
+            << "the mix is late or early against its lane";
     }
 
     // The 808s' MIDI: one track at the song's tempo.
@@ -646,6 +756,12 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     ProgramDriver secondDriver(display, second, folder);
     ASSERT_TRUE(signIn(secondDriver, accountService, 1, secondOutput));
     ASSERT_TRUE(bassMidi.deleteFile());
+    // Between the two starts a vocal take lands in the project folder from another program,
+    // and the project names a hosted effect on the kick with its "Quant" moved.
+    constexpr int kVocalSamples = 22050;
+    constexpr int kQuantIndex = 1;
+    ASSERT_TRUE(writeVocalTake(projectFolder.getChildFile(projectfolder::vocalFileName(0)), kVocalSamples));
+    ASSERT_TRUE(addHostedEffect(projectDocument, testeffects::mdaDegrade(), kQuantIndex, 0.118f));
     ASSERT_TRUE(openProject(secondDriver, page.openButton, projectDocument, secondOutput));
     EXPECT_TRUE(secondDriver.waitFor(kStepBound, [&] { return showsSavedKey(secondDriver); }))
         << "the opened project's key differs";
@@ -653,6 +769,20 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
                                              [](const juce::File& file) { return readMidi(file).notes > 0; });
     ASSERT_TRUE(reopenedMidi.existsAsFile()) << "no 808s MIDI after the second start";
     EXPECT_EQ(bytesOf(reopenedMidi), savedBassMidi) << "the reopened song's 808s differ";
+
+    // SAVE the opened project elsewhere: the take and the effect's setting came back with it.
+    const auto reopenedFolder = projectfolder::defaultProjectsFolder().getChildFile("Session Beat reopened");
+    const auto reopenedDocument = reopenedFolder.getChildFile(projectfolder::kDocumentFileName);
+    ASSERT_TRUE(clickUntil(secondDriver, page.saveButton, [&] { return secondDriver.showsWindow(kSaveDialogTitle); }));
+    ASSERT_TRUE(secondDriver.answerFileDialog(kSaveDialogTitle, reopenedFolder, kStepBound)) << "the second SAVE's dialog";
+    ASSERT_TRUE(secondDriver.waitFor(kStepBound, [&] { return reopenedDocument.existsAsFile(); }));
+    {
+        const auto vocal = wavReader(reopenedFolder.getChildFile(projectfolder::vocalFileName(0)));
+        ASSERT_NE(vocal, nullptr) << "the vocal take did not come back";
+        EXPECT_EQ(vocal->lengthInSamples, kVocalSamples);
+        EXPECT_NEAR(savedParameter(reopenedDocument, 0, kQuantIndex), 0.118, 1.0e-4) << "the effect's Quant was lost";
+    }
+
     quit(second, secondOutput);
 
     // Nothing of the studio's in the system's temporary folder (other programs, and other test

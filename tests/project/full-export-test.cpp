@@ -1,4 +1,6 @@
 #include "project/full-export.h"
+#include "project/export-names.h"
+#include "project/stem-exporter.h"
 
 #include "composer/studio-context.h"
 #include "support/export-test-files.h"
@@ -183,4 +185,70 @@ TEST(FullExport, aFullDiskFailsTheExportAndKeepsTheEarlierFile)
     EXPECT_EQ(runFullExport(snapshot, destination, 1, false), "Could not write audio (check disk space).");
     EXPECT_EQ(destination.loadFileAsString(), "old");
     EXPECT_EQ(disk.namesBesideFilling(), juce::StringArray("song.wav"));
+}
+
+namespace
+{
+// The first sample of channel 0 that is not silent.
+int firstSoundAt(const juce::AudioBuffer<float>& audio)
+{
+    for (int index = 0; index < audio.getNumSamples(); ++index)
+        if (std::abs(audio.getSample(0, index)) > 1.0e-4f)
+            return index;
+    return -1;
+}
+
+// The lag, in samples, at which the reference lines up best with the signal (positive: the
+// signal comes later), searched within maxLag over the first length samples of channel 0.
+int bestLag(const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& signal, int length, int maxLag)
+{
+    const float* a = reference.getReadPointer(0);
+    const float* b = signal.getReadPointer(0);
+    int best = 0;
+    double bestSum = -1.0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int index = std::max(0, -lag); index < length && index + lag < length; ++index)
+            sum += (double) a[index] * b[index + lag];
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+} // namespace
+
+TEST(FullExport, theExportedMixStartsOnTheSongsFirstSampleAndIsAsLongAsItsStems)
+{
+    // 83 BPM: one bar is 127,518.07 samples, where rounding and rounding up differ.
+    auto song = shortSong();
+    song.bpm = 83;
+    auto snapshot = snapshotOf(song);
+    snapshot.hatMix = 0.7f;
+    snapshot.master = std::make_shared<MixFx>();
+    snapshot.master->prepare(512, kRate);
+    ASSERT_GT(snapshot.master->latencySamples(), 60) << "the master limiter looks ahead 1.5 ms";
+
+    const auto folder = sandbox::freshFolder("full-aligned");
+    const auto destination = folder.getChildFile("song.wav");
+    ASSERT_EQ(runFullExport(snapshot, destination, 1, false), "");
+    // The drag-out renders with the song's own track and part chains, as the window asks it to.
+    StemExporter exporter(folder.getChildFile("stems"), juce::Array<juce::File>());
+    exporter.stemFx = snapshot.stemFx;
+    exporter.partMixFx = snapshot.partMixFx;
+    exporter.useMixFx = true;
+    juce::File stem;
+    ASSERT_TRUE(renderStemOffline(stem, exporter, song, kWholeSongLane, -1, kRate));
+
+    const auto mix = exportfiles::readWav(destination);
+    const auto stems = exportfiles::readWav(stem);
+    ASSERT_TRUE(mix.has_value());
+    ASSERT_TRUE(stems.has_value());
+    EXPECT_EQ(mix->audio.getNumSamples(), 127518);
+    EXPECT_EQ(stems->audio.getNumSamples(), mix->audio.getNumSamples());
+    EXPECT_EQ(firstSoundAt(mix->audio), firstSoundAt(stems->audio));
+    EXPECT_EQ(bestLag(stems->audio, mix->audio, 16384, 200), 0);
 }

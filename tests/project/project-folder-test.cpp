@@ -51,17 +51,40 @@ TEST(ProjectFolder, aSaveWritesTheDocumentWithCrlfLinesAndItsTakesBesideIt)
     EXPECT_EQ(opened.takeFiles[1].loadFileAsString(), "take one");
 }
 
-TEST(ProjectFolder, slotsWithoutATakeLoseTheirOldFilesAndTheSlotCountIsTrusted)
+TEST(ProjectFolder, slotsWithoutATakeKeepTheirOldFilesAndGetThemBackWithinTheSlotCount)
 {
     const auto folder = sandbox::freshFolder("project-resave");
     ASSERT_TRUE(projectfolder::save(folder, documentWith(3), { takeOf(0, "a"), takeOf(1, "b"), takeOf(2, "c") }));
     ASSERT_TRUE(projectfolder::save(folder, documentWith(2), { takeOf(0, "a2") }));
-    EXPECT_EQ(visibleFiles(folder), juce::StringArray({ "project.xml", "vocal_0.wav" }));
+    EXPECT_EQ(visibleFiles(folder), juce::StringArray({ "project.xml", "vocal_0.wav", "vocal_1.wav", "vocal_2.wav" }));
 
     const auto opened = projectfolder::open(folder);
     EXPECT_EQ(opened.vocalSlots, 2);
     EXPECT_EQ(opened.takeFiles[0].loadFileAsString(), "a2");
-    EXPECT_EQ(opened.takeFiles[1], juce::File());
+    EXPECT_EQ(opened.takeFiles[1].loadFileAsString(), "b");
+    EXPECT_EQ(opened.takeFiles[2], juce::File());
+}
+
+TEST(ProjectFolder, aSlotCountOfNoneOrLessFindsTheTakeFilesOfTheFolder)
+{
+    for (const int count : { 0, -2 })
+    {
+        const auto folder = sandbox::freshFolder("project-scan" + juce::String(count));
+        ASSERT_TRUE(projectfolder::save(folder, documentWith(3), { takeOf(0, "a"), takeOf(1, "b"), takeOf(2, "c") }));
+        ASSERT_TRUE(projectfolder::save(folder, documentWith(count), {}));
+        const auto opened = projectfolder::open(folder);
+        EXPECT_EQ(opened.vocalSlots, 3) << count;
+        EXPECT_EQ(opened.takeFiles[2].loadFileAsString(), "c") << count;
+    }
+}
+
+TEST(ProjectFolder, aTakeChangedInAnotherProgramAfterTheSaveIsLoadedAsItIsNow)
+{
+    const auto folder = sandbox::freshFolder("project-edited-take");
+    ASSERT_TRUE(projectfolder::save(folder, documentWith(1), { takeOf(0, "recorded") }));
+    ASSERT_TRUE(folder.getChildFile("vocal_0.wav").replaceWithText("edited elsewhere"));
+    const auto opened = projectfolder::open(folder);
+    EXPECT_EQ(opened.takeFiles[0].loadFileAsString(), "edited elsewhere");
 }
 
 TEST(ProjectFolder, aFailedTakeLeavesTheEarlierProjectAsItWas)

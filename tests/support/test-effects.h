@@ -10,6 +10,7 @@
 namespace testeffects
 {
 inline constexpr const char* mdaStereoUri = "http://drobilla.net/plugins/mda/Stereo";
+inline constexpr const char* mdaDegradeUri = "http://drobilla.net/plugins/mda/Degrade";
 
 inline juce::PluginDescription describeFirst(juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier)
 {
@@ -39,5 +40,12 @@ inline juce::PluginDescription mdaStereo()
 {
     pluginlibrary::Lv2Format format;
     return describeFirst(format, mdaStereoUri);
+}
+
+/** A bit crusher whose settings are plain parameters ("Quant" among them), with no state of its own. */
+inline juce::PluginDescription mdaDegrade()
+{
+    pluginlibrary::Lv2Format format;
+    return describeFirst(format, mdaDegradeUri);
 }
 } // namespace testeffects
