@@ -2,6 +2,7 @@
 
 #include "common/guarded-json.h"
 #include "neural/cloud-transcription.h"
+#include "neural/decodable-audio.h"
 #include "neural/drum-components.h"
 #include "neural/take-files.h"
 #include "online/web-fetch.h"
@@ -200,6 +201,13 @@ bool CloudJobClient::downloadCloudAudio(const juce::File& takeFolder) const
     const auto mix = takeFolder.getChildFile(kMixFileName);
     if (! downloadCloudFile(reply["audioUrl"].toString(), mix))
         return false;
+    // Only a mix that plays counts; anything else is gone, so RECOVER fetches it again.
+    if (! decodableaudio::decodes(mix))
+    {
+        mix.deleteFile();
+        report(kMixNotAudio);
+        return false;
+    }
 
     const auto resultFile = takeFolder.getChildFile(takefiles::kResultFile);
     auto result = takefiles::readObject(resultFile);
@@ -253,6 +261,13 @@ bool CloudJobClient::fetchCloudStems(const juce::File& takeFolder) const
         if (! download(item["url"].toString(), file, juce::jmin(limits.largestDownloadBytes, bytesLeft), written))
             return false;
         bytesLeft -= written;
+
+        if (endsWithIgnoringCase(name, ".wav") && ! decodableaudio::decodes(file))
+        {
+            file.deleteFile();
+            report("A cloud track is not audio; use RECOVER to retry.");
+            return false;
+        }
 
         if (endsWithIgnoringCase(name, ".mid"))
             midiFile = file;

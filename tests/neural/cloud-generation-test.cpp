@@ -325,3 +325,31 @@ TEST(CloudGeneration, aJobThatCannotBeRecordedGoesNoFurther)
     EXPECT_EQ(run.engine.getStatus(), juce::String("Could not save cloud job identity: ") + kJobId);
     EXPECT_TRUE(server.requestsTo(pollPath()).empty());
 }
+
+TEST(CloudGeneration, aMixOrTrackThatIsNotAudioIsNoSuccess)
+{
+    const std::string page = "<html>busy</html>\n";
+    struct Case
+    {
+        const char* path; // the download that brings a web page instead of audio
+        const char* status;
+        size_t loads;
+    };
+    for (const auto& c : { Case { "/mix.wav", CloudJobClient::kMixNotAudio, 0 },
+                           Case { "/files/bass.wav", "A cloud track is not audio; use RECOVER to retry. | Use RECOVER for this beat.", 1 } })
+    {
+        loopback::HttpServer server;
+        serveWholeJob(server);
+        server.route("GET", c.path, loopback::ok(page));
+        CloudEngine run(juce::String("cloud-not-audio") + juce::String(c.path).replaceCharacter('/', '-'));
+        const auto take = run.generate(server.baseUrl());
+
+        EXPECT_EQ(run.engine.getStatus(), c.status) << c.path;
+        EXPECT_EQ(run.loadsSeen().size(), c.loads) << c.path;
+        EXPECT_FALSE(take.getChildFile("transcription.json").exists()) << c.path;
+        const auto result = takefiles::readObject(take.getChildFile("result.json"));
+        EXPECT_EQ((bool) result["success"], c.loads > 0) << c.path;
+        EXPECT_EQ(take.getChildFile("AI Beat.wav").existsAsFile(), c.loads > 0) << c.path;
+        EXPECT_FALSE(take.getChildFile("cloud-tracks").getChildFile("bass.wav").exists()) << c.path;
+    }
+}
