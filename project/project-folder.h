@@ -12,6 +12,8 @@
 // old one in one rename (the commit), and only then do the takes move into place. Opening a
 // folder finishes a save that died after its commit, and uses only the take files whose
 // checksums the document names, so a folder always opens as the old project or the new one.
+// Saves and opens of one folder take turns, across processes, so an open never finishes or
+// removes the pending takes of a save still running in another studio.
 namespace projectfolder
 {
 inline constexpr const char* kDocumentFileName = "project.xml";
@@ -36,7 +38,8 @@ struct TakeToSave
 /**
     Saves the document and the takes into the folder (created when missing). Take files of
     slots that hold no take now are removed once the document is committed. False when any
-    step failed: before the commit nothing of the folder has changed.
+    step failed, or another studio kept the folder busy: before the commit nothing of the
+    folder has changed.
 */
 bool save(const juce::File& folder, juce::ValueTree document, const std::vector<TakeToSave>& takes);
 
@@ -51,7 +54,8 @@ struct OpenedProject
     std::array<juce::File, kMostVocalSlots> takeFiles;
 };
 
-/** Reads project.xml (refusing any other root) and finishes an interrupted save. */
+/** Reads project.xml (refusing any other root) and finishes an interrupted save; opens
+    nothing while another studio keeps the folder busy. */
 OpenedProject open(const juce::File& folder);
 
 /** A document's value of a property as text, and the name of the checksum property of a slot. */
