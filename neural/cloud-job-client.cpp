@@ -160,22 +160,25 @@ bool CloudJobClient::download(const juce::String& urlText, const juce::File& tar
 
         const double startMs = juce::Time::getMillisecondCounterHiRes();
         bool writeFailed = false;
+        // A stop ends the transfer even while the server sends nothing.
         const WebTransferLimits transfer { limits.downloadConnectTimeoutMs,
                                            limits.downloadConnectTimeoutMs + (int) limits.longestDownloadMs,
                                            largestBytes };
-        const auto reply = streamWebRequest(url, headers, transfer,
-                                            [&](const char* data, size_t size)
-                                            {
-                                                if (shouldStop() || millisecondsSince(startMs) > limits.longestDownloadMs)
-                                                    return false;
-                                                bytesWritten += (juce::int64) size;
-                                                if (bytesWritten > largestBytes || ! out.write(data, size))
-                                                {
-                                                    writeFailed = true;
-                                                    return false;
-                                                }
-                                                return true;
-                                            });
+        const auto reply = streamWebRequestUntil(
+            url, headers, transfer,
+            [&](const char* data, size_t size)
+            {
+                if (shouldStop() || millisecondsSince(startMs) > limits.longestDownloadMs)
+                    return false;
+                bytesWritten += (juce::int64) size;
+                if (bytesWritten > largestBytes || ! out.write(data, size))
+                {
+                    writeFailed = true;
+                    return false;
+                }
+                return true;
+            },
+            [this] { return shouldStop(); });
         if (reply.status != 200 || reply.declaredLength > largestBytes)
         {
             report("Download interrupted. Use RECOVER.");
@@ -289,11 +292,13 @@ bool CloudJobClient::fetchCloudStems(const juce::File& takeFolder) const
         return false;
     }
 
-    auto transcription = writeTranscriptionJson(midiFile, juce::var(stems.get()));
+    auto fromMidi = transcriptionFromMidi(midiFile, juce::var(stems.get()), limits.transcriptionLimits,
+                                          [this] { return shouldStop(); });
+    auto& transcription = fromMidi.transcription;
     auto* fields = transcription.getDynamicObject();
     if (fields == nullptr)
     {
-        report("MIDI could not be read. Use RECOVER to retry.");
+        report(fromMidi.problem);
         return false;
     }
     fields->setProperty("source", takeFolder.getChildFile(kMixFileName).getFullPathName());

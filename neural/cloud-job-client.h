@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/transcription-midi.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -21,6 +23,8 @@ struct CloudClientLimits
     /** All files of one job together. */
     juce::int64 largestJobBytes = juce::int64 { 2 } * 1024 * 1024 * 1024;
     int mostJobFiles = 64;
+    /** How much of the job's MIDI file is read into its transcription. */
+    transcriptionmidi::ReadLimits transcriptionLimits;
 };
 
 class CloudJobClient

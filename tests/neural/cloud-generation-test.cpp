@@ -2,6 +2,14 @@
 
 #include "neural/generation-endpoint.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
 using namespace cloudfixtures;
 
 namespace
@@ -352,4 +360,57 @@ TEST(CloudGeneration, aMixOrTrackThatIsNotAudioIsNoSuccess)
         EXPECT_EQ(take.getChildFile("AI Beat.wav").existsAsFile(), c.loads > 0) << c.path;
         EXPECT_FALSE(take.getChildFile("cloud-tracks").getChildFile("bass.wav").exists()) << c.path;
     }
+}
+
+namespace
+{
+/** A port on 127.0.0.1 whose connections the system accepts and nobody ever answers. */
+struct SilentServer
+{
+    SilentServer()
+    {
+        socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(socket, 8), 0);
+        EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(socket); }
+
+    /** True once a client waits in the queue. */
+    bool hasCaller() const
+    {
+        pollfd waiting { socket, POLLIN, 0 };
+        return ::poll(&waiting, 1, 0) == 1;
+    }
+
+    int socket = -1;
+    int port = 0;
+};
+} // namespace
+
+TEST(CloudGeneration, quittingDuringADownloadThatNeverAnswersEndsTheDownload)
+{
+    SilentServer silent;
+    loopback::HttpServer server;
+    server.route("POST", "/v1/generate", json(202, object({ { "id", kJobId } })));
+    server.route("GET", pollPath(),
+                 json(200, object({ { "status", "ready" },
+                                    { "audioUrl", "http://127.0.0.1:" + juce::String(silent.port) + "/mix.wav" } })));
+    auto limits = quickLimits();
+    limits.longestDownloadMs = 1.0e9; // the server's silence, not a time limit, is what a quit meets
+    auto run = std::make_unique<CloudEngine>("cloud-quit-silent", limits);
+    const auto take = run->newTake();
+    ASSERT_TRUE(run->engine.startFreshGeneration(take.getChildFile("request.json"), {}, server.baseUrl(), kBearer));
+    for (int waited = 0; waited < 60000 && ! silent.hasCaller(); waited += 10)
+        juce::Thread::sleep(10);
+    ASSERT_TRUE(silent.hasCaller());
+
+    run.reset(); // returns once the download has stopped
+    EXPECT_FALSE(take.getChildFile("AI Beat.wav").exists());
+    EXPECT_FALSE(take.getChildFile("AI Beat.wav.partial").exists());
 }
