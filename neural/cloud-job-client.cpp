@@ -63,8 +63,10 @@ juce::var CloudJobClient::sendJsonRequest(const juce::String& method, const juce
 {
     statusCode = 0;
     const bool post = method == "POST";
-    const auto reply = sendWebRequest(baseUrl + path, post, post ? juce::JSON::toString(body) : juce::String(),
-                                      authHeader + kJsonHeader, limits.requestTimeoutMs, limits.largestReplyBytes);
+    // A stop ends the request even while the service sends nothing.
+    const auto reply = sendWebRequestUntil(baseUrl + path, post, post ? juce::JSON::toString(body) : juce::String(),
+                                           authHeader + kJsonHeader, limits.requestTimeoutMs, limits.largestReplyBytes,
+                                           [this] { return shouldStop(); });
     statusCode = reply.status;
     if (! reply.complete || shouldStop())
         return {};

@@ -192,3 +192,14 @@ WebReply streamWebRequestUntil(const juce::String& url, const juce::String& head
 {
     return performRequest(url, nullptr, headers, limits, &sink, &shouldStop);
 }
+
+WebReply sendWebRequestUntil(const juce::String& url, bool post, const juce::String& postBody,
+                             const juce::String& headers, int timeoutMs, int maximumBodyBytes,
+                             const std::function<bool()>& shouldStop)
+{
+    std::string form = post ? postBody.toStdString() : std::string();
+    const WebTransferLimits limits { timeoutMs, timeoutMs, maximumBodyBytes };
+    const auto reply = performRequest(url, post ? &form : nullptr, headers, limits, nullptr, &shouldStop);
+    explicit_bzero(form.data(), form.size());
+    return reply;
+}

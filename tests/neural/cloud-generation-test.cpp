@@ -410,7 +410,29 @@ TEST(CloudGeneration, quittingDuringADownloadThatNeverAnswersEndsTheDownload)
         juce::Thread::sleep(10);
     ASSERT_TRUE(silent.hasCaller());
 
-    run.reset(); // returns once the download has stopped
+    // A quit stops the job as GENERATE does, then waits for it.
+    run->engine.cancel();
+    EXPECT_TRUE(run->waitForEnd());
+    run.reset();
     EXPECT_FALSE(take.getChildFile("AI Beat.wav").exists());
     EXPECT_FALSE(take.getChildFile("AI Beat.wav.partial").exists());
+}
+
+TEST(CloudGeneration, quittingWhileTheServiceNeverAnswersTheRequestEndsIt)
+{
+    SilentServer silent;
+    auto limits = quickLimits();
+    limits.requestTimeoutMs = 600000; // the silence, not a time-out, is what a quit meets
+    auto run = std::make_unique<CloudEngine>("cloud-quit-request", limits);
+    const auto take = run->newTake();
+    ASSERT_TRUE(run->engine.startFreshGeneration(take.getChildFile("request.json"), {},
+                                                 "http://127.0.0.1:" + juce::String(silent.port), kBearer));
+    for (int waited = 0; waited < 60000 && ! silent.hasCaller(); waited += 10)
+        juce::Thread::sleep(10);
+    ASSERT_TRUE(silent.hasCaller());
+
+    run->engine.cancel();
+    EXPECT_TRUE(run->waitForEnd());
+    run.reset();
+    EXPECT_FALSE(take.getChildFile("result.json").exists());
 }
