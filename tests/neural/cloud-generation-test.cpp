@@ -393,46 +393,33 @@ struct SilentServer
 };
 } // namespace
 
-TEST(CloudGeneration, quittingDuringADownloadThatNeverAnswersEndsTheDownload)
+TEST(CloudGeneration, aQuitEndsARequestOrDownloadThatTheServiceNeverAnswers)
 {
-    SilentServer silent;
-    loopback::HttpServer server;
-    server.route("POST", "/v1/generate", json(202, object({ { "id", kJobId } })));
-    server.route("GET", pollPath(),
-                 json(200, object({ { "status", "ready" },
-                                    { "audioUrl", "http://127.0.0.1:" + juce::String(silent.port) + "/mix.wav" } })));
-    auto limits = quickLimits();
-    limits.longestDownloadMs = 1.0e9; // the server's silence, not a time limit, is what a quit meets
-    auto run = std::make_unique<CloudEngine>("cloud-quit-silent", limits);
-    const auto take = run->newTake();
-    ASSERT_TRUE(run->engine.startFreshGeneration(take.getChildFile("request.json"), {}, server.baseUrl(), kBearer));
-    for (int waited = 0; waited < 60000 && ! silent.hasCaller(); waited += 10)
-        juce::Thread::sleep(10);
-    ASSERT_TRUE(silent.hasCaller());
+    for (const bool duringDownload : { false, true })
+    {
+        SilentServer silent;
+        const auto silentUrl = "http://127.0.0.1:" + juce::String(silent.port);
+        loopback::HttpServer server;
+        server.route("POST", "/v1/generate", json(202, object({ { "id", kJobId } })));
+        server.route("GET", pollPath(), json(200, object({ { "status", "ready" }, { "audioUrl", silentUrl + "/mix.wav" } })));
+        // The silence, not a time-out, is what the quit meets.
+        auto limits = quickLimits();
+        limits.requestTimeoutMs = 600000;
+        limits.longestDownloadMs = 1.0e9;
+        auto run = std::make_unique<CloudEngine>("cloud-quit-silent", limits);
+        const auto take = run->newTake();
+        ASSERT_TRUE(run->engine.startFreshGeneration(take.getChildFile("request.json"), {},
+                                                     duringDownload ? juce::String(server.baseUrl()) : silentUrl, kBearer));
+        for (int waited = 0; waited < 60000 && ! silent.hasCaller(); waited += 10)
+            juce::Thread::sleep(10);
+        ASSERT_TRUE(silent.hasCaller()) << duringDownload;
 
-    // A quit stops the job as GENERATE does, then waits for it.
-    run->engine.cancel();
-    EXPECT_TRUE(run->waitForEnd());
-    run.reset();
-    EXPECT_FALSE(take.getChildFile("AI Beat.wav").exists());
-    EXPECT_FALSE(take.getChildFile("AI Beat.wav.partial").exists());
-}
-
-TEST(CloudGeneration, quittingWhileTheServiceNeverAnswersTheRequestEndsIt)
-{
-    SilentServer silent;
-    auto limits = quickLimits();
-    limits.requestTimeoutMs = 600000; // the silence, not a time-out, is what a quit meets
-    auto run = std::make_unique<CloudEngine>("cloud-quit-request", limits);
-    const auto take = run->newTake();
-    ASSERT_TRUE(run->engine.startFreshGeneration(take.getChildFile("request.json"), {},
-                                                 "http://127.0.0.1:" + juce::String(silent.port), kBearer));
-    for (int waited = 0; waited < 60000 && ! silent.hasCaller(); waited += 10)
-        juce::Thread::sleep(10);
-    ASSERT_TRUE(silent.hasCaller());
-
-    run->engine.cancel();
-    EXPECT_TRUE(run->waitForEnd());
-    run.reset();
-    EXPECT_FALSE(take.getChildFile("result.json").exists());
+        // A quit stops the job as GENERATE does, then waits for it.
+        run->engine.cancel();
+        EXPECT_TRUE(run->waitForEnd()) << duringDownload;
+        run.reset();
+        EXPECT_EQ(take.getChildFile("result.json").exists(), duringDownload);
+        EXPECT_FALSE(take.getChildFile("AI Beat.wav").exists()) << duringDownload;
+        EXPECT_FALSE(take.getChildFile("AI Beat.wav.partial").exists()) << duringDownload;
+    }
 }
