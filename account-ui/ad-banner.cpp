@@ -2,7 +2,6 @@
 
 #include "account/ad-sync.h"
 #include "account-ui/account-ui-palette.h"
-#include "common/regular-file.h"
 #include "theme/theme-font.h"
 #include "theme/theme-palette.h"
 
@@ -11,21 +10,10 @@
 
 namespace
 {
-// Larger files are no banner picture; reading them would only stall the window.
-constexpr juce::int64 kMaximumPictureBytes = 32 * 1024 * 1024;
-
 constexpr float kMessageFontHeight = 12.0f;
 constexpr float kBadgeFontHeight = 10.0f;
 constexpr float kHintFontHeight = 10.0f;
 constexpr const char* kBadgeText = "AD";
-
-juce::Image decodePicture(const juce::File& file)
-{
-    const auto bytes = regularfile::readBytes(file, kMaximumPictureBytes);
-    if (!bytes || bytes->getSize() == 0)
-        return {};
-    return juce::ImageFileFormat::loadFrom(bytes->getData(), bytes->getSize());
-}
 
 // The counter wraps after 49 days; a deadline counts as reached from its value on.
 bool hasReached(juce::uint32 now, juce::uint32 deadline)
@@ -129,6 +117,7 @@ void AdBanner::rebuildPlaylist()
 {
     playlist = ads::buildPlaylist(catalog, context, shuffleRandom);
     playIndex = -1;
+    failedInARow = 0;
 }
 
 bool AdBanner::showAd(const AdEntry& entry)
@@ -144,26 +133,70 @@ bool AdBanner::showAd(const AdEntry& entry)
     if (entry.isVideo)
     {
         const auto still = ads::videoStill(juce::File(entry.file));
-        if (!still || !showPicture(*still))
+        if (still)
+            requestPicture(*still, true, ads::videoStandInDurationMs(entry));
+        else
         {
-            messageLabel.setText(ads::videoTitleText(entry), juce::dontSendNotification);
-            messageLabel.setVisible(true);
+            showTitle();
+            rotateAfter(ads::videoStandInDurationMs(entry));
         }
-        rotateAfter(ads::videoStandInDurationMs(entry));
         return true;
     }
-
-    if (!showPicture(juce::File(entry.file)))
-    {
-        stopVideo();
-        return false;
-    }
-    rotateAfter(ads::pictureDurationMs(entry));
+    requestPicture(juce::File(entry.file), false, ads::pictureDurationMs(entry));
     return true;
+}
+
+void AdBanner::requestPicture(const juce::File& file, bool isVideoStill, int durationMs)
+{
+    messageLabel.setVisible(false);
+    waiting = { ++lastSerial, isVideoStill, durationMs };
+    decoder.request(file, [banner = juce::Component::SafePointer<AdBanner>(this), serial = waiting.serial](
+                              const juce::Image& image) {
+        if (banner != nullptr)
+            banner->pictureArrived(serial, image);
+    });
+}
+
+void AdBanner::pictureArrived(int serial, const juce::Image& image)
+{
+    if (serial != waiting.serial || waiting.serial == 0)
+        return; // the banner has moved on since
+    const auto arrived = waiting;
+    waiting = {};
+    if (image.isValid())
+    {
+        failedInARow = 0;
+        messageLabel.setVisible(false);
+        picture.setImage(image);
+        picture.setVisible(true);
+        rotateAfter(arrived.durationMs);
+        return;
+    }
+    if (arrived.isVideoStill)
+    {
+        showTitle();
+        rotateAfter(arrived.durationMs);
+        return;
+    }
+    // One round through the playlist at most: when not one of its ads can be shown, the
+    // banner says so instead of trying them forever.
+    if (++failedInARow >= playlist.size())
+    {
+        showNoAds();
+        return;
+    }
+    advance();
+}
+
+void AdBanner::showTitle()
+{
+    messageLabel.setText(ads::videoTitleText(current), juce::dontSendNotification);
+    messageLabel.setVisible(true);
 }
 
 void AdBanner::stopVideo()
 {
+    waiting = {};
     deadlineMs = 0;
     picture.setVisible(false);
     picture.setImage({});
@@ -177,15 +210,8 @@ void AdBanner::advance()
         refresh();
         return;
     }
-    // One round through the playlist at most: when not one of its ads can be shown, the
-    // banner says so instead of trying them forever.
-    for (size_t attempt = 0; attempt < playlist.size(); ++attempt)
-    {
-        playIndex = (playIndex + 1) % static_cast<int>(playlist.size());
-        if (showAd(playlist[static_cast<size_t>(playIndex)]))
-            return;
-    }
-    showNoAds();
+    playIndex = (playIndex + 1) % static_cast<int>(playlist.size());
+    showAd(playlist[static_cast<size_t>(playIndex)]);
 }
 
 void AdBanner::showNoAds()
@@ -206,17 +232,6 @@ void AdBanner::rotateAfter(int durationMs)
     // 0 means that nothing rotates.
     if (deadlineMs == 0)
         deadlineMs = 1;
-}
-
-bool AdBanner::showPicture(const juce::File& file)
-{
-    const auto image = decodePicture(file);
-    if (!image.isValid())
-        return false;
-    messageLabel.setVisible(false);
-    picture.setImage(image);
-    picture.setVisible(true);
-    return true;
 }
 
 bool AdBanner::hasLinkOnShow() const

@@ -2,6 +2,7 @@
 
 #include "account-ui/ad-catalog.h"
 #include "account-ui/ad-playlist.h"
+#include "account-ui/picture-decoder.h"
 #include "account-ui/web-links.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,8 @@
 // The strip of the main window that shows one ad at a time and rotates through a weighted,
 // shuffled playlist of the built-in and the user's ads, targeted at the genre, emotion and
 // tempo the user is working in. This build plays no video: a video ad shows its still picture
-// when one lies beside it, else its title. Everything runs on the message thread.
+// when one lies beside it, else its title. Everything runs on the message thread but the
+// decoding of pictures: an ad's time on the strip starts once its picture has arrived.
 class AdBanner : public juce::Component, public juce::Timer
 {
 public:
@@ -47,7 +49,8 @@ public:
     void ensureAdFolders();
     void reloadCatalog();
     void rebuildPlaylist();
-    /** Shows the entry; false when it cannot be shown (a picture that does not decode). */
+    /** Shows the entry; a picture (or a video's still) is decoded on the decoder's thread and
+        shown when it arrives, and a picture that does not decode gives way to the next ad. */
     bool showAd(const AdEntry& entry);
     /** Takes the shown ad off the strip and stops its rotation. */
     void stopVideo();
@@ -64,8 +67,11 @@ public:
     const AdContext& getContext() const { return context; }
     /** The ad on show, or nothing. */
     const AdEntry* shownAd() const { return showing ? &current : nullptr; }
-    /** The millisecond counter value at which the shown ad gives way; 0 while nothing rotates. */
+    /** The millisecond counter value at which the shown ad gives way; 0 while nothing rotates
+        (also while its picture is being decoded). */
     juce::uint32 getDeadlineMs() const { return deadlineMs; }
+    /** True while the shown ad waits for its picture. */
+    bool isDecodingPicture() const { return waiting.serial != 0; }
 
     static const char* const kNoAdsText;
     static const char* const kHintText;
@@ -74,8 +80,18 @@ private:
     void advance();
     void showNoAds();
     void rotateAfter(int durationMs);
-    bool showPicture(const juce::File& file);
+    void requestPicture(const juce::File& file, bool isVideoStill, int durationMs);
+    void pictureArrived(int serial, const juce::Image& image);
+    void showTitle();
     bool hasLinkOnShow() const;
+
+    /** The picture the shown ad waits for; serial 0 when none. */
+    struct WaitingPicture
+    {
+        int serial = 0;
+        bool isVideoStill = false; // a still that does not decode leaves the title on show
+        int durationMs = 0;
+    };
 
     Services services;
     juce::ImageComponent picture;
@@ -92,6 +108,11 @@ private:
     uint64_t shuffleRandom = ads::kShuffleSeed;
     int tickCount = 0;
     AdContext context;
+    WaitingPicture waiting;
+    int lastSerial = 0;
+    /** Pictures in a row that did not decode; a whole round of them ends the rotation. */
+    size_t failedInARow = 0;
+    PictureDecoder decoder; // last: its results arrive only while the members above exist
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AdBanner)
 };

@@ -65,6 +65,23 @@ bool standsInUrlPath(juce::juce_wchar character)
 
 namespace adfiles
 {
+juce::int64 bytesBelow(const juce::File& folder)
+{
+    constexpr int kMostEntries = 100000;
+    juce::int64 total = 0;
+    int entries = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories,
+                                                           juce::File::FollowSymlinks::no))
+    {
+        if (++entries > kMostEntries)
+            break;
+        struct stat status {};
+        if (::lstat(entry.getFile().getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode))
+            total += static_cast<juce::int64>(status.st_size);
+    }
+    return total;
+}
+
 std::optional<juce::File> targetWithin(const juce::File& adsFolder, const juce::String& manifestPath)
 {
     const auto path = withForwardSlashes(manifestPath);

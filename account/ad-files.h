@@ -18,6 +18,10 @@ std::optional<juce::File> targetWithin(const juce::File& adsFolder, const juce::
     "/"), its characters that cannot stand in a URL path escaped. */
 juce::String fileUrl(const juce::String& base, const juce::String& manifestPath);
 
+/** The bytes of the regular files below folder (links are not followed and count as
+    nothing), counted up to a bounded number of entries. */
+juce::int64 bytesBelow(const juce::File& folder);
+
 /** Streams url into target: the old file is replaced only once the whole body (at most
     maximumBytes, exactly listedSize bytes when listedSize is 1 or more, never empty) is on the
     disk in a temporary file beside it. */

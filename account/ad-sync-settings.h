@@ -17,5 +17,10 @@ inline constexpr int kFileTimeoutMs = 5 * 60 * 1000;
 inline constexpr int kRedirects = 4;
 inline constexpr int kMaximumManifestBytes = 1024 * 1024;
 inline constexpr juce::int64 kMaximumFileBytes = 512LL * 1024 * 1024;
+/** What one sync may bring: the first this many manifest entries, and this many bytes. */
+inline constexpr int kMostEntriesPerSync = 100;
+inline constexpr juce::int64 kMostBytesPerSync = 128LL * 1024 * 1024;
+/** What the Ads folder may hold in all, the user's own files included. */
+inline constexpr juce::int64 kMostAdsFolderBytes = 512LL * 1024 * 1024;
 inline constexpr juce::int64 kSyncIntervalMs = 60LL * 60 * 1000;
 } // namespace adsyncsettings

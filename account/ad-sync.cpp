@@ -68,6 +68,12 @@ juce::int64 listedBytes(const juce::var& value)
     return 0;
 }
 
+juce::String megabytes(juce::int64 bytes)
+{
+    constexpr juce::int64 kMegabyte = 1024 * 1024;
+    return bytes % kMegabyte == 0 ? juce::String(bytes / kMegabyte) + " MB" : juce::String(bytes) + " bytes";
+}
+
 juce::String folderOf(const juce::String& url)
 {
     return url.containsChar('/') ? url.upToLastOccurrenceOf("/", false, false) : url;
@@ -106,7 +112,18 @@ bool AdSync::writePushState(int adsVersion, const juce::String& updated)
                                                                juce::JSON::toString(juce::var(state), true));
 }
 
+AdSync::Limits AdSync::standardLimits()
+{
+    return { adsyncsettings::kMostEntriesPerSync, adsyncsettings::kMostBytesPerSync,
+             adsyncsettings::kMostAdsFolderBytes };
+}
+
 AdSync::Result AdSync::sync()
+{
+    return sync(standardLimits());
+}
+
+AdSync::Result AdSync::sync(const Limits& limits)
 {
     if (!isPushEnabled())
         return { true, false, 0, "Push ads disabled" };
@@ -148,10 +165,19 @@ AdSync::Result AdSync::sync()
 
     int arrived = 0;
     int failed = 0;
+    int leftOut = 0;
+    int looked = 0;
+    juce::int64 syncBytesLeft = limits.mostSyncBytes;
+    juce::int64 folderBytes = adfiles::bytesBelow(folder);
     for (const auto& element : *files)
     {
         if (!jsonvalues::isObject(element))
             continue;
+        if (++looked > limits.mostEntries)
+        {
+            ++leftOut;
+            continue;
+        }
         const auto path = element.getProperty("path", {}).toString();
         const auto size = listedBytes(element.getProperty("size", {}));
         const auto target = adfiles::targetWithin(folder, path);
@@ -160,23 +186,44 @@ AdSync::Result AdSync::sync()
         const bool needed = !target->existsAsFile() || local < version || (size >= 1 && target->getSize() != size);
         if (!needed)
             continue;
+
+        // The file replaces what the target holds now, so that much of the folder is free to it.
+        const auto replaced = target->existsAsFile() ? target->getSize() : juce::int64 { 0 };
+        const auto room = juce::jmin(adsyncsettings::kMaximumFileBytes, syncBytesLeft,
+                                     limits.mostFolderBytes - (folderBytes - replaced));
+        if (room < 1 || size > room)
+        {
+            ++leftOut;
+            continue;
+        }
         const bool ok = target->getParentDirectory().createDirectory()
-                        && adfiles::download(adfiles::fileUrl(base, path), *target, size,
-                                             adsyncsettings::kMaximumFileBytes);
+                        && adfiles::download(adfiles::fileUrl(base, path), *target, size, room);
         ++(ok ? arrived : failed);
+        if (ok)
+        {
+            const auto written = target->getSize();
+            syncBytesLeft -= written;
+            folderBytes += written - replaced;
+        }
     }
 
-    const auto pushed = "Pushed " + juce::String(arrived) + " ad file(s) v" + juce::String(version);
-    // The catalogue version is recorded only once every file it needs is here, so a later
-    // sync fetches what is still missing.
+    auto pushed = "Pushed " + juce::String(arrived) + " ad file(s) v" + juce::String(version);
+    if (leftOut > 0)
+        pushed << ", " << leftOut << " left out by the ad limits (" << limits.mostEntries << " files and "
+               << megabytes(limits.mostSyncBytes) << " a sync, " << megabytes(limits.mostFolderBytes)
+               << " in the Ads folder)";
+    // The catalogue version is recorded only once every file it needs is here (or is beyond
+    // the limits, which a later sync would not change), so a later sync fetches what is
+    // still missing.
     if (failed > 0)
         return { false, arrived > 0, version, pushed + ", " + juce::String(failed) + " failed" };
-    if (arrived == 0 && local >= version)
+    if (arrived == 0 && leftOut == 0 && local >= version)
         return { true, false, version, "Ads up to date" };
     if (!writePushState(version, updated))
         return { false, arrived > 0, version, "Could not record the ad catalog version v" + juce::String(version) };
-    return { true, true, version,
-             arrived > 0 ? pushed : "Ads catalog v" + juce::String(version) + " (up to date)" };
+    if (arrived == 0 && leftOut == 0)
+        return { true, true, version, "Ads catalog v" + juce::String(version) + " (up to date)" };
+    return { true, arrived > 0 || local < version, version, pushed };
 }
 
 void AdSync::syncAsync(juce::ThreadPool& pool, std::function<void(const Result&)> done)

@@ -17,6 +17,17 @@ struct AdSync
         juce::String message; // one line for the user
     };
 
+    /** How much one sync may bring. A manifest may list any number of files of any size;
+        entries beyond these are left out, and the message says so. */
+    struct Limits
+    {
+        int mostEntries;            // manifest entries looked at, in order
+        juce::int64 mostSyncBytes;  // bytes downloaded by one sync
+        juce::int64 mostFolderBytes; // bytes the Ads folder may hold after it
+    };
+    /** The studio's limits (adsyncsettings). */
+    static Limits standardLimits();
+
     /** Documents/VELTOR Tromz/Ads. */
     static juce::File adsFolder();
     /** Documents/VELTOR Tromz/push_config.json, read but never written. */
@@ -30,6 +41,7 @@ struct AdSync
 
     /** One sync; blocking, never on the message thread. */
     static Result sync();
+    static Result sync(const Limits& limits);
 
     /** Adds one sync job to the pool and returns at once; done (when set) gets the result on
         the message thread, unless the message loop is gone by then. */

@@ -2,6 +2,7 @@
 
 #include "common/guarded-json.h"
 #include "neural/cloud-transcription.h"
+#include "neural/decodable-audio.h"
 #include "neural/drum-components.h"
 #include "neural/take-files.h"
 #include "online/web-fetch.h"
@@ -62,8 +63,10 @@ juce::var CloudJobClient::sendJsonRequest(const juce::String& method, const juce
 {
     statusCode = 0;
     const bool post = method == "POST";
-    const auto reply = sendWebRequest(baseUrl + path, post, post ? juce::JSON::toString(body) : juce::String(),
-                                      authHeader + kJsonHeader, limits.requestTimeoutMs, limits.largestReplyBytes);
+    // A stop ends the request even while the service sends nothing.
+    const auto reply = sendWebRequestUntil(baseUrl + path, post, post ? juce::JSON::toString(body) : juce::String(),
+                                           authHeader + kJsonHeader, limits.requestTimeoutMs, limits.largestReplyBytes,
+                                           [this] { return shouldStop(); });
     statusCode = reply.status;
     if (! reply.complete || shouldStop())
         return {};
@@ -159,22 +162,25 @@ bool CloudJobClient::download(const juce::String& urlText, const juce::File& tar
 
         const double startMs = juce::Time::getMillisecondCounterHiRes();
         bool writeFailed = false;
+        // A stop ends the transfer even while the server sends nothing.
         const WebTransferLimits transfer { limits.downloadConnectTimeoutMs,
                                            limits.downloadConnectTimeoutMs + (int) limits.longestDownloadMs,
                                            largestBytes };
-        const auto reply = streamWebRequest(url, headers, transfer,
-                                            [&](const char* data, size_t size)
-                                            {
-                                                if (shouldStop() || millisecondsSince(startMs) > limits.longestDownloadMs)
-                                                    return false;
-                                                bytesWritten += (juce::int64) size;
-                                                if (bytesWritten > largestBytes || ! out.write(data, size))
-                                                {
-                                                    writeFailed = true;
-                                                    return false;
-                                                }
-                                                return true;
-                                            });
+        const auto reply = streamWebRequestUntil(
+            url, headers, transfer,
+            [&](const char* data, size_t size)
+            {
+                if (shouldStop() || millisecondsSince(startMs) > limits.longestDownloadMs)
+                    return false;
+                bytesWritten += (juce::int64) size;
+                if (bytesWritten > largestBytes || ! out.write(data, size))
+                {
+                    writeFailed = true;
+                    return false;
+                }
+                return true;
+            },
+            [this] { return shouldStop(); });
         if (reply.status != 200 || reply.declaredLength > largestBytes)
         {
             report("Download interrupted. Use RECOVER.");
@@ -200,6 +206,13 @@ bool CloudJobClient::downloadCloudAudio(const juce::File& takeFolder) const
     const auto mix = takeFolder.getChildFile(kMixFileName);
     if (! downloadCloudFile(reply["audioUrl"].toString(), mix))
         return false;
+    // Only a mix that plays counts; anything else is gone, so RECOVER fetches it again.
+    if (! decodableaudio::decodes(mix))
+    {
+        mix.deleteFile();
+        report(kMixNotAudio);
+        return false;
+    }
 
     const auto resultFile = takeFolder.getChildFile(takefiles::kResultFile);
     auto result = takefiles::readObject(resultFile);
@@ -254,6 +267,13 @@ bool CloudJobClient::fetchCloudStems(const juce::File& takeFolder) const
             return false;
         bytesLeft -= written;
 
+        if (endsWithIgnoringCase(name, ".wav") && ! decodableaudio::decodes(file))
+        {
+            file.deleteFile();
+            report("A cloud track is not audio; use RECOVER to retry.");
+            return false;
+        }
+
         if (endsWithIgnoringCase(name, ".mid"))
             midiFile = file;
         else if (endsWithIgnoringCase(name, ".mp3"))
@@ -274,11 +294,13 @@ bool CloudJobClient::fetchCloudStems(const juce::File& takeFolder) const
         return false;
     }
 
-    auto transcription = writeTranscriptionJson(midiFile, juce::var(stems.get()));
+    auto fromMidi = transcriptionFromMidi(midiFile, juce::var(stems.get()), limits.transcriptionLimits,
+                                          [this] { return shouldStop(); });
+    auto& transcription = fromMidi.transcription;
     auto* fields = transcription.getDynamicObject();
     if (fields == nullptr)
     {
-        report("MIDI could not be read. Use RECOVER to retry.");
+        report(fromMidi.problem);
         return false;
     }
     fields->setProperty("source", takeFolder.getChildFile(kMixFileName).getFullPathName());

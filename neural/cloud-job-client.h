@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/transcription-midi.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -21,6 +23,8 @@ struct CloudClientLimits
     /** All files of one job together. */
     juce::int64 largestJobBytes = juce::int64 { 2 } * 1024 * 1024 * 1024;
     int mostJobFiles = 64;
+    /** How much of the job's MIDI file is read into its transcription. */
+    transcriptionmidi::ReadLimits transcriptionLimits;
 };
 
 class CloudJobClient
@@ -30,6 +34,7 @@ public:
     static constexpr const char* kMixFileName = "AI Beat.wav";
     static constexpr const char* kTracksFolderName = "cloud-tracks";
     static constexpr int kLongestFileName = 128;
+    static constexpr const char* kMixNotAudio = "The cloud mix is not audio. Use RECOVER to retry.";
 
     CloudJobClient(juce::String baseUrl, juce::String authHeader, std::function<bool()> cancelCheck,
                    std::function<void(const juce::String&)> onStatus, CloudClientLimits limits = {});
@@ -51,11 +56,12 @@ public:
     /** One file to target through a ".partial" sibling that replaces target only when whole. */
     bool downloadCloudFile(const juce::String& url, const juce::File& target) const;
 
-    /** Waits for the mix, downloads it to "AI Beat.wav" and marks result.json. */
+    /** Waits for the mix, downloads it to "AI Beat.wav" and marks result.json; a mix that
+        does not decode is deleted and fails. */
     bool downloadCloudAudio(const juce::File& takeFolder) const;
 
-    /** Waits for the stems, downloads the job's files, splits the drums and writes
-        transcription.json. */
+    /** Waits for the stems, downloads the job's files (a WAV that does not decode fails),
+        splits the drums and writes transcription.json. */
     bool fetchCloudStems(const juce::File& takeFolder) const;
 
     /** A plain file name the studio will store: [A-Za-z0-9 ._()-] only, at most

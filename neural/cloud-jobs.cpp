@@ -3,6 +3,7 @@
 #include "common/json-values.h"
 #include "common/user-process-lock.h"
 #include "neural/cloud-transcription.h"
+#include "neural/decodable-audio.h"
 #include "neural/generation-endpoint.h"
 #include "neural/script-process.h"
 #include "neural/take-files.h"
@@ -116,7 +117,7 @@ bool recoverFromCloud(NeuralBeatEngine& engine, const juce::File& takeFolder, co
     if (! generationendpoint::isValidCloudJobId(client.getJobId()) || recordedUrl != client.getBaseUrl()
         || ! generationendpoint::isAllowedGenerationUrl(client.getBaseUrl()) || engine.getAuthHeader().isEmpty())
         engine.setStatus(cloudjobs::kRecoverySignIn);
-    else if (! takeFolder.getChildFile(CloudJobClient::kMixFileName).existsAsFile())
+    else if (! decodableaudio::decodes(takeFolder.getChildFile(CloudJobClient::kMixFileName)))
         downloaded = client.downloadCloudAudio(takeFolder) && client.fetchCloudStems(takeFolder);
     else
         downloaded = client.fetchCloudStems(takeFolder);

@@ -2,7 +2,6 @@
 
 #include "common/regular-file.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 
@@ -38,13 +37,13 @@ struct StemTrack
 const StemTrack kStemTracks[] = { { "kick", 0 }, { "snare", 1 }, { "hats", 2 }, { "bass", 5 },
                                   { "piano", 6 }, { "guitar", 6 }, { "other", 6 }, { "vocals", 6 } };
 
-juce::var noteObject(const juce::MidiMessage& on, const juce::MidiMessage& off)
+juce::var noteObject(const transcriptionmidi::Note& played)
 {
     auto* note = new juce::DynamicObject();
-    note->setProperty("start", on.getTimeStamp());
-    note->setProperty("end", off.getTimeStamp());
-    note->setProperty("pitch", on.getNoteNumber());
-    note->setProperty("velocity", (int) on.getVelocity());
+    note->setProperty("start", played.startSeconds);
+    note->setProperty("end", played.endSeconds);
+    note->setProperty("pitch", played.pitch);
+    note->setProperty("velocity", played.velocity);
     return juce::var(note);
 }
 
@@ -60,17 +59,22 @@ juce::var trackObject(int track, const juce::String& name, const juce::String& s
     return juce::var(object);
 }
 
-double fileTempo(const juce::MidiFile& midi)
+juce::String problemText(transcriptionmidi::Problem problem, const transcriptionmidi::ReadLimits& limits)
 {
-    double bpm = kDefaultBpm;
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        for (const auto* holder : *midi.getTrack(t))
-            if (holder->message.isTempoMetaEvent())
-            {
-                bpm = 60.0 / holder->message.getTempoSecondsPerQuarterNote();
-                break;
-            }
-    return takeTempo(bpm);
+    using transcriptionmidi::Problem;
+    switch (problem)
+    {
+        case Problem::tooLarge:
+            return "The cloud MIDI is too large to edit (over " + juce::String(limits.mostNotes) + " notes).";
+        case Problem::tooSlow:
+            return "The cloud MIDI took too long to read.";
+        case Problem::stopped:
+            return "Cloud job retained. Use RECOVER to resume.";
+        case Problem::unreadable:
+        case Problem::none:
+            break;
+    }
+    return "MIDI could not be read. Use RECOVER to retry.";
 }
 } // namespace
 
@@ -90,41 +94,33 @@ double takeTempo(double bpm)
 }
 } // namespace cloudtranscription
 
-juce::var writeTranscriptionJson(const juce::File& midiFile, const juce::var& stems)
+TranscriptionFromMidi transcriptionFromMidi(const juce::File& midiFile, const juce::var& stems,
+                                            const transcriptionmidi::ReadLimits& limits,
+                                            const std::function<bool()>& shouldStop)
 {
     using namespace cloudtranscription;
     const auto bytes = regularfile::readBytes(midiFile, kLargestMidiFileBytes);
     if (! bytes.has_value())
-        return {};
-    juce::MemoryInputStream input(*bytes, false);
-    juce::MidiFile midi;
-    if (! midi.readFrom(input, true))
-        return {};
+        return { {}, problemText(transcriptionmidi::Problem::unreadable, limits) };
+    const auto reading = transcriptionmidi::read(*bytes, limits, shouldStop);
+    if (reading.problem != transcriptionmidi::Problem::none)
+        return { {}, problemText(reading.problem, limits) };
 
-    const double bpm = fileTempo(midi);
-    midi.convertTimestampTicksToSeconds();
+    // A tempo of zero seconds per quarter is no tempo: it reads as 120.
+    const double bpm = takeTempo(reading.tempoSecondsPerQuarter ? 60.0 / *reading.tempoSecondsPerQuarter : kDefaultBpm);
 
     juce::Array<juce::var> tracks;
     juce::StringArray sources;
-    for (int t = 0; t < midi.getNumTracks(); ++t)
+    for (const auto& track : reading.tracks)
     {
-        juce::MidiMessageSequence sequence(*midi.getTrack(t));
-        sequence.updateMatchedPairs();
-        juce::String name;
-        juce::Array<juce::var> notes;
-        for (int i = 0; i < sequence.getNumEvents(); ++i)
-        {
-            const auto& message = sequence.getEventPointer(i)->message;
-            if (message.isTrackNameEvent())
-                name = message.getTextFromTextMetaEvent();
-            const int offIndex = sequence.getIndexOfMatchingKeyUp(i);
-            if (message.isNoteOn() && offIndex >= 0)
-                notes.add(noteObject(message, sequence.getEventPointer(offIndex)->message));
-        }
-        if (notes.isEmpty())
+        if (track.notes.empty())
             continue;
-        const auto place = placeForTrackName(name);
-        tracks.add(trackObject(place.track, name, place.source, place.role, std::move(notes)));
+        juce::Array<juce::var> notes;
+        notes.ensureStorageAllocated((int) track.notes.size());
+        for (const auto& note : track.notes)
+            notes.add(noteObject(note));
+        const auto place = placeForTrackName(track.name);
+        tracks.add(trackObject(place.track, track.name, place.source, place.role, std::move(notes)));
         sources.addIfNotAlreadyThere(place.source);
     }
 
@@ -140,5 +136,10 @@ juce::var writeTranscriptionJson(const juce::File& midiFile, const juce::var& st
     transcription->setProperty("tracks", std::move(tracks));
     transcription->setProperty("stems", stems);
     transcription->setProperty("midi", midiFile.getFullPathName());
-    return juce::var(transcription);
+    return { juce::var(transcription), {} };
+}
+
+juce::var writeTranscriptionJson(const juce::File& midiFile, const juce::var& stems)
+{
+    return transcriptionFromMidi(midiFile, stems, {}, {}).transcription;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "neural/transcription-midi.h"
+
 #include <juce_core/juce_core.h>
+
+#include <functional>
 
 // transcription.json of a cloud take, built from the job's MIDI file and its stems.
 namespace cloudtranscription
@@ -25,7 +29,20 @@ inline constexpr double kFastestBpm = 240.0;
 double takeTempo(double bpm);
 } // namespace cloudtranscription
 
+/** The transcription object of a MIDI file, or void and a one-line reason for the status. */
+struct TranscriptionFromMidi
+{
+    juce::var transcription;
+    juce::String problem;
+};
+
 /** The transcription object of a MIDI file and the stems object (name -> path): every MIDI
     track with notes, then a note-less track for each stem that no MIDI track stands for.
-    Void when the MIDI file cannot be read. The caller writes the file. */
+    Void when the MIDI file cannot be read, holds more than the limits allow, takes too long
+    or shouldStop says so. The caller writes the file. */
+TranscriptionFromMidi transcriptionFromMidi(const juce::File& midiFile, const juce::var& stems,
+                                            const transcriptionmidi::ReadLimits& limits,
+                                            const std::function<bool()>& shouldStop);
+
+/** transcriptionFromMidi with the standard limits and no way to stop; only the object. */
 juce::var writeTranscriptionJson(const juce::File& midiFile, const juce::var& stems);

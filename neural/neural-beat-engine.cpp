@@ -9,8 +9,10 @@ NeuralBeatEngine::NeuralBeatEngine(juce::File renderer) : juce::Thread(kThreadNa
 
 NeuralBeatEngine::~NeuralBeatEngine()
 {
+    // Every step of a job notices the exit flag within moments (children are killed, reads
+    // and downloads stop); the limit only stops a quit from hanging on one that does not.
     cancel();
-    stopThread(-1);
+    stopThread(kLongestQuitWaitMs);
 }
 
 bool NeuralBeatEngine::startFreshGeneration(const juce::File& requestFile, const juce::String& python,

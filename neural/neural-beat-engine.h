@@ -26,6 +26,9 @@ public:
     static constexpr const char* kThreadName = "VELTOR AI Audio";
     static constexpr const char* kRenderLockName = "VELTOR-ACE-STEP-RENDER";
     static constexpr const char* kIdleStatus = "Generate a new beat using the audition renderer.";
+    /** The destructor waits no longer for a job to end: beyond a killed child's wait and
+        the end of what it started (5 s each); requests and reads stop within a second. */
+    static constexpr int kLongestQuitWaitMs = 15000;
 
     /** Loads a take: the take folder, its parsed result.json, its parsed transcription (void
         when none) and whether this is the second pass. It publishes through publishTake;

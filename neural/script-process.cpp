@@ -1,5 +1,7 @@
 #include "neural/script-process.h"
 
+#include "neural/process-group.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,13 +15,15 @@ extern char** environ;
 namespace
 {
 constexpr int kReapPollMs = 10;
+constexpr int kLeftoverWaitMs = 5000;
 }
 
 ScriptProcess::~ScriptProcess()
 {
-    // A child still running when its owner goes is never left behind as a zombie.
+    // A child still running when its owner goes is never left behind as a zombie, and
+    // nothing it started outlives it.
     if (pid > 0 && state == Ending::running)
-        kill(5000);
+        kill(kLeftoverWaitMs);
 }
 
 bool ScriptProcess::start(const juce::StringArray& arguments)
@@ -49,7 +53,9 @@ bool ScriptProcess::start(const juce::StringArray& arguments)
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Its own process group (numbered by its pid), so one signal reaches everything it starts.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     pid_t child = 0;
     const int error = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
@@ -68,10 +74,16 @@ bool ScriptProcess::isRunning()
     if (pid <= 0 || state != Ending::running)
         return false;
 
-    int status = 0;
-    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
-    if (reaped == 0)
+    // Looked at without reaping: while the ended child is not reaped its pid stays taken,
+    // so the group's number cannot pass to another process before its rest is stopped.
+    siginfo_t info {};
+    if (::waitid(P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
         return true;
+    if (info.si_pid == pid)
+        endGroup(kLeftoverWaitMs);
+
+    int status = 0;
+    const pid_t reaped = ::waitpid(pid, &status, 0);
     if (reaped == pid && WIFEXITED(status))
     {
         state = Ending::exited;
@@ -101,8 +113,20 @@ void ScriptProcess::kill(int timeoutMs)
 {
     if (pid > 0 && isRunning())
     {
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         waitForEnd(timeoutMs);
+    }
+}
+
+void ScriptProcess::endGroup(int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (processgroup::hasRunningMembers(pid))
+    {
+        ::kill(-pid, SIGKILL);
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return;
+        juce::Thread::sleep(kReapPollMs);
     }
 }
 

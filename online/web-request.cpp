@@ -20,6 +20,7 @@ struct Transfer
     int status = 0;
     juce::int64 declaredLength = -1;
     const WebBodySink* sink = nullptr;
+    const std::function<bool()>* shouldStop = nullptr;
     bool tooLarge = false;
     bool sinkRefused = false;
 };
@@ -75,6 +76,12 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto& transfer = *static_cast<Transfer*>(user);
+    return (*transfer.shouldStop)() ? 1 : 0; // non-zero aborts the transfer
+}
+
 bool transferLibraryReady()
 {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -94,7 +101,8 @@ struct ListDeleter
 namespace
 {
 WebReply performRequest(const juce::String& url, const std::string* postBody, const juce::String& headers,
-                        const WebTransferLimits& limits, const WebBodySink* sink)
+                        const WebTransferLimits& limits, const WebBodySink* sink,
+                        const std::function<bool()>* shouldStop = nullptr)
 {
     WebReply reply;
     if (!transferLibraryReady())
@@ -136,6 +144,13 @@ WebReply performRequest(const juce::String& url, const std::string* postBody, co
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (shouldStop != nullptr && *shouldStop)
+    {
+        transfer.shouldStop = shouldStop;
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (postBody != nullptr)
     {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
@@ -170,4 +185,21 @@ WebReply streamWebRequest(const juce::String& url, const juce::String& headers, 
                           const WebBodySink& sink)
 {
     return performRequest(url, nullptr, headers, limits, &sink);
+}
+
+WebReply streamWebRequestUntil(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
+                               const WebBodySink& sink, const std::function<bool()>& shouldStop)
+{
+    return performRequest(url, nullptr, headers, limits, &sink, &shouldStop);
+}
+
+WebReply sendWebRequestUntil(const juce::String& url, bool post, const juce::String& postBody,
+                             const juce::String& headers, int timeoutMs, int maximumBodyBytes,
+                             const std::function<bool()>& shouldStop)
+{
+    std::string form = post ? postBody.toStdString() : std::string();
+    const WebTransferLimits limits { timeoutMs, timeoutMs, maximumBodyBytes };
+    const auto reply = performRequest(url, post ? &form : nullptr, headers, limits, nullptr, &shouldStop);
+    explicit_bzero(form.data(), form.size());
+    return reply;
 }

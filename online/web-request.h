@@ -38,3 +38,14 @@ WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& 
     is held whole in memory; bodies of other replies are dropped. The reply's body stays empty. */
 WebReply streamWebRequest(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
                           const WebBodySink& sink);
+
+/** Like sendWebRequest; shouldStop is asked about once a second while the request runs,
+    also while the server sends nothing, and true ends it at once (incomplete). */
+WebReply sendWebRequestUntil(const juce::String& url, bool post, const juce::String& postBody,
+                             const juce::String& headers, int timeoutMs, int maximumBodyBytes,
+                             const std::function<bool()>& shouldStop);
+
+/** Like streamWebRequest; shouldStop is asked about once a second while the transfer runs,
+    also while the server sends nothing, and true ends it at once (incomplete). */
+WebReply streamWebRequestUntil(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
+                               const WebBodySink& sink, const std::function<bool()>& shouldStop);

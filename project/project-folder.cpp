@@ -3,6 +3,7 @@
 #include "common/atomic-file.h"
 #include "common/guarded-xml.h"
 #include "common/paths.h"
+#include "project/project-folder-lock.h"
 
 #include <algorithm>
 
@@ -87,6 +88,10 @@ bool save(const juce::File& folder, juce::ValueTree document, const std::vector<
 {
     if (!folder.createDirectory().wasOk() || !folder.isDirectory())
         return false;
+    // Another studio saving or opening the folder now would take this save's pending takes.
+    const ProjectFolderLock lock(folder, ProjectFolderLock::kStandardWaitMs);
+    if (lock.state() == ProjectFolderLock::State::busy)
+        return false;
 
     std::array<bool, kMostVocalSlots> hasTake {};
     for (const auto& take : takes)
@@ -126,6 +131,10 @@ bool save(const juce::File& folder, juce::ValueTree document, const std::vector<
 OpenedProject open(const juce::File& folder)
 {
     OpenedProject opened;
+    // Finishing or clearing pending takes is safe only while no other studio saves here.
+    const ProjectFolderLock lock(folder, ProjectFolderLock::kStandardWaitMs);
+    if (lock.state() == ProjectFolderLock::State::busy)
+        return opened;
     const auto documentFile = folder.getChildFile(kDocumentFileName);
     if (!documentFile.existsAsFile())
         return opened;

@@ -12,7 +12,9 @@
 // old one in one rename (the commit), and only then do the takes move into place. Opening a
 // folder finishes a save that died after its commit: a take whose file does not match the
 // checksum the document names, while its pending file does, moves into place first, so a
-// folder always opens as the old project or the new one.
+// folder always opens as the old project or the new one. Saves and opens of one folder take
+// turns, across processes, so an open never finishes or removes the pending takes of a save
+// still running in another studio.
 namespace projectfolder
 {
 inline constexpr const char* kDocumentFileName = "project.xml";
@@ -36,8 +38,8 @@ struct TakeToSave
 
 /**
     Saves the document and the takes into the folder (created when missing). Take files of
-    slots that hold no take now are left as they are. False when any step failed: before the
-    commit nothing of the folder has changed.
+    slots that hold no take now are left as they are. False when any step failed, or another
+    studio kept the folder busy: before the commit nothing of the folder has changed.
 */
 bool save(const juce::File& folder, juce::ValueTree document, const std::vector<TakeToSave>& takes);
 
@@ -52,10 +54,10 @@ struct OpenedProject
     std::array<juce::File, kMostVocalSlots> takeFiles;
 };
 
-/** Reads project.xml (refusing any other root) and finishes an interrupted save. The slots
-    are the document's "numVocals" (at most 8); a count of 0 or less, or none, gives as many as
-    the highest take file found. Every slot whose take file is there gets it, also a file
-    changed since the save. */
+/** Reads project.xml (refusing any other root) and finishes an interrupted save; opens
+    nothing while another studio keeps the folder busy. The slots are the document's
+    "numVocals" (at most 8); a count of 0 or less, or none, gives as many as the highest take
+    file found. Every slot whose take file is there gets it, also a file changed since the save. */
 OpenedProject open(const juce::File& folder);
 
 /** A document's value of a property as text, and the name of the checksum property of a slot. */

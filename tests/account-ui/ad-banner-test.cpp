@@ -1,5 +1,6 @@
 #include "account-ui/ad-banner.h"
 #include "ad-fixtures.h"
+#include "picture-bombs.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,16 @@
 
 namespace
 {
+/** Lets the pictures on their way arrive: runs the message loop (the test thread is the
+    message thread) until the banner waits for none, within a limit far beyond any decode. */
+void settle(AdBanner& banner)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+    while (banner.isDecodingPicture() && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_FALSE(banner.isDecodingPicture());
+}
+
 // A banner over folders of the test's own, with a clock and a browser the test holds.
 struct BannerRig
 {
@@ -32,6 +43,7 @@ struct BannerRig
                                       } };
         auto banner = std::make_unique<AdBanner>(std::move(services), context);
         banner->setBounds(0, 0, 600, 120);
+        settle(*banner);
         return banner;
     }
 };
@@ -89,6 +101,7 @@ TEST(AdBanner, aTrapOnlyAdIsOffTargetForDrillAndOnTargetForTheWindowsTrapText)
     EXPECT_EQ(banner->getContext().genre, "trap");
     EXPECT_FALSE(banner->getPlaylist().empty());
     banner->refresh();
+    settle(*banner);
     ASSERT_NE(banner->shownAd(), nullptr);
     EXPECT_EQ(banner->shownAd()->id, "trap");
     EXPECT_TRUE(showsPicture(*banner));
@@ -111,6 +124,8 @@ TEST(AdBanner, aPictureWithoutADurationStaysOneSecondThenTheNextAdFollows)
     EXPECT_EQ(banner->getDeadlineMs(), 5000u + 1000u);
     rig.now += 1;
     banner->timerCallback();
+    EXPECT_EQ(banner->getDeadlineMs(), 0u); // the next picture is on its way
+    settle(*banner);
     EXPECT_EQ(banner->getDeadlineMs(), rig.now + 1000);
     EXPECT_TRUE(showsPicture(*banner));
 }
@@ -232,6 +247,39 @@ TEST(AdBanner, thePeriodicReloadFindsNewAdsAndTheNextRefreshShowsThem)
     EXPECT_TRUE(showsNoAdsText(*banner));
 
     banner->refresh();
+    settle(*banner);
     EXPECT_TRUE(showsPicture(*banner));
     EXPECT_TRUE(labelOf(*banner, "badge").isVisible());
+}
+
+TEST(AdBanner, picturesStatingHugeSizesAreSkippedAndPicturesDecodeOffTheWindowsThread)
+{
+    BannerRig rig("banner-bombs");
+    for (const auto& [name, bytes] : { std::pair { "Pictures/png-bomb.png", picturebombs::pngClaiming(40000, 40000) },
+                                       std::pair { "Pictures/jpeg-bomb.jpg", picturebombs::jpegClaiming(60000, 50000) },
+                                       std::pair { "Pictures/gif-bomb.gif", picturebombs::gifFrameClaiming(60000, 60000) } })
+    {
+        const auto file = rig.userAds.getChildFile(name);
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    }
+    ASSERT_TRUE(adfixtures::writePicture(rig.userAds.getChildFile("Pictures/fine.png")));
+
+    auto banner = rig.make();
+    ASSERT_EQ(banner->getPlaylist().size(), 4u);
+    ASSERT_NE(banner->shownAd(), nullptr);
+    EXPECT_EQ(banner->shownAd()->id, "Pictures-fine");
+    EXPECT_TRUE(showsPicture(*banner));
+
+    // Each ad's picture is still on its way when the window's call returns.
+    for (int round = 0; round < 4; ++round)
+    {
+        rig.now += 60000;
+        banner->timerCallback();
+        EXPECT_TRUE(banner->isDecodingPicture());
+        EXPECT_FALSE(showsPicture(*banner));
+        settle(*banner);
+        ASSERT_NE(banner->shownAd(), nullptr);
+        EXPECT_EQ(banner->shownAd()->id, "Pictures-fine");
+    }
 }

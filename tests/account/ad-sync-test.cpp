@@ -293,3 +293,57 @@ TEST(AdSyncSchedule, aSyncStartsAtMostOnceAnHourUnlessForced)
     for (const auto& c : cases)
         EXPECT_EQ(AdSync::isDue(c.force, c.lastStart, now), c.due) << c.force << " " << (now - c.lastStart);
 }
+
+TEST_F(AdSyncTest, oneSyncAndTheAdsFolderHoldOnlyWhatTheLimitsAllow)
+{
+    constexpr juce::int64 kMegabyte = 1024 * 1024;
+    struct Case
+    {
+        AdSync::Limits limits;
+        int ownBytes;     // a picture of the user's own already in the folder
+        bool sizesListed; // the manifest names each file's size
+        int arrived;
+        const char* message;
+    };
+    for (const auto& c : {
+             Case { { 3, kMegabyte, kMegabyte }, 0, true, 3,
+                    "Pushed 3 ad file(s) v1, 2 left out by the ad limits (3 files and 1 MB a sync, 1 MB in the Ads folder)" },
+             Case { { 100, 10, kMegabyte }, 0, true, 3,
+                    "Pushed 3 ad file(s) v1, 2 left out by the ad limits (100 files and 10 bytes a sync, 1 MB in the Ads folder)" },
+             Case { { 100, kMegabyte, 14 }, 8, true, 2,
+                    "Pushed 2 ad file(s) v1, 3 left out by the ad limits (100 files and 1 MB a sync, 14 bytes in the Ads folder)" },
+             Case { { 100, 4, kMegabyte }, 0, false, 1,
+                    "Pushed 1 ad file(s) v1, 4 failed" },
+         })
+    {
+        SetUp();
+        if (c.ownBytes > 0)
+        {
+            ASSERT_TRUE(ad("Pictures").createDirectory());
+            ASSERT_TRUE(ad("Pictures/mine.png").replaceWithText(juce::String::repeatedString("x", c.ownBytes)));
+        }
+        std::string files;
+        for (int index = 0; index < 5; ++index)
+        {
+            const auto path = "Pictures/ad" + std::to_string(index) + ".png";
+            files += (index > 0 ? "," : "") + entry(path, c.sizesListed ? 3 : 0);
+            server.route("GET", "/Ads/" + path, loopback::ok("png"));
+        }
+        server.route("GET", "/Ads/push.json", manifest(1, files));
+        server.clearLog();
+
+        const auto result = AdSync::sync(c.limits);
+        EXPECT_EQ(result.message, c.message);
+        int arrived = 0;
+        for (int index = 0; index < 5; ++index)
+            arrived += ad(("Pictures/ad" + std::to_string(index) + ".png").c_str()).existsAsFile() ? 1 : 0;
+        EXPECT_EQ(arrived, c.arrived) << c.message;
+        // Nothing the limits leave out is even asked for.
+        if (c.sizesListed)
+        {
+            EXPECT_EQ(server.requestCount(), static_cast<size_t>(1 + c.arrived)) << c.message;
+            EXPECT_TRUE(result.ok) << c.message;
+            EXPECT_EQ(static_cast<int>(pushState().getProperty("adsVersion", {})), 1) << c.message;
+        }
+    }
+}

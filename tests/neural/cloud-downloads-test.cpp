@@ -143,7 +143,8 @@ TEST(CloudDownloads, fileNamesAreCheckedBeforeAnythingIsStored)
 TEST(CloudDownloads, aJobsFilesAreCappedInNumberAndSize)
 {
     loopback::HttpServer server;
-    server.route("GET", "/b.wav", loopback::ok(std::string(600, 'x')));
+    // 644 bytes: one fits the job's 1,000, two do not.
+    server.route("GET", "/b.wav", loopback::ok(wavBytes(150)));
     auto limits = quickLimits();
     limits.mostJobFiles = 2;
     limits.largestJobBytes = 1000;

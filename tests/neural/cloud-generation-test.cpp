@@ -2,6 +2,14 @@
 
 #include "neural/generation-endpoint.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
 using namespace cloudfixtures;
 
 namespace
@@ -312,4 +320,94 @@ TEST(CloudGeneration, aJobThatCannotBeRecordedGoesNoFurther)
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_EQ(run.engine.getStatus(), juce::String("Could not save cloud job identity: ") + kJobId);
     EXPECT_TRUE(server.requestsTo(pollPath()).empty());
+}
+
+TEST(CloudGeneration, aMixOrTrackThatIsNotAudioIsNoSuccess)
+{
+    const std::string page = "<html>busy</html>\n";
+    struct Case
+    {
+        const char* path; // the download that brings a web page instead of audio
+        const char* status;
+        size_t loads;
+    };
+    for (const auto& c : { Case { "/mix.wav", CloudJobClient::kMixNotAudio, 0 },
+                           Case { "/files/bass.wav", "A cloud track is not audio; use RECOVER to retry. | Use RECOVER for this beat.", 1 } })
+    {
+        loopback::HttpServer server;
+        serveWholeJob(server);
+        server.route("GET", c.path, loopback::ok(page));
+        CloudEngine run(juce::String("cloud-not-audio") + juce::String(c.path).replaceCharacter('/', '-'));
+        const auto take = run.generate(server.baseUrl());
+
+        EXPECT_EQ(run.engine.getStatus(), c.status) << c.path;
+        EXPECT_EQ(run.loadsSeen().size(), c.loads) << c.path;
+        EXPECT_FALSE(take.getChildFile("transcription.json").exists()) << c.path;
+        const auto result = takefiles::readObject(take.getChildFile("result.json"));
+        EXPECT_EQ((bool) result["success"], c.loads > 0) << c.path;
+        EXPECT_EQ(take.getChildFile("AI Beat.wav").existsAsFile(), c.loads > 0) << c.path;
+        EXPECT_FALSE(take.getChildFile("cloud-tracks").getChildFile("bass.wav").exists()) << c.path;
+    }
+}
+
+namespace
+{
+/** A port on 127.0.0.1 whose connections the system accepts and nobody ever answers. */
+struct SilentServer
+{
+    SilentServer()
+    {
+        socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(socket, 8), 0);
+        EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(socket); }
+
+    /** True once a client waits in the queue. */
+    bool hasCaller() const
+    {
+        pollfd waiting { socket, POLLIN, 0 };
+        return ::poll(&waiting, 1, 0) == 1;
+    }
+
+    int socket = -1;
+    int port = 0;
+};
+} // namespace
+
+TEST(CloudGeneration, aQuitEndsARequestOrDownloadThatTheServiceNeverAnswers)
+{
+    for (const bool duringDownload : { false, true })
+    {
+        SilentServer silent;
+        const auto silentUrl = "http://127.0.0.1:" + juce::String(silent.port);
+        loopback::HttpServer server;
+        server.route("POST", "/v1/generate", json(202, object({ { "id", kJobId } })));
+        server.route("GET", pollPath(), json(200, object({ { "status", "ready" }, { "audioUrl", silentUrl + "/mix.wav" } })));
+        // The silence, not a time-out, is what the quit meets.
+        auto limits = quickLimits();
+        limits.requestTimeoutMs = 600000;
+        limits.longestDownloadMs = 1.0e9;
+        auto run = std::make_unique<CloudEngine>("cloud-quit-silent", limits);
+        const auto take = run->newTake();
+        ASSERT_TRUE(run->engine.startFreshGeneration(take.getChildFile("request.json"), {},
+                                                     duringDownload ? juce::String(server.baseUrl()) : silentUrl, kBearer));
+        for (int waited = 0; waited < 60000 && ! silent.hasCaller(); waited += 10)
+            juce::Thread::sleep(10);
+        ASSERT_TRUE(silent.hasCaller()) << duringDownload;
+
+        // A quit stops the job as GENERATE does, then waits for it.
+        run->engine.cancel();
+        EXPECT_TRUE(run->waitForEnd()) << duringDownload;
+        run.reset();
+        EXPECT_EQ(take.getChildFile("result.json").exists(), duringDownload);
+        EXPECT_FALSE(take.getChildFile("AI Beat.wav").exists()) << duringDownload;
+        EXPECT_FALSE(take.getChildFile("AI Beat.wav.partial").exists()) << duringDownload;
+    }
 }

@@ -381,3 +381,58 @@ TEST(LocalRender, aChildPastItsTimeLimitIsKilledAndCountsAsFailed)
         }
     }
 }
+
+namespace
+{
+/** True while the process runs: it exists and is not a zombie left for someone to reap. */
+bool processRuns(pid_t pid)
+{
+    const auto stat = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    if (stat.isEmpty())
+        return false;
+    const auto state = stat.fromLastOccurrenceOf(")", false, false).trimStart().substring(0, 1);
+    return state != "Z" && state != "X";
+}
+} // namespace
+
+TEST(LocalRender, whatARenderScriptStartedEndsWithItBeforeTheLockIsFree)
+{
+    constexpr double kShortLimitMs = 300.0;
+    struct Case
+    {
+        const char* behaviour;
+        bool cancel;
+        double renderLimitMs;
+        const char* status;
+    };
+    const StandInMode grandchild("STAND_IN_GRANDCHILD", "1");
+    for (const auto& c : { Case { "hang", true, LocalJobLimits {}.renderMs, "Cancelled" },
+                           Case { "hang", false, kShortLimitMs, "Render timed out. Try a shorter take." },
+                           Case { "ok", false, LocalJobLimits {}.renderMs, "Take loaded" } })
+    {
+        const StandInMode mode("STAND_IN_RENDER", c.behaviour);
+        EngineRun run(juce::String("group-") + c.behaviour + (c.cancel ? "-cancel" : ""));
+        LocalJobLimits limits;
+        limits.renderMs = c.renderLimitMs;
+        run.engine.setLocalJobLimits(limits);
+        const auto take = makeFreshTake(run.renderer);
+        const auto pidFile = take.getChildFile("grandchild.pid");
+
+        ASSERT_TRUE(run.engine.startFreshGeneration(take.getChildFile("request.json"), kPython, {}, {}));
+        if (c.cancel)
+        {
+            ASSERT_TRUE(waitUntil([&] { return take.getChildFile("stand-in.pid").loadFileAsString().getIntValue() > 0; }));
+            run.engine.cancel();
+        }
+        ASSERT_TRUE(waitForEnd(run.engine)) << c.behaviour;
+        EXPECT_EQ(run.engine.getStatus(), c.status) << c.behaviour;
+
+        const pid_t sleeper = pidFile.loadFileAsString().getIntValue();
+        ASSERT_GT(sleeper, 0) << c.behaviour;
+        EXPECT_FALSE(processRuns(sleeper)) << c.behaviour;
+        UserProcessLock lock(NeuralBeatEngine::kRenderLockName);
+        EXPECT_TRUE(lock.tryEnter()) << c.behaviour;
+        if (processRuns(sleeper))
+            ::kill(sleeper, SIGKILL);
+    }
+}

@@ -183,3 +183,18 @@ TEST(TrackRecovery, aConfiguredAddressWithATrailingSlashStillMatchesTheRecordedO
     run.recover(savedCloudTake(run, server.baseUrl(), true));
     EXPECT_EQ(run.loadsSeen().size(), 1u);
 }
+
+TEST(TrackRecovery, aSavedMixThatIsNotAudioIsFetchedAgain)
+{
+    ConfiguredService service;
+    auto& server = service.server;
+    CloudEngine run("recover-undecodable-mix");
+    const auto take = savedCloudTake(run, server.baseUrl(), true);
+    ASSERT_TRUE(take.getChildFile("AI Beat.wav").replaceWithText("<html>busy</html>\n"));
+    run.recover(take);
+
+    EXPECT_EQ(server.requestsTo("/mix.wav").size(), 1u);
+    EXPECT_EQ(take.getChildFile("AI Beat.wav").getSize(), (juce::int64) wavBytes().size());
+    EXPECT_TRUE(takefiles::resultSucceeded(takefiles::readObject(take.getChildFile("transcription.json"))));
+    EXPECT_EQ(run.loadsSeen().size(), 1u);
+}

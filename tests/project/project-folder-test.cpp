@@ -1,8 +1,12 @@
 #include "project/project-folder.h"
 
+#include "project/project-folder-lock.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -129,4 +133,94 @@ TEST(ProjectFolder, anotherRootOrADamagedDocumentOpensNothing)
         EXPECT_FALSE(projectfolder::open(folder).document.isValid()) << text;
     }
     EXPECT_FALSE(projectfolder::open(sandbox::freshFolder("project-empty")).document.isValid());
+}
+
+namespace
+{
+/** A take of some thirty kilobytes, so a save spends a while on it. */
+juce::String takeText(int number)
+{
+    return "take " + juce::String(number) + " " + juce::String::repeatedString("la ", 10000);
+}
+} // namespace
+
+TEST(ProjectFolder, anOpenDuringASaveWaitsForItAndLeavesItsTakesAlone)
+{
+    const auto folder = sandbox::freshFolder("project-open-during-save");
+    ASSERT_TRUE(projectfolder::save(folder, documentWith(2, "first"), { takeOf(0, "first 0"), takeOf(1, "first 1") }));
+
+    // The second save's last take asks another studio to open the folder while its first
+    // take waits under its pending name, and gives it a moment to do so.
+    std::atomic<bool> opened { false };
+    std::thread other;
+    const projectfolder::TakeToSave openingTake { 1, [&](const juce::File& file) {
+                                                     other = std::thread([&] {
+                                                         projectfolder::open(folder);
+                                                         opened = true;
+                                                     });
+                                                     for (int waited = 0; waited < 500 && !opened; waited += 5)
+                                                         juce::Thread::sleep(5);
+                                                     return file.replaceWithText("second 1");
+                                                 } };
+    const bool saved = projectfolder::save(folder, documentWith(2, "second"), { takeOf(0, "second 0"), openingTake });
+    other.join();
+
+    EXPECT_TRUE(saved);
+    const auto reopened = projectfolder::open(folder);
+    EXPECT_EQ(reopened.document.getProperty("lyrics").toString(), "second");
+    EXPECT_EQ(reopened.takeFiles[0].loadFileAsString(), "second 0");
+    EXPECT_EQ(reopened.takeFiles[1].loadFileAsString(), "second 1");
+}
+
+TEST(ProjectFolder, savesRacingAnotherStudiosOpensKeepEveryTakeTheyReport)
+{
+    const auto folder = sandbox::freshFolder("project-race");
+    ASSERT_TRUE(projectfolder::save(folder, documentWith(1, "0"), { takeOf(0, takeText(0)) }));
+
+    std::atomic<bool> saving { true };
+    std::thread otherStudio([&] {
+        while (saving)
+        {
+            projectfolder::open(folder);
+            juce::Thread::sleep(1);
+        }
+    });
+
+    int lastSaved = 0;
+    for (int number = 1; number <= 40; ++number)
+    {
+        const bool saved = projectfolder::save(folder, documentWith(1, juce::String(number)), { takeOf(0, takeText(number)) });
+        if (saved)
+            lastSaved = number;
+        // A save that reports success reopens with its take; one that fails leaves the one before whole.
+        const auto opened = projectfolder::open(folder);
+        EXPECT_EQ(opened.document.getProperty("lyrics").toString(), juce::String(lastSaved)) << number;
+        EXPECT_EQ(opened.takeFiles[0].loadFileAsString(), takeText(lastSaved)) << number;
+        EXPECT_TRUE(saved) << number;
+    }
+    saving = false;
+    otherStudio.join();
+}
+
+TEST(ProjectFolderLock, anotherProcessHoldingTheFolderKeepsItBusyUntilItLetsGo)
+{
+    const auto folder = sandbox::freshFolder("project-lock");
+    const auto ready = sandbox::freshFolder("project-lock-ready").getChildFile("held");
+    juce::ChildProcess holder;
+    ASSERT_TRUE(holder.start(juce::StringArray {
+        "/usr/bin/python3", "-c",
+        "import fcntl, os, sys, time\n"
+        "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+        "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+        "open(sys.argv[2], 'w').close()\n"
+        "time.sleep(60)\n",
+        folder.getFullPathName(), ready.getFullPathName() }, 0));
+    for (int waited = 0; waited < 30000 && !ready.existsAsFile(); waited += 10)
+        juce::Thread::sleep(10);
+    ASSERT_TRUE(ready.existsAsFile());
+
+    EXPECT_EQ(ProjectFolderLock(folder, 50).state(), ProjectFolderLock::State::busy);
+    holder.kill();
+    holder.waitForProcessToFinish(10000);
+    EXPECT_EQ(ProjectFolderLock(folder, 10000).state(), ProjectFolderLock::State::held);
 }

@@ -1,4 +1,5 @@
-"""Stand-in for the renderer: STAND_IN_RENDER = ok | no-success | error | hang | signal."""
+"""Stand-in for the renderer: STAND_IN_RENDER = ok | no-success | error | hang | signal;
+STAND_IN_GRANDCHILD = 1 leaves a sleeping program of its own behind."""
 import sys
 
 sys.path.insert(0, __import__("os").path.dirname(__file__))
@@ -6,6 +7,7 @@ import stand_in_common as take  # noqa: E402
 
 behaviour = take.mode("STAND_IN_RENDER")
 take.chatter()
+take.start_grandchild()
 take.status("Planning musical phrases")
 with open(take.take_folder() + "/render.log", "w", encoding="utf-8") as log:
     log.write("planning 12/50 [00:01]\n")

@@ -70,6 +70,17 @@ def hang_until_killed():
     sys.exit(9)
 
 
+def start_grandchild():
+    """With STAND_IN_GRANDCHILD=1: starts a long sleep of its own, as a renderer starts
+    helper programs, and notes its process id."""
+    if mode("STAND_IN_GRANDCHILD", "0") != "1":
+        return
+    import subprocess
+    sleeper = subprocess.Popen(["/bin/sleep", "600"])
+    with open(os.path.join(take_folder(), "grandchild.pid"), "w", encoding="utf-8") as handle:
+        handle.write(str(sleeper.pid))
+
+
 def chatter():
     """Far more output than a pipe holds, as a talkative script gives."""
     line = "x" * 1023 + "\n"
