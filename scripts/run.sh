@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds VELTOR Tromz (release) and starts it with the studio's own
-# local account service, which it stops again when the studio exits.
+# Installs what is missing, builds VELTOR Tromz (release), installs the studio's own local
+# renderer and starts the studio with it and with the studio's own local account service,
+# which it stops again when the studio exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$(nproc)" --target VeltorTromz_Standalone
+cmake --build build --parallel "$(nproc)" --target VeltorTromz_Standalone VeltorLocalRenderer
+bash scripts/install-renderer.sh build
 
 # A free loopback port for the account service.
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
@@ -30,6 +32,7 @@ for _ in $(seq 1 100); do
 done
 
 export VELTOR_ACCOUNT_API_URL="http://127.0.0.1:$port"
+export VELTOR_LOCAL_RENDERER=1
 echo "Sign in with any e-mail address and a password of at least 8 characters: the first sign-in creates your local account."
 status=0
 "build/VELTOR Tromz/VELTOR Tromz" "$@" || status=$?
