@@ -49,6 +49,15 @@ BAD_HOST = "This service answers only requests addressed to this computer."
 STORE_FAILED = "The account could not be saved on this computer."
 
 
+def note(event):
+    """One line per sign-in or sign-up outcome on the standard output: never an address or a password."""
+    try:
+        sys.stdout.write(event + "\n")
+        sys.stdout.flush()
+    except (OSError, ValueError):
+        pass
+
+
 def data_folder():
     base = os.environ.get("XDG_DATA_HOME", "")
     if not base or not os.path.isabs(base):
@@ -161,16 +170,17 @@ class AccountStore:
         return account
 
     def sign_in(self, email, password):
-        """(account, "") on success, (None, message) otherwise. An unknown e-mail creates the account."""
+        """(account, "", created) on success, (None, message, False) otherwise. An unknown e-mail
+        creates the account."""
         with self.lock:
             accounts = self._read()
             account = self._find(accounts, email)
             if account is not None:
-                return (account, "") if self._matches(account, password) else (None, WRONG_PASSWORD)
+                return (account, "", False) if self._matches(account, password) else (None, WRONG_PASSWORD, False)
             problem = password_problem(password)
             if problem:
-                return None, problem
-            return self._create(accounts, email, "", password), ""
+                return None, problem, False
+            return self._create(accounts, email, "", password), "", True
 
     def sign_up(self, email, name, password):
         with self.lock:
@@ -316,13 +326,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._error(400, BAD_EMAIL)
             return
         try:
-            account, problem = self.server.accounts.sign_in(email, request["password"])
+            account, problem, created = self.server.accounts.sign_in(email, request["password"])
         except (OSError, ValueError):
             self._error(500, STORE_FAILED)
             return
         if account is None:
+            note("sign-in refused: " + ("wrong password" if problem == WRONG_PASSWORD else "password too short"))
             self._error(401 if problem == WRONG_PASSWORD else 400, problem)
             return
+        note("sign-in: account created" if created else "sign-in: signed in")
         token = secrets.token_urlsafe(32)
         with self.server.sessions_lock:
             self.server.sessions[token] = account["id"]
@@ -344,6 +356,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (OSError, ValueError):
                 account, problem = None, STORE_FAILED
             if account is not None:
+                note("sign-up: account created")
                 message = "Your account %s is ready. Sign in with it in VELTOR Tromz." % account["email"]
                 self._send(200, SIGNUP_PAGE.format(message=html.escape(message), email=html.escape(email),
                                                    name=html.escape(name)), "text/html; charset=utf-8")

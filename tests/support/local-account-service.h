@@ -75,11 +75,16 @@ inline Reply get(int port, const std::string& path)
 class Service
 {
 public:
-    explicit Service(const juce::File& sourceTree)
+    /** With a log file, the service's outcome lines (one per sign-in) go there. */
+    explicit Service(const juce::File& sourceTree, const juce::File& log = {})
     {
         port = freeLoopbackPort();
-        const auto script = sourceTree.getChildFile("scripts/local-account-service.sh");
-        if (port <= 0 || !process.start(juce::StringArray { "/bin/bash", script.getFullPathName(), juce::String(port) }, 0))
+        const auto script = sourceTree.getChildFile("scripts/local-account-service.sh").getFullPathName();
+        const auto output = log == juce::File() ? juce::String("/dev/null") : log.getFullPathName();
+        if (port <= 0
+            || !process.start(juce::StringArray { "/bin/bash", "-c", "exec /bin/bash \"$0\" \"$1\" >\"$2\" 2>&1", script,
+                                                  juce::String(port), output },
+                              0))
             return;
         // Up once it accepts a connection: bounded far beyond a loaded machine's start.
         const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(60);
