@@ -1,6 +1,7 @@
 #include "account-ui/login-overlay.h"
 
 #include "account-ui/account-ui-palette.h"
+#include "account/account-service.h"
 #include "theme/theme-font.h"
 #include "theme/theme-palette.h"
 
@@ -168,7 +169,7 @@ void LoginOverlay::resized()
 
 void LoginOverlay::openAccountWebPage(const juce::String& path)
 {
-    openLink(juce::String(kWebSiteOrigin) + path, linkOpener);
+    openLink(accountWebOrigin(session.apiBaseUrl) + path, linkOpener);
 }
 
 void LoginOverlay::submit()

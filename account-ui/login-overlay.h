@@ -12,8 +12,6 @@
 class LoginOverlay : public juce::Component
 {
 public:
-    /** The maker's web site, whose "/signup" page makes new accounts. */
-    static constexpr const char* kWebSiteOrigin = "https://veltortromz.com";
     static constexpr const char* kSignUpPath = "/signup";
     static constexpr const char* kEnterBoth = "Enter email and password";
     static constexpr const char* kWelcome = "Welcome, ";
@@ -24,7 +22,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    /** Opens the maker's web site origin + path in the browser. */
+    /** Opens the account web site (accountWebOrigin) + path in the browser. */
     void openAccountWebPage(const juce::String& path);
 
     /** The sign-in button's action: ignored while a sign-in runs; otherwise checks both fields

@@ -1,5 +1,7 @@
 #include "account/account-service.h"
 
+#include "online/web-fetch.h"
+
 #include <cstdlib>
 
 juce::String accountApiBaseUrl()
@@ -11,4 +13,12 @@ juce::String accountApiBaseUrl()
     while (base.endsWithChar('/'))
         base = base.dropLastCharacters(1);
     return base;
+}
+
+juce::String accountWebOrigin(const juce::String& serviceBaseUrl)
+{
+    const auto service = serviceBaseUrl.isNotEmpty() ? serviceBaseUrl : accountApiBaseUrl();
+    if (isLoopbackUrl(service) && isPermittedBaseUrl(service))
+        return urlOrigin(service);
+    return accountservice::kDefaultWebOrigin;
 }

@@ -8,6 +8,9 @@ namespace accountservice
 /** The built-in address of the account service: an https origin without a trailing "/". */
 inline constexpr const char* kDefaultApiBaseUrl = "https://api.veltortromz.com";
 
+/** The maker's web site, where accounts are made ("/signup"). */
+inline constexpr const char* kDefaultWebOrigin = "https://veltortromz.com";
+
 /** The environment variable that points the studio at another account service. */
 inline constexpr const char* kApiBaseUrlVariable = "VELTOR_ACCOUNT_API_URL";
 
@@ -24,3 +27,8 @@ inline constexpr int kMaximumReplyBytes = 256 * 1024;
 /** The account service's base address: VELTOR_ACCOUNT_API_URL when set and not empty, trimmed
     and without trailing "/", else the built-in address. */
 juce::String accountApiBaseUrl();
+
+/** The web site whose "/signup" page makes accounts for the account service at serviceBaseUrl
+    (empty: accountApiBaseUrl): that service's own origin when it runs on this machine (the
+    studio's local account service serves the page), else the maker's web site. */
+juce::String accountWebOrigin(const juce::String& serviceBaseUrl);

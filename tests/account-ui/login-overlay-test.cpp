@@ -1,3 +1,4 @@
+#include "account/account-service.h"
 #include "account/sign-in-reply.h"
 #include "account/message-loop.h"
 #include "account-ui/login-overlay.h"
@@ -149,14 +150,27 @@ TEST(LoginOverlay, aSignInThatEndsAfterThePanelIsGoneIsDropped)
     EXPECT_EQ(rig.session.token, "tok-2");
 }
 
-TEST(LoginOverlay, bothSignUpButtonsOpenTheSignUpPage)
+TEST(LoginOverlay, bothSignUpButtonsOpenTheSignUpPageOfTheLocalAccountService)
 {
     OverlayRig rig;
     for (const auto* id : { "createAccount", "webSignUp" })
         dynamic_cast<juce::Button&>(rig.part(id)).onClick();
-    const juce::String page = juce::String(LoginOverlay::kWebSiteOrigin) + "/signup";
+    const juce::String page = juce::String(rig.server.baseUrl()) + "/signup";
     EXPECT_EQ(rig.opened, juce::StringArray(page, page));
-    EXPECT_TRUE(page.startsWith("https://"));
+}
+
+TEST(AccountWebOrigin, followsAnAccountServiceOnThisMachineAndIsTheMakersSiteOtherwise)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "http://127.0.0.1:8123", "http://127.0.0.1:8123" },
+        { "http://localhost:9000", "http://localhost:9000" },
+        { "https://api.veltortromz.com", accountservice::kDefaultWebOrigin },
+        { "https://127.0.0.1.example.test", accountservice::kDefaultWebOrigin },
+        { "http://127.0.0.1:8123/?x", accountservice::kDefaultWebOrigin },
+    };
+    for (const auto& [service, origin] : cases)
+        EXPECT_EQ(accountWebOrigin(service), origin) << service;
+    EXPECT_TRUE(juce::String(accountservice::kDefaultWebOrigin).startsWith("https://"));
 }
 
 TEST(SignInPanelLayout, theStatusLineGetsItsFullHeightInsideThePanelAndEveryMessageFits)

@@ -14,6 +14,7 @@
 #include "mixui/reference-image.h"
 #include "program-driver.h"
 #include "support/golden-files.h"
+#include "support/local-account-service.h"
 #include "support/loopback-http-server.h"
 #include "support/private-display.h"
 #include "support/running-program.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -792,4 +794,244 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
         if (!systemTemporaryBefore.contains(name) && (name.contains("VELTOR") || name.startsWith(".veltor")))
             leftBehind.add(name);
     EXPECT_TRUE(leftBehind.isEmpty()) << leftBehind.joinIntoString(", ");
+}
+
+// A new user with the studio's own local services, as the run command starts them: the local
+// account service and the installed local renderer, no stand-ins.
+namespace
+{
+// A take of the studio's own renderer is a 180-second beat rendered by the sanitizer build of
+// its helper program.
+constexpr auto kTakeBound = std::chrono::seconds(600);
+constexpr const char* kNewEmail = "new.producer@example.test";
+constexpr const char* kNewPassword = "my own beats";
+
+// Every lane of the window, whichever lanes the take shows.
+juce::Rectangle<int> lanesArea(const mainwindow::Layout& page)
+{
+    return { 0, page.lanes[0].getY(), kEditorWidth, kEditorHeight - page.lanes[0].getY() };
+}
+
+runningprogram::RunningProgram startWithLocalServices(const PrivateDisplay& display,
+                                                      const localaccounts::Service& service, const juce::File& output)
+{
+    return runningprogram::start(VELTOR_PROGRAM_PATH, output,
+                                 { { "DISPLAY", display.getName().toStdString() },
+                                   { "VELTOR_ACCOUNT_API_URL", service.baseUrl() },
+                                   { "VELTOR_GENERATION_URL", "" },
+                                   { "VELTOR_LOCAL_RENDERER", "1" } });
+}
+
+int linesOf(const juce::File& log, const juce::String& text)
+{
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines(log.loadFileAsString()))
+        if (line == text)
+            ++count;
+    return count;
+}
+
+// Types the e-mail and password into the sign-in panel and presses SIGN IN until the service
+// has answered that many more sign-ins with this outcome line.
+bool signInAt(ProgramDriver& driver, const juce::File& serviceLog, const char* password, const juce::String& outcome)
+{
+    const auto panel = signInPanelLayout(kEditorWidth, kEditorHeight);
+    const int before = linesOf(serviceLog, outcome);
+    for (int attempt = 0; attempt < kClickAttempts; ++attempt)
+        if (driver.clickCentre(panel.emailField) && driver.key("ctrl+a") && driver.type(kNewEmail)
+            && driver.clickCentre(panel.passwordField) && driver.key("ctrl+a") && driver.type(password)
+            && driver.clickCentre(panel.signInButton)
+            && driver.waitFor(std::chrono::seconds(40), [&] { return linesOf(serviceLog, outcome) > before; }))
+            return true;
+    return false;
+}
+
+bool signInPanelShows(ProgramDriver& driver)
+{
+    const auto panel = signInPanelLayout(kEditorWidth, kEditorHeight);
+    const auto spot = panel.signInButton.getTopLeft().translated(8, panel.signInButton.getHeight() / 2);
+    return near(driver.colourAt(spot), theme::accent);
+}
+
+// Types a genre into the GENRE box as a producer does, then clicks away from it (so that no
+// caret blinks in it) and returns the box's settled look.
+juce::Image typeGenre(ProgramDriver& driver, juce::Rectangle<int> box, const char* genre)
+{
+    if (!(driver.clickCentre(box) && driver.key("ctrl+a") && driver.type(genre) && driver.key("Return")
+          && driver.click(kEmptyTitleSpot)))
+        return {};
+    return settledLook(driver, box);
+}
+
+// Types the genre until the box shows it as it did when the studio was idle: the box takes no
+// typing while a take's last steps still run (its tracks are loading).
+bool typeGenreOnceIdle(ProgramDriver& driver, juce::Rectangle<int> box, const char* genre, const juce::Image& shown)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kTakeBound;
+    while (std::chrono::steady_clock::now() < giveUpAt)
+        if (const auto look = typeGenre(driver, box, genre); look.isValid() && sameArea(look, shown, box))
+            return true;
+    return false;
+}
+
+struct Take
+{
+    juce::File folder;
+    juce::var result;
+    juce::var transcription;
+};
+
+// The take folders that hold a finished render (with their transcription), oldest first.
+std::vector<Take> renderedTakes()
+{
+    std::vector<Take> takes;
+    juce::Array<juce::File> folders;
+    for (const auto& entry : juce::RangedDirectoryIterator(takefiles::rendererFolder().getChildFile("Takes"), false, "*",
+                                                           juce::File::findDirectories))
+        folders.add(entry.getFile());
+    // In the order they were rendered: a take's result.json is written once, when it is done.
+    std::sort(folders.begin(), folders.end(), [](const juce::File& a, const juce::File& b) {
+        return a.getChildFile("result.json").getLastModificationTime() < b.getChildFile("result.json").getLastModificationTime();
+    });
+    for (const auto& folder : folders)
+    {
+        const auto result = juce::JSON::parse(folder.getChildFile("result.json").loadFileAsString());
+        const auto transcription = juce::JSON::parse(folder.getChildFile("transcription.json").loadFileAsString());
+        if ((bool) result["success"] && (bool) transcription["success"])
+            takes.push_back({ folder, result, transcription });
+    }
+    return takes;
+}
+
+// Presses GENERATE, waits for the new take and for the lanes to change.
+::testing::AssertionResult generateTake(ProgramDriver& driver, const mainwindow::Layout& page, size_t takesBefore,
+                                        const juce::File& output)
+{
+    const auto before = settledLook(driver, lanesArea(page));
+    if (!driver.clickCentre(page.generateButton))
+        return ::testing::AssertionFailure() << "GENERATE could not be pressed";
+    if (!driver.waitFor(kTakeBound, [&] { return renderedTakes().size() > takesBefore; }))
+        return ::testing::AssertionFailure() << "no take was rendered\n" << output.loadFileAsString().getLastCharacters(3000);
+    if (!driver.waitFor(kStepBound, [&] { return !sameArea(before, driver.grabEditor(), lanesArea(page)); }))
+        return ::testing::AssertionFailure() << "the take's lanes did not show";
+    return ::testing::AssertionSuccess();
+}
+
+// The lanes of a take's transcription that hold notes.
+std::set<int> filledLanes(const juce::var& transcription)
+{
+    std::set<int> lanes;
+    if (const auto* tracks = transcription["tracks"].getArray())
+        for (const auto& track : *tracks)
+            if (track["notes"].size() > 0)
+                lanes.insert((int) track["track"]);
+    return lanes;
+}
+
+// Moves the key down once the key box takes clicks again: it takes none while the take's last
+// steps still run (its tracks are loading).
+bool stepKeyDownOnceIdle(ProgramDriver& driver, juce::Rectangle<int> keyBox)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kTakeBound;
+    while (std::chrono::steady_clock::now() < giveUpAt)
+        if (stepKeyDown(driver, keyBox))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(LocalServicesSession, aNewUserSignsInGeneratesTwoGenresChangesTheKeyAndOpensTheSavedTake)
+{
+    const PrivateDisplay display;
+    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
+    const auto folder = sandbox::freshFolder("local-services-session");
+    ASSERT_TRUE(sandbox::root().getChildFile(".asoundrc").replaceWithText("pcm.!default { type null }\n"));
+
+    // The run command's two services: the local account service and the installed renderer.
+    const auto serviceLog = folder.getChildFile("account-service.txt");
+    localaccounts::Service service(juce::File(VELTOR_SOURCE_TREE), serviceLog);
+    ASSERT_TRUE(service.isListening());
+    {
+        juce::ChildProcess install;
+        ASSERT_TRUE(install.start(juce::StringArray { "/bin/bash", juce::String(VELTOR_SOURCE_TREE) + "/scripts/install-renderer.sh",
+                                                      VELTOR_BUILD_TREE },
+                                  0));
+        ASSERT_TRUE(install.waitForProcessToFinish(60000));
+        ASSERT_EQ(install.getExitCode(), 0u);
+    }
+
+    const auto output = folder.getChildFile("output.txt");
+    auto program = startWithLocalServices(display, service, output);
+    ASSERT_GT(program.pid, 0);
+    ProgramDriver driver(display, program, folder);
+    const auto page = firstLayout();
+    ASSERT_TRUE(driver.waitFor(kStartBound, [&] { return driver.locateWindow() && signInPanelShows(driver); }))
+        << output.loadFileAsString();
+
+    // The first sign-in with an e-mail address of the user's choice creates the account.
+    ASSERT_TRUE(signInAt(driver, serviceLog, kNewPassword, "sign-in: account created")) << serviceLog.loadFileAsString();
+    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !signInPanelShows(driver); })) << "the sign-in panel stayed";
+    EXPECT_TRUE(paths::applicationSupportFolder().getChildFile("LocalAccounts").loadFileAsString().contains(kNewEmail));
+
+    // GENERATE with the genre shown, then with the next genre of the list: each take fills the lanes.
+    // The genre box's look with each genre is taken while the studio is idle.
+    const auto boomBapShown = typeGenre(driver, page.genreBox, "boom bap");
+    const auto trapShown = typeGenre(driver, page.genreBox, "trap");
+    ASSERT_TRUE(boomBapShown.isValid() && trapShown.isValid());
+    ASSERT_FALSE(sameArea(boomBapShown, trapShown, page.genreBox)) << "the genre box did not take the typed genre";
+    ASSERT_TRUE(driver.clickCentre(page.emotionBox) && driver.key("ctrl+a") && driver.type("late night, hungry")
+                && driver.key("Return"));
+    ASSERT_TRUE(generateTake(driver, page, 0, output));
+    ASSERT_TRUE(typeGenreOnceIdle(driver, page.genreBox, "boom bap", boomBapShown)) << "the genre box took no text";
+    ASSERT_TRUE(generateTake(driver, page, 1, output));
+    const auto takes = renderedTakes();
+    ASSERT_EQ(takes.size(), 2u);
+    const auto family = [](const Take& take) {
+        return juce::JSON::parse(take.folder.getChildFile("request.json").loadFileAsString())["family"].toString();
+    };
+    EXPECT_NE(family(takes[0]), family(takes[1]));
+    EXPECT_NE((int) takes[0].transcription["bpm"], (int) takes[1].transcription["bpm"]);
+    for (const auto& take : takes)
+        for (const int lane : { 0, 1, 2, 6 })
+            EXPECT_EQ(filledLanes(take.transcription).count(lane), 1u) << take.folder.getFileName() << " lane " << lane;
+
+    // A key change renders the composition again in the new key: a third take, the adjusted one.
+    const auto keyText = page.keyBox.reduced(4);
+    ASSERT_TRUE(stepKeyDownOnceIdle(driver, page.keyBox)) << "the key menu did not answer";
+    ASSERT_TRUE(driver.waitFor(kTakeBound, [&] { return renderedTakes().size() == 3; }))
+        << "the key change made no take\n" << output.loadFileAsString().getLastCharacters(3000);
+    const auto adjusted = renderedTakes().back();
+    EXPECT_TRUE(adjusted.folder.getChildFile("edit-job.json").existsAsFile());
+    EXPECT_EQ(adjusted.result["edit_origin"], juce::var(takes[1].folder.getFullPathName()));
+    EXPECT_NE(adjusted.result["edit_key"], takes[1].result["edit_key"]);
+    EXPECT_EQ((int) adjusted.transcription["bpm"], (int) takes[1].transcription["bpm"]);
+    const auto adjustedLook = settledLook(driver, keyText);
+
+    // SAVE: the project keeps the adjusted take.
+    const auto projectFolder = projectfolder::defaultProjectsFolder().getChildFile("First Beat");
+    const auto projectDocument = projectFolder.getChildFile(projectfolder::kDocumentFileName);
+    ASSERT_TRUE(clickUntil(driver, page.saveButton, [&] { return driver.showsWindow(kSaveDialogTitle); }));
+    ASSERT_TRUE(driver.answerFileDialog(kSaveDialogTitle, projectFolder, kStepBound)) << "SAVE's dialog";
+    ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return projectDocument.existsAsFile(); }));
+    EXPECT_TRUE(projectDocument.loadFileAsString().contains(adjusted.folder.getFileName()))
+        << "the project does not name the adjusted take";
+    quit(program, output);
+
+    // The next start: a wrong password is refused and the panel stays; the right one signs in;
+    // OPEN brings the saved take back, in its adjusted key.
+    const auto secondOutput = folder.getChildFile("output-2.txt");
+    auto second = startWithLocalServices(display, service, secondOutput);
+    ASSERT_GT(second.pid, 0);
+    ProgramDriver secondDriver(display, second, folder);
+    ASSERT_TRUE(secondDriver.waitFor(kStartBound, [&] { return secondDriver.locateWindow() && signInPanelShows(secondDriver); }));
+    ASSERT_TRUE(signInAt(secondDriver, serviceLog, "not my password", "sign-in refused: wrong password"));
+    EXPECT_TRUE(signInPanelShows(secondDriver)) << "a wrong password let the user in";
+    ASSERT_TRUE(signInAt(secondDriver, serviceLog, kNewPassword, "sign-in: signed in"));
+    ASSERT_TRUE(secondDriver.waitFor(kStepBound, [&] { return !signInPanelShows(secondDriver); }));
+    const int takesBeforeOpen = (int) renderedTakes().size();
+    ASSERT_TRUE(openProject(secondDriver, page.openButton, projectDocument, secondOutput));
+    EXPECT_TRUE(secondDriver.waitFor(kTakeBound, [&] { return sameArea(adjustedLook, secondDriver.grabEditor(), keyText); }))
+        << "the opened project does not show the adjusted take's key\n" << secondOutput.loadFileAsString().getLastCharacters(3000);
+    EXPECT_EQ((int) renderedTakes().size(), takesBeforeOpen) << "opening a saved take rendered again";
+    quit(second, secondOutput);
 }
