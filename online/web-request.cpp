@@ -1,6 +1,7 @@
 #include "online/web-request.h"
 
 #include "common/text-decoding.h"
+#include "online/wiped-transfer-memory.h"
 
 #include <curl/curl.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -77,7 +79,7 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user)
 
 bool transferLibraryReady()
 {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool ready = initialiseTransferLibraryWithWipedMemory();
     return ready;
 }
 
@@ -93,7 +95,7 @@ struct ListDeleter
 
 namespace
 {
-WebReply performRequest(const juce::String& url, const std::string* postBody, const juce::String& headers,
+WebReply performRequest(const juce::String& url, const std::string_view* postBody, const juce::String& headers,
                         const WebTransferLimits& limits, const WebBodySink* sink)
 {
     WebReply reply;
@@ -139,7 +141,8 @@ WebReply performRequest(const juce::String& url, const std::string* postBody, co
     if (postBody != nullptr)
     {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->c_str());
+        // Not copied by the library: the caller's bytes outlive the transfer.
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->empty() ? "" : postBody->data());
     }
 
     const auto result = curl_easy_perform(curl);
@@ -159,11 +162,19 @@ WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& 
                         const juce::String& headers, int timeoutMs, int maximumBodyBytes)
 {
     std::string form = post ? postBody.toStdString() : std::string();
-    const auto reply = performRequest(url, post ? &form : nullptr, headers, { timeoutMs, timeoutMs, maximumBodyBytes },
+    const std::string_view formView(form);
+    const auto reply = performRequest(url, post ? &formView : nullptr, headers, { timeoutMs, timeoutMs, maximumBodyBytes },
                                       nullptr);
     // A posted form may hold a password: this copy does not outlive the request.
     explicit_bzero(form.data(), form.size());
     return reply;
+}
+
+WebReply sendSecretPost(const juce::String& url, const SecretBytes& postBody, const juce::String& headers,
+                        int timeoutMs, int maximumBodyBytes)
+{
+    const auto body = postBody.view();
+    return performRequest(url, &body, headers, { timeoutMs, timeoutMs, maximumBodyBytes }, nullptr);
 }
 
 WebReply streamWebRequest(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,

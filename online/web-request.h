@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/secret-bytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -33,6 +35,11 @@ struct WebTransferLimits
     lines. The caller checks that the address is permitted. */
 WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& postBody,
                         const juce::String& headers, int timeoutMs, int maximumBodyBytes);
+
+/** POSTs a body that holds a secret, straight from its bytes: the transfer makes no copy that
+    outlives the request, and the memory the transfer library frees is wiped first. */
+WebReply sendSecretPost(const juce::String& url, const SecretBytes& postBody, const juce::String& headers,
+                        int timeoutMs, int maximumBodyBytes);
 
 /** Sends a GET to url and hands the body of a 2xx reply to the sink as it arrives, so no body
     is held whole in memory; bodies of other replies are dropped. The reply's body stays empty. */
