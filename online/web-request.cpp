@@ -152,6 +152,7 @@ WebReply performRequest(const juce::String& url, const std::string_view* postBod
     reply.declaredLength = transfer.declaredLength;
     reply.location = juce::String::fromUTF8(transfer.location.data(), static_cast<int>(transfer.location.size())).trim();
     reply.complete = result == CURLE_OK && !transfer.tooLarge && !transfer.sinkRefused;
+    reply.overLimit = transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
     if (reply.complete && sink == nullptr)
         reply.body = textdecoding::decode(transfer.body);
     return reply;

@@ -18,6 +18,7 @@ struct WebReply
     juce::String location; // the reply's location header, empty when absent
     bool complete = false; // the whole body arrived within the cap and the time-out
     juce::int64 declaredLength = -1; // the reply's announced body length; -1 when it named none
+    bool overLimit = false;          // the transfer stopped because the body passed the cap
 };
 
 /** Takes the next piece of a streamed body; false stops the transfer. */
