@@ -2,6 +2,7 @@
 
 #include "composer/studio-context.h"
 #include "processor/user-samples.h"
+#include "project/host-state-blob.h"
 #include "project/mix-fx-trees.h"
 #include "project/part-mix-tree.h"
 #include "project/plugin-fx-tree.h"
@@ -120,10 +121,9 @@ void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-    const auto state = juce::ValueTree::fromXml(*xml);
+    // The block may come from any file the user loads: the studio's guarded reader, not the
+    // framework's, decodes it.
+    const auto state = hoststate::readTree(data, sizeInBytes > 0 ? static_cast<size_t>(sizeInBytes) : 0);
     if (!state.isValid())
         return;
 
