@@ -57,10 +57,15 @@ void removeLeftoversIn(const juce::File& folder)
         const int owner = ownerOf(name);
         if (owner <= 0 || processRuns(owner))
             continue;
-        const auto path = folder.getChildFile(name).getFullPathName();
+        const auto child = folder.getChildFile(name);
+        const auto path = child.getFullPathName();
         struct stat status {};
-        if (::lstat(path.toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode))
+        if (::lstat(path.toRawUTF8(), &status) != 0)
+            continue;
+        if (S_ISREG(status.st_mode))
             ::unlink(path.toRawUTF8());
+        else if (S_ISDIR(status.st_mode))
+            child.deleteRecursively(false); // links inside are removed, never followed
     }
     ::closedir(listing);
 }

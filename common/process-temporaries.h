@@ -15,7 +15,8 @@ juce::String nameFor(const juce::String& targetName, const juce::String& uniqueP
 /** The process id a temporary name carries; 0 when the name is not such a temporary. */
 int ownerOf(const juce::String& fileName);
 
-/** Removes the temporaries directly in folder whose process no longer runs. Files of other
-    names, of running processes and folders are left alone. */
+/** Removes the temporaries directly in folder whose process no longer runs: files, and folders
+    with what they hold (a link is removed, never followed). Other names and the temporaries of
+    running processes are left alone. */
 void removeLeftoversIn(const juce::File& folder);
 } // namespace processtemporaries

@@ -72,8 +72,13 @@ TEST(ProcessTemporaries, onlyTheTemporariesOfEndedProcessesAreRemoved)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText("left by a killed write"));
     for (const auto& name : kept)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText("still wanted"));
-    const auto folderNamedLikeOne = folder.getChildFile(temporaryOf(ended, "stems"));
-    ASSERT_TRUE(folderNamedLikeOne.createDirectory());
+    // A killed export's hidden folder goes with what it holds; a link in it is not followed.
+    const auto exportFolder = folder.getChildFile(temporaryOf(ended, "veltor-download", "5e1d"));
+    ASSERT_TRUE(exportFolder.createDirectory());
+    ASSERT_TRUE(exportFolder.getChildFile("AI Beat.wav").replaceWithText("copied half"));
+    const auto outside = sandbox::freshFolder("temporaries-outside").getChildFile("kept.txt");
+    ASSERT_TRUE(outside.replaceWithText("not the export's"));
+    ASSERT_TRUE(outside.getParentDirectory().createSymbolicLink(exportFolder.getChildFile("link"), true));
 
     processtemporaries::removeLeftoversIn(folder);
     ::kill(running, SIGKILL);
@@ -83,7 +88,8 @@ TEST(ProcessTemporaries, onlyTheTemporariesOfEndedProcessesAreRemoved)
         EXPECT_FALSE(folder.getChildFile(name).exists()) << name;
     for (const auto& name : kept)
         EXPECT_TRUE(folder.getChildFile(name).existsAsFile()) << name;
-    EXPECT_TRUE(folderNamedLikeOne.isDirectory());
+    EXPECT_FALSE(exportFolder.exists());
+    EXPECT_TRUE(outside.existsAsFile());
 }
 
 TEST(ProcessTemporaries, aWholeFileWriteRemovesWhatKilledWritesLeftInItsFolder)
