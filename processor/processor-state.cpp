@@ -1,5 +1,6 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "common/guarded-json.h"
 #include "composer/studio-context.h"
 #include "processor/user-samples.h"
 #include "project/host-state-blob.h"
@@ -139,7 +140,7 @@ void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes
     const bool takeReloads = takeFolder.isNotEmpty() && juce::File::isAbsolutePath(takeFolder)
                              && isSavedTakeFolder(juce::File(takeFolder))
                              && neuralEngine.startReload(juce::File(takeFolder),
-                                                         juce::JSON::parse(state.getProperty("neuralMix").toString()));
+                                                         guardedjson::parse(state.getProperty("neuralMix").toString()));
     if (takeReloads)
     {
         // Until the reloaded take is live, no composed song plays.
