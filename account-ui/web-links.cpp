@@ -1,5 +1,7 @@
 #include "account-ui/web-links.h"
 
+#include "online/web-fetch.h"
+
 #include <cerrno>
 #include <string>
 #include <sys/wait.h>
@@ -9,8 +11,6 @@
 namespace
 {
 constexpr const char* kDesktopOpener = "xdg-open";
-
-constexpr const char* kWebSchemes[] = { "https://", "http://" };
 
 bool holdsSpaceOrControl(const juce::String& text)
 {
@@ -50,17 +50,13 @@ bool launchDetached(const std::vector<std::string>& arguments)
 }
 } // namespace
 
+// A downloaded link opens a page only over https, where the page the user sees is the one the
+// address names; plain http is left to the user's own machine.
 bool isOpenableLink(const juce::String& link)
 {
     if (link.isEmpty() || holdsSpaceOrControl(link))
         return false;
-    for (const auto* scheme : kWebSchemes)
-        if (link.startsWithIgnoreCase(scheme))
-            return link.substring(juce::String(scheme).length()).upToFirstOccurrenceOf("/", false, false)
-                .upToFirstOccurrenceOf("?", false, false)
-                .upToFirstOccurrenceOf("#", false, false)
-                .isNotEmpty();
-    return false;
+    return isPermittedUrl(link);
 }
 
 bool openLink(const juce::String& link, const LinkOpener& opener)

@@ -9,7 +9,8 @@
 // file, a script or another program's scheme.
 using LinkOpener = std::function<bool(const juce::String& link)>;
 
-/** An http or https address with a host and without white space or control characters. */
+/** An https address with a host (plain http only for a loopback host), without white space or
+    control characters. */
 bool isOpenableLink(const juce::String& link);
 
 /** Opens an openable link with the opener; false (and nothing opened) for any other text. */

@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
 #include <utility>
 
 namespace
@@ -46,13 +47,15 @@ void AccountManager::loginAsync(juce::ThreadPool& pool, const juce::String& emai
         return;
     }
 
+    // The pool's jobs are copyable, so the one body travels behind a shared pointer; it is
+    // wiped as soon as the request is sent.
+    auto body = std::make_shared<SecretBytes>(signInRequestBody(emailAddress, password));
     pool.addJob(
-        [session, url = base + accountservice::kSignInPath, body = signInRequestBody(emailAddress, password),
-         callback = std::move(callback)]() mutable
+        [session, url = base + accountservice::kSignInPath, body, callback = std::move(callback)]() mutable
         {
-            const auto reply = sendWebRequest(url, true, body, accountservice::kHeaderBlock,
+            const auto reply = sendSecretPost(url, *body, accountservice::kHeaderBlock,
                                               accountservice::kSignInTimeoutMs, accountservice::kMaximumReplyBytes);
-            body = {};
+            body->wipe();
             deliver(session, readSignInReply(reply.status, reply.body, juce::Time::currentTimeMillis()),
                     std::move(callback));
         });

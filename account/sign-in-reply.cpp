@@ -28,12 +28,20 @@ bool isValidSessionToken(const juce::String& token)
     return true;
 }
 
-juce::String signInRequestBody(const juce::String& email, const juce::String& password)
+SecretBytes signInRequestBody(const juce::String& email, const juce::String& password)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty("email", email.trim());
+    // The property shares the caller's text: no copy of the password is made here.
     object->setProperty("password", password);
-    return juce::JSON::toString(juce::var(object), false);
+    const juce::var body(object);
+    // Written straight into storage of its final size (every character escaped as a pair of
+    // \u sequences at worst), so no growing buffer leaves a copy behind.
+    SecretBytes bytes(static_cast<size_t>(email.length() + password.length()) * 12 + 64);
+    juce::MemoryOutputStream stream(bytes.data(), bytes.capacity());
+    juce::JSON::writeToStream(stream, body, false);
+    bytes.setSize(stream.getDataSize());
+    return bytes;
 }
 
 AccountAuthResult readSignInReply(int status, const juce::String& body, juce::int64 nowMs)

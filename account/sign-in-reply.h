@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/secret-bytes.h"
+
 #include <juce_core/juce_core.h>
 
 // The sign-in exchange with the account service as plain rules: the body the studio sends
@@ -32,8 +34,9 @@ struct AccountAuthResult
     so no reply can smuggle a line break (and with it another header) into a request. */
 bool isValidSessionToken(const juce::String& token);
 
-/** {"email": the trimmed address, "password": the password unchanged} as multi-line JSON. */
-juce::String signInRequestBody(const juce::String& email, const juce::String& password);
+/** {"email": the trimmed address, "password": the password unchanged} as multi-line JSON, in
+    bytes that are wiped when they go. */
+SecretBytes signInRequestBody(const juce::String& email, const juce::String& password);
 
 /** What a reply means. status is 0 when no reply arrived; body is empty unless it arrived
     whole. Only a 2xx reply with a valid token signs in; its time is nowMs. */

@@ -1,5 +1,7 @@
 #include "common/atomic-file.h"
 
+#include "common/process-temporaries.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -116,10 +118,10 @@ private:
 int openTemporaryBeside(const juce::File& target, juce::File& temporary)
 {
     static std::atomic<unsigned> counter { 0 };
-    const auto start = "." + target.getFileName() + "." + juce::String(static_cast<int>(::getpid())) + "-";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
-        temporary = target.getSiblingFile(start + juce::String(counter.fetch_add(1)) + ".tmp");
+        temporary = target.getSiblingFile(
+            processtemporaries::nameFor(target.getFileName(), juce::String(counter.fetch_add(1))));
         const int descriptor = ::open(temporary.getFullPathName().toRawUTF8(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
         if (descriptor >= 0 || errno != EEXIST)
@@ -161,6 +163,8 @@ bool replaceWith(const juce::File& target, const ContentWriter& writeContent)
     if (target == juce::File() || target.isDirectory())
         return false;
 
+    // What writes killed before they finished left here goes before this one adds its own.
+    processtemporaries::removeLeftoversIn(target.getParentDirectory());
     juce::File temporary;
     const int descriptor = openTemporaryBeside(target, temporary);
     if (descriptor < 0)

@@ -162,6 +162,8 @@ bool CloudJobClient::download(const juce::String& urlText, const juce::File& tar
 
         const double startMs = juce::Time::getMillisecondCounterHiRes();
         bool writeFailed = false;
+        bool overLimit = false;
+        bool tookTooLong = false;
         // A stop ends the transfer even while the server sends nothing.
         const WebTransferLimits transfer { limits.downloadConnectTimeoutMs,
                                            limits.downloadConnectTimeoutMs + (int) limits.longestDownloadMs,
@@ -170,10 +172,16 @@ bool CloudJobClient::download(const juce::String& urlText, const juce::File& tar
             url, headers, transfer,
             [&](const char* data, size_t size)
             {
-                if (shouldStop() || millisecondsSince(startMs) > limits.longestDownloadMs)
+                if (shouldStop())
                     return false;
+                if (millisecondsSince(startMs) > limits.longestDownloadMs)
+                {
+                    tookTooLong = true;
+                    return false;
+                }
                 bytesWritten += (juce::int64) size;
-                if (bytesWritten > largestBytes || ! out.write(data, size))
+                overLimit = bytesWritten > largestBytes;
+                if (overLimit || ! out.write(data, size))
                 {
                     writeFailed = true;
                     return false;
@@ -191,6 +199,16 @@ bool CloudJobClient::download(const juce::String& urlText, const juce::File& tar
             complete = reply.complete && ! writeFailed && bytesWritten > 0 && ! shouldStop()
                        && out.getStatus().wasOk()
                        && (reply.declaredLength < 0 || reply.declaredLength == bytesWritten);
+            // A download that never ends is stopped by a limit: the status says which one.
+            if (! complete && ! shouldStop())
+            {
+                if (overLimit || reply.overLimit)
+                    report("Download stopped: the file is larger than "
+                           + juce::File::descriptionOfSizeInBytes(largestBytes) + ". Use RECOVER.");
+                else if (tookTooLong || millisecondsSince(startMs) > limits.longestDownloadMs)
+                    report("Download stopped: it took longer than "
+                           + juce::String(juce::roundToInt(limits.longestDownloadMs / 1000.0)) + " seconds. Use RECOVER.");
+            }
         }
     }
     const bool moved = complete && partial.moveFileTo(target);

@@ -1,5 +1,6 @@
 #include "neural/neural-beat-engine.h"
 
+#include "common/status-line.h"
 #include "neural/instrument-mix.h"
 #include "neural/take-files.h"
 
@@ -80,22 +81,26 @@ void NeuralBeatEngine::cancel()
     notify();
 }
 
+// Statuses come from renderers, the cloud service and take files too: each is cut to one
+// line, so the window's poll never copies or lays out a megabyte message.
 void NeuralBeatEngine::setStatus(const juce::String& text)
 {
+    const auto line = statusline::oneLine(text);
     {
         const juce::ScopedLock lock(statusLock);
-        status = text;
+        status = line;
     }
     if (statusObserver)
-        statusObserver(text);
+        statusObserver(line);
 }
 
 void NeuralBeatEngine::appendStatus(const juce::String& text)
 {
+    const auto addition = statusline::oneLine(text);
     juce::String combined;
     {
         const juce::ScopedLock lock(statusLock);
-        status += text;
+        status += (text.startsWithChar(' ') ? " " : "") + addition;
         combined = status;
     }
     if (statusObserver)

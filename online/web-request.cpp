@@ -1,6 +1,7 @@
 #include "online/web-request.h"
 
 #include "common/text-decoding.h"
+#include "online/wiped-transfer-memory.h"
 
 #include <curl/curl.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -84,7 +86,7 @@ int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 bool transferLibraryReady()
 {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool ready = initialiseTransferLibraryWithWipedMemory();
     return ready;
 }
 
@@ -100,7 +102,7 @@ struct ListDeleter
 
 namespace
 {
-WebReply performRequest(const juce::String& url, const std::string* postBody, const juce::String& headers,
+WebReply performRequest(const juce::String& url, const std::string_view* postBody, const juce::String& headers,
                         const WebTransferLimits& limits, const WebBodySink* sink,
                         const std::function<bool()>* shouldStop = nullptr)
 {
@@ -154,7 +156,8 @@ WebReply performRequest(const juce::String& url, const std::string* postBody, co
     if (postBody != nullptr)
     {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->c_str());
+        // Not copied by the library: the caller's bytes outlive the transfer.
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->empty() ? "" : postBody->data());
     }
 
     const auto result = curl_easy_perform(curl);
@@ -164,6 +167,7 @@ WebReply performRequest(const juce::String& url, const std::string* postBody, co
     reply.declaredLength = transfer.declaredLength;
     reply.location = juce::String::fromUTF8(transfer.location.data(), static_cast<int>(transfer.location.size())).trim();
     reply.complete = result == CURLE_OK && !transfer.tooLarge && !transfer.sinkRefused;
+    reply.overLimit = transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
     if (reply.complete && sink == nullptr)
         reply.body = textdecoding::decode(transfer.body);
     return reply;
@@ -174,11 +178,19 @@ WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& 
                         const juce::String& headers, int timeoutMs, int maximumBodyBytes)
 {
     std::string form = post ? postBody.toStdString() : std::string();
-    const auto reply = performRequest(url, post ? &form : nullptr, headers, { timeoutMs, timeoutMs, maximumBodyBytes },
+    const std::string_view formView(form);
+    const auto reply = performRequest(url, post ? &formView : nullptr, headers, { timeoutMs, timeoutMs, maximumBodyBytes },
                                       nullptr);
     // A posted form may hold a password: this copy does not outlive the request.
     explicit_bzero(form.data(), form.size());
     return reply;
+}
+
+WebReply sendSecretPost(const juce::String& url, const SecretBytes& postBody, const juce::String& headers,
+                        int timeoutMs, int maximumBodyBytes)
+{
+    const auto body = postBody.view();
+    return performRequest(url, &body, headers, { timeoutMs, timeoutMs, maximumBodyBytes }, nullptr);
 }
 
 WebReply streamWebRequest(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
@@ -198,8 +210,10 @@ WebReply sendWebRequestUntil(const juce::String& url, bool post, const juce::Str
                              const std::function<bool()>& shouldStop)
 {
     std::string form = post ? postBody.toStdString() : std::string();
+    const std::string_view formView(form);
     const WebTransferLimits limits { timeoutMs, timeoutMs, maximumBodyBytes };
-    const auto reply = performRequest(url, post ? &form : nullptr, headers, limits, nullptr, &shouldStop);
+    const auto reply = performRequest(url, post ? &formView : nullptr, headers, limits, nullptr, &shouldStop);
+    // A posted form may hold a password: this copy does not outlive the request.
     explicit_bzero(form.data(), form.size());
     return reply;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/secret-bytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -16,6 +18,7 @@ struct WebReply
     juce::String location; // the reply's location header, empty when absent
     bool complete = false; // the whole body arrived within the cap and the time-out
     juce::int64 declaredLength = -1; // the reply's announced body length; -1 when it named none
+    bool overLimit = false;          // the transfer stopped because the body passed the cap
 };
 
 /** Takes the next piece of a streamed body; false stops the transfer. */
@@ -33,6 +36,11 @@ struct WebTransferLimits
     lines. The caller checks that the address is permitted. */
 WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& postBody,
                         const juce::String& headers, int timeoutMs, int maximumBodyBytes);
+
+/** POSTs a body that holds a secret, straight from its bytes: the transfer makes no copy that
+    outlives the request, and the memory the transfer library frees is wiped first. */
+WebReply sendSecretPost(const juce::String& url, const SecretBytes& postBody, const juce::String& headers,
+                        int timeoutMs, int maximumBodyBytes);
 
 /** Sends a GET to url and hands the body of a 2xx reply to the sink as it arrives, so no body
     is held whole in memory; bodies of other replies are dropped. The reply's body stays empty. */

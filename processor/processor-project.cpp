@@ -1,5 +1,6 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "common/guarded-json.h"
 #include "composer/studio-context.h"
 #include "neural/instrument-mix.h"
 #include "neural/take-files.h"
@@ -165,7 +166,8 @@ bool VeltorTromzProcessor::readProject(const juce::File& folder)
 
     if (takeFolder.isNotEmpty())
     {
-        const auto mix = juce::JSON::parse(document.getProperty("neuralMix").toString());
+        // The mix text is the document's, not the studio's: its nesting and numbers are checked.
+        const auto mix = guardedjson::parse(document.getProperty("neuralMix").toString());
         if (!neuralEngine.reloadSavedNeuralAudio(juce::File(takeFolder), mix))
             return false;
     }

@@ -1,7 +1,9 @@
 #include "processor/veltor-tromz-processor.h"
 
+#include "common/guarded-json.h"
 #include "composer/studio-context.h"
 #include "processor/user-samples.h"
+#include "project/host-state-blob.h"
 #include "project/mix-fx-trees.h"
 #include "project/part-mix-tree.h"
 #include "project/plugin-fx-tree.h"
@@ -120,10 +122,9 @@ void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-    const auto state = juce::ValueTree::fromXml(*xml);
+    // The block may come from any file the user loads: the studio's guarded reader, not the
+    // framework's, decodes it.
+    const auto state = hoststate::readTree(data, sizeInBytes > 0 ? static_cast<size_t>(sizeInBytes) : 0);
     if (!state.isValid())
         return;
 
@@ -139,7 +140,7 @@ void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes
     const bool takeReloads = takeFolder.isNotEmpty() && juce::File::isAbsolutePath(takeFolder)
                              && isSavedTakeFolder(juce::File(takeFolder))
                              && neuralEngine.reloadSavedNeuralAudio(juce::File(takeFolder),
-                                                         juce::JSON::parse(state.getProperty("neuralMix").toString()));
+                                                         guardedjson::parse(state.getProperty("neuralMix").toString()));
     if (takeReloads)
     {
         // Until the reloaded take is live, no composed song plays.

@@ -1,6 +1,7 @@
 #include "project/mp3-encoding.h"
 
 #include "common/paths.h"
+#include "common/process-temporaries.h"
 
 #include <cstdio>
 
@@ -19,10 +20,12 @@ constexpr const char* kEncoderMissing = "MP3 encoder (ffmpeg) not found.";
 constexpr const char* kEncodeFailed = "Could not encode the MP3 file.";
 constexpr const char* kCouldNotFinish = "Could not finish saving the export.";
 
+// Named as this process's temporary, so the next write into the folder removes it when a
+// kill kept the export from doing so.
 juce::File hiddenSibling(const juce::File& destination, const char* extension)
 {
-    return destination.getSiblingFile("." + destination.getFileNameWithoutExtension() + "-"
-                                      + juce::Uuid().toString() + extension);
+    return destination.getSiblingFile(processtemporaries::nameFor(
+        destination.getFileNameWithoutExtension() + extension, juce::Uuid().toString()));
 }
 
 // Reads and drops the encoder's output while it runs, so a chatty encoder never stalls on a

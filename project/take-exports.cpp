@@ -1,6 +1,7 @@
 #include "project/take-exports.h"
 
 #include "common/atomic-wav-file.h"
+#include "common/process-temporaries.h"
 #include "common/regular-file.h"
 #include "project/export-block-checks.h"
 #include "project/export-limits.h"
@@ -19,7 +20,7 @@ constexpr int kBlockSize = 4096;
 constexpr juce::int64 kLongestDecodableSamples = 172800000;
 // Large enough for the longest decodable take in any format the reader opens.
 constexpr juce::int64 kLargestTakeFileBytes = juce::int64(8) << 30;
-constexpr const char* kTemporaryFolderPrefix = ".veltor-download-";
+constexpr const char* kTemporaryFolderName = "veltor-download";
 
 constexpr const char* kCouldNotReadBeat = "Could not read the beat. Use RECOVER first.";
 constexpr const char* kInvalidSettings = "Invalid export settings.";
@@ -159,7 +160,11 @@ juce::String runEditedMixExport(EditedMixInputs& inputs, const juce::File& desti
 
 juce::String runCloudCopy(const juce::Array<juce::File>& files, const juce::File& destination)
 {
-    const auto temporary = destination.getSiblingFile(kTemporaryFolderPrefix + juce::Uuid().toString());
+    // Named as this process's temporary: what a killed copy left beside the destination goes
+    // first, and the next export clears this one should the copy be killed.
+    processtemporaries::removeLeftoversIn(destination.getParentDirectory());
+    const auto temporary = destination.getSiblingFile(
+        processtemporaries::nameFor(kTemporaryFolderName, juce::Uuid().toString()));
     if (!temporary.createDirectory())
         return kCannotCreateFolder;
 

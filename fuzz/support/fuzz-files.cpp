@@ -34,4 +34,11 @@ juce::File workFolder(const juce::String& name)
     folder.createDirectory();
     return folder;
 }
+
+void readWithPickedReader(const uint8_t* data, size_t size, std::initializer_list<InputReader> readers)
+{
+    if (size == 0 || readers.size() == 0)
+        return;
+    (*(readers.begin() + data[0] % readers.size()))(data + 1, size - 1);
+}
 } // namespace fuzzfiles

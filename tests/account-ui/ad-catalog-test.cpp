@@ -108,13 +108,15 @@ TEST(AdCatalogEntry, refusesFilesOutsideItsAdsFolderMissingFilesAndDisabledAds)
     EXPECT_TRUE(readEntry(folder, R"({"file": "Pictures\\promo.png", "enabled": true})").has_value());
 }
 
-TEST(AdCatalogEntry, keepsOnlyWebLinks)
+TEST(AdCatalogEntry, keepsOnlyHttpsLinksAndLoopbackHttp)
 {
     const auto folder = sandbox::freshFolder("catalog-links");
     ASSERT_TRUE(adfixtures::writePicture(folder.getChildFile("a.png")));
     const std::pair<const char*, const char*> rows[] = {
         { "https://shop.example/a?b=c", "https://shop.example/a?b=c" },
-        { "HTTP://shop.example", "HTTP://shop.example" },
+        { "HTTPS://shop.example", "HTTPS://shop.example" },
+        { "HTTP://shop.example", "" },
+        { "http://127.0.0.1:8080/ad", "http://127.0.0.1:8080/ad" },
         { "file:///etc/passwd", "" },
         { "javascript:alert(1)", "" },
         { "https://shop.example/$(touch x)", "" },

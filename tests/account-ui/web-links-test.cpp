@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(WebLinks, onlyWebAddressesWithAHostOpen)
+TEST(WebLinks, onlyHttpsAddressesWithAHostOrLoopbackHttpOpen)
 {
     const std::pair<const char*, bool> rows[] = {
         { "https://shop.example/deal?x=1#top", true },
-        { "http://shop.example", true },
+        { "http://shop.example", false },
+        { "http://127.0.0.1:8080/ad", true },
+        { "http://localhost/ad", true },
+        { "http://127.0.0.1@shop.example/", false },
         { "HTTPS://SHOP.EXAMPLE/", true },
         { "https://", false },
         { "https:///path", false },

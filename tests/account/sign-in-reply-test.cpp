@@ -4,7 +4,8 @@
 
 TEST(SignInReply, requestBodyHoldsTheTrimmedAddressAndThePasswordUnchanged)
 {
-    const auto body = signInRequestBody("  me@example.test \n", " pass word ");
+    const auto bytes = signInRequestBody("  me@example.test \n", " pass word ");
+    const juce::String body(bytes.view().data(), bytes.view().size());
     EXPECT_TRUE(body.containsChar('\n'));
     const auto parsed = juce::JSON::parse(body);
     EXPECT_EQ(parsed.getProperty("email", {}).toString(), "me@example.test");

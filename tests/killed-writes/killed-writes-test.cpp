@@ -124,12 +124,15 @@ TEST(KilledWrites, aWriterKilledAtAnyStepLeavesTheOldFileOrTheNewOne)
         EXPECT_GE(keptOld, 2);
         EXPECT_GE(becameNew, 1);
 
-        // What a kill leaves behind is a hidden temporary file, never a file a listing shows.
+        // What a kill leaves behind is a hidden temporary file, never a file a listing shows,
+        // and the next write into the folder removes it: after the last, finished write only the
+        // target is left.
         for (const auto& file : target.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false))
         {
             if (file != target)
             {
                 EXPECT_TRUE(file.isHidden() && file.hasFileExtension(".tmp")) << file.getFileName();
+                ADD_FAILURE() << "left behind: " << file.getFileName();
             }
         }
     }
@@ -181,6 +184,7 @@ TEST(KilledWrites, aProjectSaveKilledAtAnyStepOpensAsTheOldProjectOrTheNewOne)
     int kills = 0;
     int keptOld = 0;
     int becameNew = 0;
+    int resavesWithLeftovers = 0;
     bool finished = false;
     for (int step = 1; step <= 2000 && !finished; ++step)
     {
@@ -196,6 +200,20 @@ TEST(KilledWrites, aProjectSaveKilledAtAnyStepOpensAsTheOldProjectOrTheNewOne)
             continue;
         }
         ++kills;
+        // The next save into the folder clears what the killed one left behind.
+        const auto leftovers = [&folder]
+        {
+            return folder.findChildFiles(juce::File::findFiles, false, "*.tmp").size();
+        };
+        if (resavesWithLeftovers < 4 && leftovers() > 0)
+        {
+            const auto copy = root.getChildFile("resaved");
+            copy.deleteRecursively();
+            ASSERT_TRUE(folder.copyDirectoryTo(copy));
+            ASSERT_EQ(runChild("project", copy, "new", 0).exitCode, 0);
+            EXPECT_TRUE(copy.findChildFiles(juce::File::findFiles, false, "*.tmp").isEmpty()) << "step " << step;
+            ++resavesWithLeftovers;
+        }
         if (opened == oldProject)
             ++keptOld;
         else if (opened == newProject)
@@ -207,6 +225,7 @@ TEST(KilledWrites, aProjectSaveKilledAtAnyStepOpensAsTheOldProjectOrTheNewOne)
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(kills, 200);
+    EXPECT_GE(resavesWithLeftovers, 1);
     EXPECT_GE(keptOld, 1);
     EXPECT_GE(becameNew, 1);
 }

@@ -97,7 +97,8 @@ TEST(CloudDownloads, onlyAWholeTransferReplacesTheTarget)
                               Case { "/missing.wav", false, "Download interrupted. Use RECOVER." },
                               Case { "/declared-huge.wav", false, "Download interrupted. Use RECOVER." },
                               Case { "/short.wav", false, nullptr }, Case { "/empty.wav", false, nullptr },
-                              Case { "/huge.wav", false, nullptr }, Case { "/open-ended.wav", true, nullptr } })
+                              Case { "/huge.wav", false, "Download stopped: the file is larger than 1000 bytes. Use RECOVER." },
+                              Case { "/open-ended.wav", true, nullptr } })
     {
         const auto target = writeFile(folder, "target.wav", "earlier");
         c.statuses.clear();
@@ -108,6 +109,19 @@ TEST(CloudDownloads, onlyAWholeTransferReplacesTheTarget)
         EXPECT_FALSE(hasPartialFile(folder)) << test.path;
     }
     EXPECT_TRUE(server.requestsTo("/x.wav").empty());
+}
+
+TEST(CloudDownloads, aDownloadStoppedByItsTimeLimitSaysSo)
+{
+    loopback::HttpServer server;
+    server.route("GET", "/endless.wav", { 200, {}, std::string(4000, 'x'), false });
+    auto limits = quickLimits();
+    limits.longestDownloadMs = 0.0;
+    Client c(server, limits);
+    const auto target = sandbox::freshFolder("download-time").getChildFile("target.wav");
+    EXPECT_FALSE(c.client.downloadCloudFile("/endless.wav", target));
+    EXPECT_EQ(c.statuses, juce::StringArray("Download stopped: it took longer than 0 seconds. Use RECOVER."));
+    EXPECT_FALSE(target.exists());
 }
 
 TEST(CloudDownloads, fileNamesAreCheckedBeforeAnythingIsStored)

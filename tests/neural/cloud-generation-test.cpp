@@ -121,6 +121,20 @@ TEST(CloudGeneration, aJobThatIsNotAcceptedShowsTheServicesWordsOrOurs)
     }
 }
 
+TEST(CloudGeneration, aServiceErrorOfMillionsOfCharactersReachesTheStatusLineAsOneShortLine)
+{
+    loopback::HttpServer server;
+    const auto huge = "Out of credits: " + juce::String::repeatedString("x", 1900000) + "\n"
+                      + juce::String::repeatedString("detail\n", 1000);
+    server.route("POST", "/v1/generate", json(402, object({ { "error", huge } })));
+    CloudEngine run("cloud-huge-error");
+    run.generate(server.baseUrl());
+    const auto status = run.engine.getStatus();
+    EXPECT_TRUE(status.startsWith("Out of credits: xxx")) << status.substring(0, 40);
+    EXPECT_LE(status.length(), 400);
+    EXPECT_FALSE(status.containsAnyOf("\r\n"));
+}
+
 TEST(CloudGeneration, pollsSurviveTwoFailuresButNotThreeNorAnyRefusal)
 {
     const auto ready = json(200, readyJob({}));

@@ -2,6 +2,7 @@
 
 #include "processor/processor-test-support.h"
 
+#include "neural/take-files.h"
 #include "plugins/library-files.h"
 #include "project/arrangement-tree.h"
 #include "project/project-folder.h"
@@ -226,6 +227,61 @@ TEST(ProcessorHostState, aNeuralTakeStateHasNoArrangementAndAMissingTakeIsReplac
     EXPECT_EQ(processor.genre, "drill");
     EXPECT_EQ(processor.takes.size(), takesBefore + 1);
     EXPECT_EQ(processor.neuralEngine.getStatus(), "Saved audio is missing. Generate a new beat.");
+}
+
+TEST(ProcessorHostState, anInstrumentMixNestedWithoutEndIsRefusedByTheStateAndTheProject)
+{
+    QuietProcessor quiet;
+    auto& processor = quiet.processor;
+    const auto take = processor.neuralEngine.getRendererFolder()
+                          .getChildFile(takefiles::kTakesFolderName)
+                          .getChildFile("deep-mix-take");
+    ASSERT_TRUE(take.createDirectory());
+    ASSERT_TRUE(take.getChildFile("result.json").replaceWithText("{}"));
+    // Far deeper than a stack holds when every level is a call of the parser.
+    const auto deepMix = juce::String::repeatedString("[", 300000);
+
+    auto state = stateTreeOf(processor);
+    state.setProperty("neuralTake", take.getFullPathName(), nullptr);
+    state.setProperty("neuralMix", deepMix, nullptr);
+    restore(processor, state);
+    processor.neuralEngine.stopThread(60000);
+
+    juce::ValueTree document(projectfolder::kRootType);
+    document.setProperty("neuralTake", take.getFullPathName(), nullptr);
+    document.setProperty("neuralMix", deepMix, nullptr);
+    juce::ignoreUnused(processor.readProject(writeDocument(sandbox::freshFolder("processor-open-deep-mix"),
+                                                           document.toXmlString())));
+    processor.neuralEngine.stopThread(60000);
+    EXPECT_FALSE(processor.neuralEngine.isThreadRunning());
+}
+
+TEST(ProcessorHostState, aBlockNestedWithoutEndChangesNothingAndAValueThatIsNoNumberGivesTheDefault)
+{
+    QuietProcessor quiet;
+    auto& processor = quiet.processor;
+    processor.genre = "house";
+    std::string text = "<PARAMS genre=\"drill\">";
+    for (int level = 0; level < 300000; ++level)
+        text += "<a>";
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out(block, false);
+        out.writeInt(0x21324356);
+        out.writeInt(static_cast<int>(text.size()));
+        out.write(text.data(), text.size());
+        out.writeByte(0);
+    }
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_EQ(processor.genre, "house");
+
+    auto state = stateTreeOf(processor);
+    for (auto child : state)
+        if (child.hasType("PARAM") && child.getProperty("id").toString() == "bpm")
+            child.setProperty("value", "nan", nullptr);
+    restore(processor, state);
+    const auto bpm = processor.parameters.getRawParameterValue("bpm")->load();
+    EXPECT_TRUE(std::isfinite(bpm)) << bpm;
 }
 
 TEST(ProcessorHostState, anOldMelodySampleKeyFillsTheFirstMelodyPart)

@@ -179,6 +179,20 @@ TEST(CloudCopyExport, copiesEveryFileUnderItsOwnNameIntoTheNewFolder)
     EXPECT_EQ(destination.getChildFile("AI Beat.mp3").loadFileAsString(), "mp3");
 }
 
+TEST(CloudCopyExport, theHiddenFolderOfAKilledCopyGoesWithTheNextCopy)
+{
+    const auto folder = sandbox::freshFolder("cloud-killed");
+    const auto first = folder.getChildFile("AI Beat.wav");
+    first.replaceWithText("wav");
+    // A process id no process has: the highest one Linux hands out is far below it.
+    const auto leftover = folder.getChildFile(".veltor-download.999999999-0f3a.tmp");
+    ASSERT_TRUE(leftover.createDirectory());
+    ASSERT_TRUE(leftover.getChildFile("AI Beat.wav").replaceWithText("half a copy"));
+    EXPECT_EQ(runCloudCopy({ first }, folder.getChildFile("export")), "");
+    EXPECT_FALSE(leftover.exists());
+    EXPECT_EQ(exportfiles::entriesOf(folder), juce::StringArray({ "AI Beat.wav", "export" }));
+}
+
 TEST(CloudCopyExport, aFailedCopyLeavesNeitherTheDestinationNorTheHiddenFolder)
 {
     const auto folder = sandbox::freshFolder("cloud-fail");
