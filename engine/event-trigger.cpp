@@ -1,5 +1,6 @@
 #include "engine/song-render-engine.h"
 
+#include "engine/kit-hat-level.h"
 #include "engine/trigger-rules.h"
 #include "sounds/drum-kit-library.h"
 #include "sounds/kit-sample-choice.h"
@@ -235,10 +236,8 @@ bool SongRenderEngine::startKitSample(EngineVoice& voice, int kind, int track, c
             voice.endTime = std::min(voice.endTime, kClosedHatSeconds);
         else if (note.patchId == "hat_open")
             voice.endTime = std::min(voice.endTime, kOpenHatSeconds);
-        // The style's hat level is already in the note's gain; the kit style's hat level is
-        // the hat synth's own setting. Applied here as well it put kit hats 11 to 15 dB under
-        // the same hat played from a user sample, out of hearing in every genre.
-        voice.gain = std::clamp(voice.gain * (kitFolder ? 0.72 : 0.64), 0.0, 0.62);
+        const double levelProduct = voice.gain * voice.kitStyle.hatLevel * (kitFolder ? 0.72 : 0.64);
+        voice.gain = kithat::voiceGain(levelProduct, kithat::attackRms(*sample.audio, sample.sampleRate));
     }
     else
     {

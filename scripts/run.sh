@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds VELTOR Tromz (release), installs the studio's own local
-# renderer and starts the studio with it and with the studio's own local account service,
-# which it stops again when the studio exits.
+# Installs what is missing, builds VELTOR Tromz (release), installs its FX pack for the user
+# and the studio's own local renderer, and starts the studio with it and with the studio's own
+# local account service, which it stops again when the studio exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$(nproc)" --target VeltorTromz_Standalone VeltorLocalRenderer
+cmake --build build --parallel "$(nproc)" --target VeltorTromz_Standalone VeltorLocalRenderer veltor_install_fx_samples
+# The studio's own risers and impacts go into the user's FX Samples folder, unless the user
+# already keeps an FX catalogue there.
+build/resources/veltor_install_fx_samples "build/VELTOR Tromz/Resources/FX Samples" || true
 bash scripts/install-renderer.sh build
 
 # A free loopback port for the account service.

@@ -1,4 +1,5 @@
 #include "account-ui/ad-catalog.h"
+#include "account-ui/ad-playlist.h"
 #include "ad-fixtures.h"
 #include "support/sandbox.h"
 
@@ -236,4 +237,30 @@ TEST(AdCatalogFolder, preparesTheUserFoldersAndKeepsAnEditedReadme)
     folder.getChildFile("README.txt").replaceWithText("mine");
     ads::ensureAdFolders(folder);
     EXPECT_EQ(folder.getChildFile("README.txt").loadFileAsString(), "mine");
+}
+
+TEST(BuiltInAds, theStudiosHousePicturesShipBesideTheProgramAndPlayForEveryGenre)
+{
+    // Test programs run beside the build's Resources folder, as the installed program does.
+    const auto folder = ads::findBuiltInAdsFolder(juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory(),
+                                                  sandbox::root());
+    ASSERT_TRUE(folder.has_value());
+    const auto catalog = ads::loadCatalogFile(*folder);
+    ASSERT_GE(catalog.size(), 2u);
+    for (const auto& entry : catalog)
+    {
+        SCOPED_TRACE(entry.file);
+        EXPECT_FALSE(entry.isVideo);
+        EXPECT_TRUE(entry.enabled);
+        const auto picture = juce::ImageFileFormat::loadFrom(juce::File(entry.file));
+        ASSERT_TRUE(picture.isValid());
+        // The banner's picture area in the window's first size: shown unscaled there.
+        EXPECT_EQ(picture.getWidth(), 1004);
+        EXPECT_EQ(picture.getHeight(), 116);
+    }
+    for (const char* genre : { "trap", "rnb", "country", "house" })
+    {
+        uint64_t state = 0xADADC0DE;
+        EXPECT_EQ(ads::buildPlaylist(catalog, AdContext { genre, "happy", 100 }, state).size(), catalog.size()) << genre;
+    }
 }

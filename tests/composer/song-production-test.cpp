@@ -4,6 +4,8 @@
 #include "composer/melodic-part-fx-bank.h"
 #include "composer/studio-context.h"
 #include "song-text.h"
+#include "sounds/built-in-fx-pack.h"
+#include "sounds/drum-kit-library.h"
 #include "sounds/drum-groove-pass.h"
 #include "sounds/full-song-form.h"
 #include "sounds/humanising-pass.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -77,4 +80,44 @@ TEST(SongProduction, aRequestBecomesTheSongOfTheStudiosOrderOfSteps)
         EXPECT_EQ(studio.drumKits.songKit.seed, playable.song.seed);
         EXPECT_FALSE(studio.drumKits.songKit.samples.empty());
     }
+}
+
+TEST(SongProduction, aFreshInstallsSongsHaveRisersEndingOnAndImpactsStartingOnEverySectionAfterTheFirst)
+{
+    const juce::File userFx = fxCatalogueFile().getParentDirectory();
+    userFx.deleteRecursively();
+    const auto installed = builtinfx::installForUser(builtinfx::resourcesPackFolder());
+    ASSERT_TRUE(installed.ok) << installed.message;
+
+    StudioContext studio;
+    for (const Request& request : kRequests)
+    {
+        SCOPED_TRACE(request.genre);
+        auto partFx = std::make_unique<LayerFxBank>();
+        const PlayableSong playable = producePlayableSong(songRequestOf(request), studio, *partFx);
+        const Arrangement& song = playable.song;
+        const auto sections = buildSongForm(song);
+        const int barTicks = song.ppq * 4;
+        const auto& parts = song.parts(TrackId::FxSamples);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[0].name, "RISER");
+        EXPECT_EQ(parts[1].name, "IMPACT");
+        ASSERT_EQ(parts[1].notes.size(), sections.size() - 1);
+        for (size_t i = 1; i < sections.size(); ++i)
+            EXPECT_EQ(parts[1].notes[i - 1].start, sections[i].startBar * barTicks);
+        for (const auto& riser : parts[0].notes)
+            EXPECT_TRUE(std::any_of(sections.begin() + 1, sections.end(), [&](const SongSection& section) {
+                return riser.start + riser.dur == section.startBar * barTicks;
+            }));
+        EXPECT_FALSE(parts[0].notes.empty());
+        // The song's kit holds both one-shots decoded, so the FX SAMPLES lane plays them.
+        const DrumKitLibrary::PlaybackReader kit(studio.drumKits);
+        ASSERT_TRUE(kit.isReady());
+        for (const auto& part : parts)
+        {
+            const auto* sample = kit.songKitSample(part.instId);
+            EXPECT_TRUE(sample != nullptr && sample->hasAudio()) << part.instId;
+        }
+    }
+    userFx.deleteRecursively();
 }

@@ -1,7 +1,9 @@
+#include "engine/kit-hat-level.h"
 #include "engine/song-render-engine.h"
 #include "engine/trigger-rules.h"
 #include "render-test-songs.h"
 #include "sounds/drum-kit-library.h"
+#include "sounds/kit-styles.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +121,10 @@ TEST(EventTrigger, AnEight08KitSampleFarAboveTheNoteIsSlowedNoMoreThanTwoOctaves
     EXPECT_NEAR(eight08.gain, 0.92 * 0.92, 1e-12); // the capped note gain × 0.92 from a kit folder
 }
 
-TEST(EventTrigger, AKitHatSampleTakesTheHatLevelOnlyFromItsNote)
+TEST(EventTrigger, AKitHatSampleTakesItsNoteTheHatsFaderAndTheKitsHatLevelOnTheHatScale)
 {
     Arrangement song = emptySong();
+    const double kitHatLevel = kitStyleOrDefault(song.kitId).hatLevel;
     Eight08CalibrationStore calibration;
     DrumKitLibrary library { calibration };
     {
@@ -138,9 +141,11 @@ TEST(EventTrigger, AKitHatSampleTakesTheHatLevelOnlyFromItsNote)
     // A closed-hat part of a style with hat level 0.42: its notes carry 0.48 x 0.42.
     const float noteGain = 0.48f * 0.42f;
     engine->triggerEvent(2, 2, noteOn(1, 42, 120, "hat_closed", noteGain), song, 127);
-    EXPECT_NEAR(engine->voices[0].gain, noteGain * 0.7 * 0.72, 1e-6); // hats fader, kit-folder sample
+    // Hats fader, kit style's hat level, kit-folder factor; the silent test hit is not matched.
+    EXPECT_NEAR(engine->voices[0].gain, kithat::voiceGain(noteGain * 0.7 * kitHatLevel * 0.72, 0.0), 1e-6);
     engine->triggerEvent(2, 2, noteOn(1, 46, 120, "hat_open", 1.0f), song, 127);
-    EXPECT_NEAR(engine->voices[1].gain, 0.7 * 0.64, 1e-6);
+    EXPECT_NEAR(engine->voices[1].gain, kithat::voiceGain(0.7 * kitHatLevel * 0.64, 0.0), 1e-6);
+    EXPECT_GT(engine->voices[1].gain, engine->voices[0].gain);
 }
 
 TEST(EventTrigger, DrumNotesCutTheirTrackAndLowNotesFadeUnderTheNext)
