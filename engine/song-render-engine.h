@@ -70,6 +70,9 @@ public:
                      const bool trackSolo[kTrackCount], const bool partMute[kTrackCount][kPartsPerTrack],
                      double startBeat, Tempo tempo);
 
+    /** Whether the track's stem went into the mix of the last block rendered. */
+    bool stemSounded(int track) const { return track >= 0 && track < kTrackCount && stemWritten[(size_t) track]; }
+
     /** Starts the sound of one note on a voice (kind from the track, velocity 1..127). */
     void triggerEvent(int kind, int track, const NoteEvent& note, const Arrangement& song, double velocity);
 
