@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/band-limited-read.h"
 #include "engine/dc-blocker.h"
 #include "engine/engine-voice.h"
 #include "engine/event-gathering.h"
@@ -124,6 +125,8 @@ private:
     OpenInstruments::VoiceRef voiceRefFor(const InstSpec* record) const;
     void buildPresetVoiceRefs();
 
+    // The resampled drum hits' kernels, one per rate played lately.
+    bandlimited::KernelCache kernelCache;
     GatherPosition gathered;
     NoteStartIndex gatherIndex;
     std::array<bool, kBusCount> busWritten {};
