@@ -424,12 +424,27 @@ bool renderStemOffline(juce::File& out, StemExporter& exporter, const Arrangemen
         return false;
     if (laneSinglePart(song, lane, part) != nullptr)
         return renderPart(out, exporter, song, lane, part, sampleRate);
-    if (lane != kWholeSongLane && !laneHasNotes(song, lane))
-        return writeSilentLane(out, exporter, song, lane, sampleRate);
-
     auto inputs = laneRenderInputs(song, exporter.partMixFx, exporter.stemFx, exporter.useMixFx,
                                    exporter.engine.sampleBank, sampleRate);
     inputs.mutes = exporter.mutes;
+    if (lane != kWholeSongLane && !laneHasNotes(song, lane))
+    {
+        if (passServes(exporter, inputs, lane))
+        {
+            out = exporter.lanePass->files[(size_t) lane];
+            return true;
+        }
+        if (!writeSilentLane(out, exporter, song, lane, sampleRate))
+            return false;
+        // The pass of this song keeps the silence too, so the lane's next drag-out takes it.
+        if (exporter.lanePass && sameLaneRenderInputs(exporter.lanePass->inputs, inputs))
+        {
+            exporter.lanePass->files[(size_t) lane] = out;
+            exporter.lanePass->sizes[(size_t) lane] = out.getSize();
+            exporter.lanePass->modified[(size_t) lane] = out.getLastModificationTime();
+        }
+        return true;
+    }
     if (!passServes(exporter, inputs, lane) && !renderLanePass(exporter, song, sampleRate, std::move(inputs)))
         return false;
     out = exporter.lanePass->files[(size_t) lane];

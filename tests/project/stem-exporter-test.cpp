@@ -441,4 +441,14 @@ TEST(StemExporter, aLaneWithoutNotesIsSilenceOfTheSongsLengthWithoutARender)
     EXPECT_FALSE(exporter->engine.isBuilt());
     EXPECT_EQ(perc.getNumSamples(), (int) std::ceil(44100.0 * song.bars * 4 * 60 / song.bpm));
     EXPECT_EQ(perc.getMagnitude(0, 0, perc.getNumSamples()), 0.0f);
+
+    // Once the song's pass has run, the silence is kept with it.
+    juce::File first, again;
+    ASSERT_TRUE(renderStemOffline(first, *exporter, song, kKickLane, -1, 44100.0));
+    ASSERT_TRUE(renderStemOffline(first, *exporter, song, kPercLane, -1, 44100.0));
+    const auto written = first.getLastModificationTime();
+    ASSERT_TRUE(renderStemOffline(again, *exporter, song, kPercLane, -1, 44100.0));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again.getLastModificationTime(), written);
+    EXPECT_EQ(exporter->lanePassesRendered, 1);
 }
