@@ -99,6 +99,16 @@ Frame frameAt(const float* first, const float* second, int frames, double positi
 
 namespace
 {
+// What a read needs of a kernel, handed to the per-width reads.
+struct KernelRows
+{
+    const float* rows;
+    int rowStride;
+    int firstOffset;
+    int taps;
+    float scale;
+};
+
 namespace portable
 {
 using Lanes = floatlanes::Floats;
@@ -119,15 +129,14 @@ constexpr int kLanes = 8;
 #pragma GCC pop_options
 #endif
 
-using DotOfRow = Frame (*)(const float*, const float*, float, const float*, const float*, int);
-
-DotOfRow bestDot()
+bool avx2Present()
 {
 #if VELTOR_AVX2_TAPS
-    if (__builtin_cpu_supports("avx2"))
-        return avx2::dotOfBlendedRow;
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present;
+#else
+    return false;
 #endif
-    return portable::dotOfBlendedRow;
 }
 
 // Rows are padded to whole eight-lane steps, so either width reads them whole.
@@ -176,32 +185,26 @@ bool PolyphaseKernel::build(double rate)
 
 Frame PolyphaseKernel::frameAt(const float* first, const float* second, int frames, double position) const
 {
-    static const DotOfRow dot = bestDot();
-    const double wholeFrames = std::floor(position);
-    const double phasePosition = (position - wholeFrames) * kPhases;
-    const int phase = std::min((int) phasePosition, kPhases - 1);
-    const float blend = (float) (phasePosition - phase);
-    const float* weights = rows.data() + (size_t) phase * 2 * (size_t) rowStride;
-    const float* steps = weights + rowStride;
-    const int firstFrame = (int) wholeFrames + firstOffset;
+    const KernelRows view { rows.data(), rowStride, firstOffset, taps, scale };
+#if VELTOR_AVX2_TAPS
+    if (avx2Present())
+        return avx2::readFrame(view, first, second, frames, position);
+#endif
+    return portable::readFrame(view, first, second, frames, position);
+}
 
-    if (firstFrame >= 0 && firstFrame + rowStride <= frames)
+void PolyphaseKernel::addFrames(const float* first, const float* second, int frames, const double* positions,
+                                int count, float gainLeft, float gainRight, float* left, float* right) const
+{
+    const KernelRows view { rows.data(), rowStride, firstOffset, taps, scale };
+#if VELTOR_AVX2_TAPS
+    if (avx2Present())
     {
-        const Frame sum = dot(weights, steps, blend, first + firstFrame, second + firstFrame, rowStride);
-        return { scale * sum.left, scale * sum.right };
+        avx2::addFrames(view, first, second, frames, positions, count, gainLeft, gainRight, left, right);
+        return;
     }
-    // Near either end: only the taps on the sample's own frames.
-    float left = 0.0f;
-    float right = 0.0f;
-    const int from = std::max(0, -firstFrame);
-    const int to = std::min(taps, frames - firstFrame);
-    for (int tap = from; tap < to; ++tap)
-    {
-        const float w = weights[tap] + blend * steps[tap];
-        left += w * first[firstFrame + tap];
-        right += w * second[firstFrame + tap];
-    }
-    return { scale * left, scale * right };
+#endif
+    portable::addFrames(view, first, second, frames, positions, count, gainLeft, gainRight, left, right);
 }
 
 const PolyphaseKernel* KernelCache::forRate(double rate)

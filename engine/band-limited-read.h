@@ -49,6 +49,11 @@ public:
     /** As frameAt at the rate built for. */
     Frame frameAt(const float* first, const float* second, int frames, double position) const;
 
+    /** left[i] += gainLeft × the left of frameAt(positions[i]), right[i] likewise, for count
+        frames in one call. */
+    void addFrames(const float* first, const float* second, int frames, const double* positions, int count,
+                   float gainLeft, float gainRight, float* left, float* right) const;
+
 private:
     double builtRate = 0.0;
     float scale = 1.0f;

@@ -161,6 +161,21 @@ void addSteadyFrames(const SamplePlayback& play, VoiceBus bus, int count, const 
         }
         return;
     }
+    if (play.kernel != nullptr)
+    {
+        // A stretch of positions at a time, so the kernel reads them in one call.
+        constexpr int kPositionsAtOnce = 64;
+        double positions[kPositionsAtOnce];
+        for (int from = 0; from < count; from += kPositionsAtOnce)
+        {
+            const int length = std::min(kPositionsAtOnce, count - from);
+            for (int k = 0; k < length; ++k)
+                positions[k] = from + k == 0 ? start : position.ahead(from + k);
+            play.kernel->addFrames(play.first, play.second, play.frames, positions, length, g, gRight, bus.left + from,
+                                   bus.right + from);
+        }
+        return;
+    }
     int i = 0;
 #if defined(__SSE2__)
     if (start >= 0.0 && !play.bandLimited)
