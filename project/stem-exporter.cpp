@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -240,6 +241,19 @@ bool renderPart(juce::File& out, StemExporter& exporter, const Arrangement& song
     });
 }
 
+// A file of total frames of silence.
+bool writeSilence(const juce::File& file, int total, double sampleRate)
+{
+    juce::AudioBuffer<float> silence(exportlimits::kChannels, kBlockSize);
+    silence.clear();
+    return writeWavFiles({ file }, sampleRate, [&](const std::vector<juce::AudioFormatWriter*>& writers) {
+        for (int start = 0; start < total; start += kBlockSize)
+            if (!writers[0]->writeFromAudioSampleBuffer(silence, 0, std::min(kBlockSize, total - start)))
+                return false;
+        return true;
+    });
+}
+
 bool writeSilentLane(juce::File& out, StemExporter& exporter, const Arrangement& song, int lane, double sampleRate)
 {
     const auto file = freshExportFile(exporter, song, lane, -1, kWavSuffix);
@@ -247,16 +261,7 @@ bool writeSilentLane(juce::File& out, StemExporter& exporter, const Arrangement&
         return false;
     out = *file;
     forgetPassWith(exporter, out);
-
-    juce::AudioBuffer<float> silence(exportlimits::kChannels, kBlockSize);
-    silence.clear();
-    const int total = songSamples(song, sampleRate);
-    return writeWavFiles({ out }, sampleRate, [&](const std::vector<juce::AudioFormatWriter*>& writers) {
-        for (int start = 0; start < total; start += kBlockSize)
-            if (!writers[0]->writeFromAudioSampleBuffer(silence, 0, std::min(kBlockSize, total - start)))
-                return false;
-        return true;
-    });
+    return writeSilence(out, songSamples(song, sampleRate), sampleRate);
 }
 
 // Whether the last pass was made from inputs and the lane's file is still as it wrote it.
@@ -276,18 +281,24 @@ bool renderLanePass(StemExporter& exporter, const Arrangement& song, double samp
     exporter.lanePass.reset();
     StemExporter::LanePass pass;
     pass.inputs = std::move(inputs);
-    std::vector<int> lanes;
-    std::vector<juce::File> files;
+    std::vector<int> lanes, silentLanes;
+    std::vector<juce::File> files, silentFiles;
     for (int lane = 0; lane <= kWholeSongLane; ++lane)
     {
-        if (lane != kWholeSongLane && !laneHasNotes(song, lane))
-            continue;
         const auto file = freshExportFile(exporter, song, lane, -1, kWavSuffix);
         if (!file)
             return false;
-        lanes.push_back(lane);
-        files.push_back(*file);
+        const bool silent = lane != kWholeSongLane && !laneHasNotes(song, lane);
+        (silent ? silentLanes : lanes).push_back(lane);
+        (silent ? silentFiles : files).push_back(*file);
     }
+    // The lanes without notes are written as silence beside the render, which keeps this
+    // thread busy while their files mostly wait on the disk.
+    std::vector<char> silenceWritten(silentFiles.size(), 0);
+    std::jthread silenceWriter([&silentFiles, &silenceWritten, total = songSamples(song, sampleRate), sampleRate] {
+        for (size_t index = 0; index < silentFiles.size(); ++index)
+            silenceWritten[index] = writeSilence(silentFiles[index], total, sampleRate) ? 1 : 0;
+    });
 
     const bool noSolo[kTrackCount] {};
     PreparedRender render(exporter, song, sampleRate);
@@ -316,9 +327,17 @@ bool renderLanePass(StemExporter& exporter, const Arrangement& song, double samp
             return true;
         });
     });
+    silenceWriter.join();
     ++exporter.lanePassesRendered;
     if (!written)
         return false;
+
+    for (size_t index = 0; index < silentLanes.size(); ++index)
+        if (silenceWritten[index] != 0)
+        {
+            lanes.push_back(silentLanes[index]);
+            files.push_back(silentFiles[index]);
+        }
 
     for (size_t index = 0; index < lanes.size(); ++index)
     {
