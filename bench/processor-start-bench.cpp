@@ -20,7 +20,8 @@
 // what the start-up adds: the content passes, the full-song layout, the kit choice, the
 // engine's SoundFont loading and the parameters. Goal: under 2x. It also prints the first song
 // alone (composition, content passes, full-song layout and kit, as the processor makes it),
-// which every start has to take whatever else it does.
+// which every start has to take whatever else it does, and the first processor of the process,
+// timed before anything else has run: the cost of every launch (goal: 250 ms).
 //
 //   processor-start-bench              prints the figures
 //   processor-start-bench --starts N   after the first processor, only starts N more (for a profiler)
@@ -29,6 +30,7 @@ namespace
 constexpr int kWarmUpRuns = 2;
 constexpr int kTimedRuns = 12;
 constexpr double kTargetRatio = 2.0;
+constexpr double kTargetFirstProcessorSeconds = 0.25;
 
 double medianSeconds(const std::function<void()>& work)
 {
@@ -66,6 +68,15 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The launch's own processor, before anything else of the process has loaded a kit or a font.
+    double firstStartSeconds = 0.0;
+    {
+        benchhome::QuietStdout quiet;
+        const auto start = std::chrono::steady_clock::now();
+        auto processor = std::make_unique<VeltorTromzProcessor>();
+        firstStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     StudioContext studio;
     const double composeSeconds = medianSeconds([&studio] {
         const auto song = composeArrangement("trap", "dark, confident", {}, 1, {}, {}, {}, studio);
@@ -85,11 +96,8 @@ int main(int argc, char** argv)
     });
 
     // Each processor is destroyed outside the timed stretch: destruction waits for the
-    // start-up's background jobs, which are not part of the start. The first one also loads
-    // what the process keeps for every later one (the built-in kits and fonts): that is the
-    // program's own start, shown apart.
+    // start-up's background jobs, which are not part of the start.
     std::vector<double> startTimes;
-    double firstStartSeconds = 0.0;
     {
         benchhome::QuietStdout quiet;
         for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
@@ -97,8 +105,6 @@ int main(int argc, char** argv)
             const auto start = std::chrono::steady_clock::now();
             auto processor = std::make_unique<VeltorTromzProcessor>();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (run == 0)
-                firstStartSeconds = seconds;
             if (run >= kWarmUpRuns)
                 startTimes.push_back(seconds);
         }
@@ -112,7 +118,8 @@ int main(int argc, char** argv)
                 ratio < kTargetRatio ? "met" : "MISSED");
     std::printf("the first song alone (composition, content passes, layout, kit) %8.3f ms, ratio %.2f\n",
                 songSeconds * 1000.0, songSeconds / composeSeconds);
-    std::printf("first processor of the process (loads the built-in kits and fonts) %8.3f ms\n",
-                firstStartSeconds * 1000.0);
+    std::printf("first processor of the process (loads the built-in kits and fonts) %8.3f ms  target < %.0f ms: %s\n",
+                firstStartSeconds * 1000.0, kTargetFirstProcessorSeconds * 1000.0,
+                firstStartSeconds < kTargetFirstProcessorSeconds ? "met" : "MISSED");
     return 0;
 }
