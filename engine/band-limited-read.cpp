@@ -129,16 +129,6 @@ constexpr int kLanes = 8;
 #pragma GCC pop_options
 #endif
 
-bool avx2Present()
-{
-#if VELTOR_AVX2_TAPS
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present;
-#else
-    return false;
-#endif
-}
-
 // Rows are padded to whole eight-lane steps, so either width reads them whole.
 constexpr int kRowAlignment = 8;
 } // namespace
@@ -187,7 +177,7 @@ Frame PolyphaseKernel::frameAt(const float* first, const float* second, int fram
 {
     const KernelRows view { rows.data(), rowStride, firstOffset, taps, scale };
 #if VELTOR_AVX2_TAPS
-    if (avx2Present())
+    if (floatlanes::processorRunsAvx2())
         return avx2::readFrame(view, first, second, frames, position);
 #endif
     return portable::readFrame(view, first, second, frames, position);
@@ -198,7 +188,7 @@ void PolyphaseKernel::addFrames(const float* first, const float* second, int fra
 {
     const KernelRows view { rows.data(), rowStride, firstOffset, taps, scale };
 #if VELTOR_AVX2_TAPS
-    if (avx2Present())
+    if (floatlanes::processorRunsAvx2())
     {
         avx2::addFrames(view, first, second, frames, positions, count, gainLeft, gainRight, left, right);
         return;
