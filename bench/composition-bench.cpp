@@ -1,5 +1,6 @@
 #include "composer/arrangement-builder.h"
 #include "composer/composition-driver.h"
+#include "composer/song-production.h"
 #include "composer/studio-context.h"
 #include "temporary-home.h"
 
@@ -17,7 +18,8 @@
 // Composition time as a fraction of the composed song's playing time, for the first song of the
 // processor (seed 1, "trap", "dark, confident") and the same request stretched to 32 bars, with
 // the process's CPU time beside the wall time: wall time far above CPU time means the composer
-// waited (on the disk, say) rather than worked. The composer's log files go to a temporary home;
+// waited (on the disk, say) rather than worked. Beside the loop, the whole song as GENERATE
+// makes it: the composition, the content passes, the full-song layout and the kit choice. The composer's log files go to a temporary home;
 // its console lines are discarded while timing.
 namespace
 {
@@ -99,6 +101,17 @@ Arrangement composeDefault(StudioContext& studio)
     return composeArrangement(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {}, studio);
 }
 
+// Each call asks for the next seed, as pressing GENERATE again does, so that nothing the
+// studio kept from the previous song answers for this one.
+Arrangement produceWholeSong(StudioContext& studio, LayerFxBank& partFx, int& seed)
+{
+    SongRequest request;
+    request.genre = kDefaultGenre;
+    request.emotion = kDefaultEmotion;
+    request.seed = seed++;
+    return producePlayableSong(request, studio, partFx).song;
+}
+
 Arrangement composeLong(StudioContext& studio)
 {
     auto style = composeStyle(kDefaultGenre, kDefaultEmotion, {}, kDefaultSeed, {}, {}, {}, studio);
@@ -116,6 +129,9 @@ int main()
         const auto composeLongSong = [&studio] { return composeLong(studio); };
         report("default song (start-up switches)", measure(composeDefaultSong));
         report("32-bar song (start-up switches)", measure(composeLongSong));
+        LayerFxBank partFx;
+        int seed = kDefaultSeed;
+        report("whole song as GENERATE makes it", measure([&] { return produceWholeSong(studio, partFx, seed); }));
 
         auto& switches = studio.composition.listening;
         switches.performanceEngineMode = 3;

@@ -1,7 +1,11 @@
 // Cost per sample of the engine's own voices as the song render drives them: the faint sine
 // under a melodic SoundFont note, sample voices at their own rate and resampled, an 808
 // oscillator and the melodic oscillator of every voice kind, rendered in blocks like the
-// engine's. Items processed = voice samples.
+// engine's. Items processed = voice samples. A resampled hit is read through the reference
+// kernel (every tap's weight worked out) and through the polyphase kernels the engine uses,
+// side by side: argument 2 picks the rate, 0 a 44.1 kHz file at 48 kHz, 1 a 48 kHz file at
+// 44.1 kHz.
+#include "engine/band-limited-read.h"
 #include "engine/engine-voice.h"
 
 #include <benchmark/benchmark.h>
@@ -82,12 +86,14 @@ void startSample(EngineVoice& voice, const std::shared_ptr<juce::AudioBuffer<flo
     voice.endTime = 1.8;
 }
 
+constexpr double kResampledRates[] { 44100.0 / 48000.0, 48000.0 / 44100.0 };
+
 template <typename Start>
-void renderNotes(benchmark::State& state, Start&& start, int block)
+void renderNotes(benchmark::State& state, Start&& start, int block, bandlimited::KernelCache* kernels = nullptr)
 {
     juce::AudioBuffer<float> bus(2, block);
     uint64_t noise = 20929;
-    VoiceRenderContext context { kRate, &noise, nullptr };
+    VoiceRenderContext context { kRate, &noise, nullptr, kernels };
     EngineVoice voice;
     int64_t samples = 0;
     for (auto _ : state)
@@ -118,8 +124,17 @@ void sampleAtItsOwnRate(benchmark::State& state)
 void resampledSample(benchmark::State& state)
 {
     auto audio = makeSample();
-    renderNotes(state, [&audio](EngineVoice& voice) { startSample(voice, audio, 0.9172335600907029); },
-                (int) state.range(0));
+    const double rate = kResampledRates[state.range(1)];
+    renderNotes(state, [&audio, rate](EngineVoice& voice) { startSample(voice, audio, rate); }, (int) state.range(0));
+}
+
+void resampledSamplePolyphase(benchmark::State& state)
+{
+    auto audio = makeSample();
+    const double rate = kResampledRates[state.range(1)];
+    auto kernels = std::make_unique<bandlimited::KernelCache>();
+    renderNotes(state, [&audio, rate](EngineVoice& voice) { startSample(voice, audio, rate); }, (int) state.range(0),
+                kernels.get());
 }
 
 void eight08Oscillator(benchmark::State& state)
@@ -137,7 +152,8 @@ void melodicOscillator(benchmark::State& state)
 
 BENCHMARK(fontSineLayer)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(sampleAtItsOwnRate)->Arg(512);
-BENCHMARK(resampledSample)->Arg(64)->Arg(512);
+BENCHMARK(resampledSample)->Args({ 64, 0 })->Args({ 512, 0 })->Args({ 512, 1 });
+BENCHMARK(resampledSamplePolyphase)->Args({ 64, 0 })->Args({ 512, 0 })->Args({ 512, 1 });
 BENCHMARK(eight08Oscillator)->Arg(512);
 BENCHMARK(melodicOscillator)->DenseRange(0, 12);
 BENCHMARK_MAIN();

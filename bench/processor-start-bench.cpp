@@ -5,7 +5,10 @@
 #include "processor/veltor-tromz-processor.h"
 #include "temporary-home.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -20,15 +23,24 @@
 // what the start-up adds: the content passes, the full-song layout, the kit choice, the
 // engine's SoundFont loading and the parameters. Goal: under 2x. It also prints the first song
 // alone (composition, content passes, full-song layout and kit, as the processor makes it),
-// which every start has to take whatever else it does.
+// which every start has to take whatever else it does, and the first processor of the process,
+// timed before anything else has run: the cost of every launch (goal: 250 ms). Last, where a
+// display is open, the time from a fresh process's start to its window showing the song (the
+// processor, its editor on the desktop, painted once), in fresh processes of this program
+// (goal: under 1 s cold).
 //
 //   processor-start-bench              prints the figures
 //   processor-start-bench --starts N   after the first processor, only starts N more (for a profiler)
+//   processor-start-bench --window     shows the window, then prints the monotonic clock's seconds
 namespace
 {
 constexpr int kWarmUpRuns = 2;
 constexpr int kTimedRuns = 12;
 constexpr double kTargetRatio = 2.0;
+constexpr double kTargetFirstProcessorSeconds = 0.25;
+constexpr double kTargetWindowSeconds = 1.0;
+constexpr int kWindowRounds = 5;
+constexpr int kWindowTimeoutMs = 60000;
 
 double medianSeconds(const std::function<void()>& work)
 {
@@ -46,10 +58,74 @@ double medianSeconds(const std::function<void()>& work)
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+// Seconds on the clock every process of the machine shares.
+double monotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+}
+
+// The program runs with the framework's X error handlers; a bare process would die of the
+// first error a window manager's missing property gives.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The child's part: start the studio as the program does and show its window with the song.
+int showWindow()
+{
+    const juce::ScopedJuceInitialiser_GUI messageThread;
+    XSetErrorHandler(ignoreXError);
+    double shown = 0.0;
+    {
+        benchhome::QuietStdout quiet;
+        auto processor = std::make_unique<VeltorTromzProcessor>();
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        if (auto* peer = editor->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        shown = monotonicSeconds();
+        editor->removeFromDesktop();
+        editor.reset();
+    }
+    std::printf("%.6f\n", shown);
+    return 0;
+}
+
+// The time from starting a fresh process of this program to its window; empty without a display.
+std::vector<double> windowTimes(const char* program)
+{
+    std::vector<double> times;
+    if (std::getenv("DISPLAY") == nullptr)
+        return times;
+    for (int round = 0; round < kWindowRounds; ++round)
+    {
+        juce::ChildProcess child;
+        const double started = monotonicSeconds();
+        if (!child.start(juce::StringArray { program, "--window" }, juce::ChildProcess::wantStdOut))
+            break;
+        const auto output = child.readAllProcessOutput();
+        child.waitForProcessToFinish(kWindowTimeoutMs);
+        const auto lines = juce::StringArray::fromLines(output.trim());
+        if (lines.isEmpty() || !lines[lines.size() - 1].containsOnly("0123456789."))
+            break;
+        times.push_back(lines[lines.size() - 1].getDoubleValue() - started);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--window") == 0)
+    {
+        const benchhome::TemporaryHome home;
+        return showWindow();
+    }
     const benchhome::TemporaryHome home;
     const juce::ScopedJuceInitialiser_GUI messageThread;
     if (argc == 3 && std::strcmp(argv[1], "--starts") == 0)
@@ -62,8 +138,17 @@ int main(int argc, char** argv)
     }
     if (argc != 1)
     {
-        std::fprintf(stderr, "usage: processor-start-bench [--starts N]\n");
+        std::fprintf(stderr, "usage: processor-start-bench [--starts N | --window]\n");
         return 2;
+    }
+
+    // The launch's own processor, before anything else of the process has loaded a kit or a font.
+    double firstStartSeconds = 0.0;
+    {
+        benchhome::QuietStdout quiet;
+        const auto start = std::chrono::steady_clock::now();
+        auto processor = std::make_unique<VeltorTromzProcessor>();
+        firstStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
     StudioContext studio;
@@ -85,11 +170,8 @@ int main(int argc, char** argv)
     });
 
     // Each processor is destroyed outside the timed stretch: destruction waits for the
-    // start-up's background jobs, which are not part of the start. The first one also loads
-    // what the process keeps for every later one (the built-in kits and fonts): that is the
-    // program's own start, shown apart.
+    // start-up's background jobs, which are not part of the start.
     std::vector<double> startTimes;
-    double firstStartSeconds = 0.0;
     {
         benchhome::QuietStdout quiet;
         for (int run = 0; run < kWarmUpRuns + kTimedRuns; ++run)
@@ -97,8 +179,6 @@ int main(int argc, char** argv)
             const auto start = std::chrono::steady_clock::now();
             auto processor = std::make_unique<VeltorTromzProcessor>();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (run == 0)
-                firstStartSeconds = seconds;
             if (run >= kWarmUpRuns)
                 startTimes.push_back(seconds);
         }
@@ -112,7 +192,16 @@ int main(int argc, char** argv)
                 ratio < kTargetRatio ? "met" : "MISSED");
     std::printf("the first song alone (composition, content passes, layout, kit) %8.3f ms, ratio %.2f\n",
                 songSeconds * 1000.0, songSeconds / composeSeconds);
-    std::printf("first processor of the process (loads the built-in kits and fonts) %8.3f ms\n",
-                firstStartSeconds * 1000.0);
+    std::printf("first processor of the process (loads the built-in kits and fonts) %8.3f ms  target < %.0f ms: %s\n",
+                firstStartSeconds * 1000.0, kTargetFirstProcessorSeconds * 1000.0,
+                firstStartSeconds < kTargetFirstProcessorSeconds ? "met" : "MISSED");
+    const auto window = windowTimes(argv[0]);
+    if (window.empty())
+        std::printf("start to a window showing the song: not measured (no display)\n");
+    else
+        std::printf("start to a window showing the song, %zu fresh processes: min %.0f ms, median %.0f ms, max %.0f ms  "
+                    "target < %.0f ms: %s\n",
+                    window.size(), window.front() * 1000.0, window[window.size() / 2] * 1000.0, window.back() * 1000.0,
+                    kTargetWindowSeconds * 1000.0, window[window.size() / 2] < kTargetWindowSeconds ? "met" : "MISSED");
     return 0;
 }

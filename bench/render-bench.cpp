@@ -41,6 +41,11 @@ constexpr const char* kDefaultEmotion = "dark, confident";
 constexpr int kFluidPolyphony = 256;
 constexpr double kTargetWithChains = 40.0;
 constexpr double kTargetAgainstFluid = 1.5;
+// Every chain on against FluidSynth playing the same notes: the median song and the slowest.
+constexpr double kTargetMedianChainsAgainstFluid = 0.6;
+constexpr double kTargetSlowestChainsAgainstFluid = 0.25;
+// R&B's electric piano is the costliest voice: its voices-only render against FluidSynth's.
+constexpr double kTargetRnbVoicesAgainstFluid = 0.5;
 
 // The General MIDI stand-ins of the tracks: channel and program; melodic parts take
 // channels 2.. (skipping the drum channel) with a program each. The drums play the font's
@@ -230,6 +235,7 @@ struct SongFigures
     double voicesOnly = 0.0;
     double fluid = 0.0;      // 0 when FluidSynth did not play
     double againstFluid = 0.0;
+    double chainsAgainstFluid = 0.0;
 };
 
 SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxBank& partFx, DrumKitLibrary& kits,
@@ -278,8 +284,9 @@ SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxB
     {
         figures.fluid = audio / fluid;
         figures.againstFluid = fluid / voicesOnly;
-        std::printf("  FluidSynth %6.1fx  ours/FluidSynth %5.2fx  (its drums alone: peak %.1f dBFS)", figures.fluid,
-                    figures.againstFluid, 20.0 * std::log10(drumPeak + 1e-12f));
+        figures.chainsAgainstFluid = fluid / withChains;
+        std::printf("  FluidSynth %6.1fx  ours/FluidSynth %5.2fx, every chain on %5.2fx  (its drums alone: peak %.1f dBFS)",
+                    figures.fluid, figures.againstFluid, figures.chainsAgainstFluid, 20.0 * std::log10(drumPeak + 1e-12f));
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -316,6 +323,33 @@ void summarise(const char* name, const std::vector<SongFigures>& songs, double S
         std::printf("; target %.1f%s met by %d of %zu songs%s%s", target, unit, met, measured.size(),
                     missed.empty() ? "" : "; missed by", missed.c_str());
     std::printf("\n");
+}
+
+// The goals of every chain on against FluidSynth, and of R&B's voices against it.
+void printFluidGoals(const std::vector<SongFigures>& songs)
+{
+    std::vector<double> ratios;
+    std::vector<double> rnbVoices;
+    for (const auto& song : songs)
+        if (song.chainsAgainstFluid > 0.0)
+        {
+            ratios.push_back(song.chainsAgainstFluid);
+            if (song.label.rfind("rnb ", 0) == 0)
+                rnbVoices.push_back(song.againstFluid);
+        }
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t middle = ratios.size() / 2;
+    const double median = ratios.size() % 2 == 1 ? ratios[middle] : 0.5 * (ratios[middle - 1] + ratios[middle]);
+    std::printf("every chain on / FluidSynth over %zu songs: median %.2fx (goal at least %.2fx: %s), slowest %.2fx "
+                "(goal at least %.2fx: %s)\n",
+                ratios.size(), median, kTargetMedianChainsAgainstFluid,
+                median >= kTargetMedianChainsAgainstFluid ? "met" : "MISSED", ratios.front(),
+                kTargetSlowestChainsAgainstFluid, ratios.front() >= kTargetSlowestChainsAgainstFluid ? "met" : "MISSED");
+    for (const double ratio : rnbVoices)
+        std::printf("R&B voices only / FluidSynth: %.2fx (goal at least %.2fx: %s)\n", ratio, kTargetRnbVoicesAgainstFluid,
+                    ratio >= kTargetRnbVoicesAgainstFluid ? "met" : "MISSED");
 }
 
 std::vector<std::string> splitList(const std::string& text)
@@ -434,5 +468,6 @@ int main(int argc, char** argv)
     summarise("every chain on (real time)", songs, &SongFigures::withChains, kTargetWithChains, "x");
     summarise("voices only (real time)", songs, &SongFigures::voicesOnly, 0.0, "x");
     summarise("ours voices-only / FluidSynth", songs, &SongFigures::againstFluid, kTargetAgainstFluid, "x");
+    printFluidGoals(songs);
     return 0;
 }

@@ -10,12 +10,20 @@
 // shows the cost of the stems themselves apart from the page cache (on a machine short of
 // memory, writing the stems' 400 MB makes the writing thread reclaim pages).
 //
+// Then the user's path, timed on the wall clock with the disk: the full export of the mix as
+// EXPORT runs it, then a drag-out of each of the eight lanes through a fresh stem exporter,
+// as the window makes them (the first renders every lane, the others take their files), with
+// the resident memory before the first drag-out and after the eighth.
+//
 //   stem-bounce-bench [--runs N] [--genre id] [--seed s]
 #include "composer/genre-stem-fx-defaults.h"
 #include "composer/song-production.h"
 #include "composer/studio-context.h"
 #include "engine/song-render-engine.h"
 #include "fx/mix-fx.h"
+#include "project/full-export.h"
+#include "project/part-mix-tree.h"
+#include "project/stem-exporter.h"
 #include "temporary-home.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -41,6 +49,9 @@ constexpr int kDefaultRuns = 5;
 constexpr const char* kDefaultEmotion = "dark, confident";
 constexpr double kTargetRealTime = 30.0;
 constexpr double kTargetStemCostPercent = 15.0;
+constexpr double kTargetFirstDragOutRatio = 1.15;
+constexpr double kTargetLaterDragOutSeconds = 0.2;
+constexpr double kTargetMemoryGrowthMB = 60.0;
 
 struct Options
 {
@@ -112,6 +123,92 @@ std::unique_ptr<juce::AudioFormatWriter> wavWriter(const juce::File& file, bool 
     if (writer != nullptr)
         stream.release();
     return writer;
+}
+
+double wallSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 1.0e-3;
+}
+
+// The process's resident memory from /proc, in MB; 0 where it cannot be read.
+double residentMB()
+{
+    const auto status = juce::File("/proc/self/status").loadFileAsString();
+    const auto line = status.fromFirstOccurrenceOf("VmRSS:", false, false).upToFirstOccurrenceOf("\n", false, false);
+    return line.trim().getDoubleValue() / 1024.0;
+}
+
+struct Spread
+{
+    double min = 0.0, median = 0.0, max = 0.0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return {};
+    const size_t middle = values.size() / 2;
+    const double median = values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    return { values.front(), median, values.back() };
+}
+
+struct UserPathRound
+{
+    double mixExport = 0.0;
+    double firstDragOut = 0.0;
+    double slowestLaterDragOut = 0.0;
+    double memoryGrowthMB = 0.0;
+};
+
+// One round of the user's path: EXPORT, then the eight lanes dragged out.
+UserPathRound userPath(const Arrangement& song, StudioContext& studio, LayerFxBank& partFx, const StemFxBank& stemFx,
+                       const juce::File& folder)
+{
+    UserPathRound round;
+    SongExportSnapshot snapshot;
+    snapshot.arrangement = song;
+    writePartMixFx(snapshot.partMixFx, partFx);
+    snapshot.samples = std::make_shared<SampleBank>();
+    snapshot.master = std::make_shared<MixFx>();
+    snapshot.master->prepare(kBlock, kRate);
+    snapshot.master->setTempo(song.tempo());
+    snapshot.stemFx = stemFx.params;
+    snapshot.drumKits = &studio.drumKits;
+    double start = wallSeconds();
+    const auto message = fullExportJob(snapshot, folder.getChildFile("export.wav"));
+    round.mixExport = wallSeconds() - start;
+    if (message.isNotEmpty())
+    {
+        std::fprintf(stderr, "the export failed: %s\n", message.toRawUTF8());
+        std::exit(1);
+    }
+
+    SampleBank samples;
+    StemExporter exporter(folder.getChildFile("drag-outs"));
+    exporter.engine.drumKits = &studio.drumKits;
+    exporter.engine.sampleBank = &samples;
+    writePartMixFx(exporter.partMixFx, partFx);
+    exporter.stemFx = stemFx.params;
+    exporter.useMixFx = true;
+    const double memoryBefore = residentMB();
+    for (int lane = 0; lane < kTrackCount; ++lane)
+    {
+        juce::File out;
+        start = wallSeconds();
+        if (!renderStemOffline(out, exporter, song, lane, -1, kRate))
+        {
+            std::fputs("a drag-out failed\n", stderr);
+            std::exit(1);
+        }
+        const double seconds = wallSeconds() - start;
+        if (lane == 0)
+            round.firstDragOut = seconds;
+        else
+            round.slowestLaterDragOut = std::max(round.slowestLaterDragOut, seconds);
+    }
+    round.memoryGrowthMB = residentMB() - memoryBefore;
+    return round;
 }
 
 struct Bouncer
@@ -208,6 +305,17 @@ int main(int argc, char** argv)
         mixOnlyDropped = std::min(mixOnlyDropped, bouncer.bounce(false, false));
         withStemsDropped = std::min(withStemsDropped, bouncer.bounce(true, false));
     }
+
+    std::vector<double> exports, firsts, laters, ratios, growths;
+    for (int run = 0; run < options.runs; ++run)
+    {
+        const auto round = userPath(song, studio, *partFx, *stemFx, folder);
+        exports.push_back(round.mixExport);
+        firsts.push_back(round.firstDragOut);
+        laters.push_back(round.slowestLaterDragOut);
+        ratios.push_back(round.firstDragOut / round.mixExport);
+        growths.push_back(round.memoryGrowthMB);
+    }
     folder.deleteRecursively();
 
     const double seconds = song.bars * 240.0 / song.bpm;
@@ -221,5 +329,19 @@ int main(int argc, char** argv)
     std::printf("stems' extra cost:  %+6.1f %%  (goal at most +%.0f %%)\n", stemCost, kTargetStemCostPercent);
     std::printf("without the disk:   mix only %.1fx, mix and 8 stems %.1fx real time, stems' extra cost %+.1f %%\n",
                 seconds / mixOnlyDropped, seconds / withStemsDropped, (withStemsDropped / mixOnlyDropped - 1.0) * 100.0);
+    const auto print = [](const char* what, const Spread& spread, const char* unit, const char* goal) {
+        std::printf("%-34s min %7.3f  median %7.3f  max %7.3f %s  %s\n", what, spread.min, spread.median, spread.max,
+                    unit, goal);
+    };
+    std::printf("the user's path, wall time with the disk, %d rounds:\n", options.runs);
+    print("mix export", spreadOf(exports), "s ", "");
+    print("first lane drag-out", spreadOf(firsts), "s ", "");
+    char goal[96];
+    std::snprintf(goal, sizeof goal, "(goal at most %.2fx)", kTargetFirstDragOutRatio);
+    print("first drag-out / mix export", spreadOf(ratios), "x ", goal);
+    std::snprintf(goal, sizeof goal, "(goal under %.1f s)", kTargetLaterDragOutSeconds);
+    print("slowest of the 7 later drag-outs", spreadOf(laters), "s ", goal);
+    std::snprintf(goal, sizeof goal, "(goal within %.0f MB)", kTargetMemoryGrowthMB);
+    print("memory after 8 drag-outs", spreadOf(growths), "MB", goal);
     return 0;
 }

@@ -288,4 +288,15 @@ template <typename Lanes>
 {
     return 0.5f * twiceTanhOfHalf(2.0f * x);
 }
+/** Whether the processor runs AVX2 instructions, for code that carries an AVX2 copy of itself;
+    asked of the processor once. */
+inline bool processorRunsAvx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present;
+#else
+    return false;
+#endif
+}
 } // namespace floatlanes

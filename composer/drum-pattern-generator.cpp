@@ -756,12 +756,18 @@ void humanise(std::vector<NoteEvent>& notes, uint64_t& state, int velocitySpread
     }
 }
 
-// The track's notes of one channel and patch, in the track's order.
+// The track's notes of one channel and patch, ordered by start; each keeps its place in
+// the track's list.
 struct ResyncPartners
 {
+    struct Partner
+    {
+        int start = 0;
+        size_t listIndex = 0;
+    };
     int channel = 0;
     juce::String patch;
-    std::vector<const NoteEvent*> notes;
+    std::vector<Partner> byStart;
 };
 
 std::vector<ResyncPartners>::iterator findPartners(std::vector<ResyncPartners>& groups, const NoteEvent& note)
@@ -772,32 +778,40 @@ std::vector<ResyncPartners>::iterator findPartners(std::vector<ResyncPartners>& 
 }
 
 // Each part note takes the place and velocity of the first track note of its channel and
-// patch that lies within the window. The track's notes are grouped first, so a part note
-// looks only among its own partners and no patch is compared per pair.
+// patch that lies within the window. The track's notes are grouped and ordered by start
+// first, so a part note looks only at the few partners inside its window.
 void resynchroniseParts(Arrangement& song, TrackId track)
 {
     const auto& trackNotes = findTrack(song, track).notes;
     std::vector<ResyncPartners> groups;
-    for (const auto& partner : trackNotes)
+    for (size_t index = 0; index < trackNotes.size(); ++index)
     {
+        const auto& partner = trackNotes[index];
         auto group = findPartners(groups, partner);
         if (group == groups.end())
             group = groups.insert(groups.end(), ResyncPartners { partner.ch, partner.patchId, {} });
-        group->notes.push_back(&partner);
+        group->byStart.push_back({ partner.start, index });
     }
+    for (auto& group : groups)
+        std::stable_sort(group.byStart.begin(), group.byStart.end(),
+                         [](const auto& a, const auto& b) { return a.start < b.start; });
+
     for (auto& part : song.parts(track))
         for (auto& note : part.notes)
         {
             const auto group = findPartners(groups, note);
             if (group == groups.end())
                 continue;
-            for (const auto* partner : group->notes)
-                if (std::abs(partner->start - note.start) <= kResyncWindowTicks)
-                {
-                    note.start = partner->start;
-                    note.vel = partner->vel;
-                    break;
-                }
+            const auto& partners = group->byStart;
+            auto candidate = std::lower_bound(partners.begin(), partners.end(), note.start - kResyncWindowTicks,
+                                              [](const auto& partner, int start) { return partner.start < start; });
+            size_t first = trackNotes.size();
+            for (; candidate != partners.end() && candidate->start <= note.start + kResyncWindowTicks; ++candidate)
+                first = std::min(first, candidate->listIndex);
+            if (first == trackNotes.size())
+                continue;
+            note.start = trackNotes[first].start;
+            note.vel = trackNotes[first].vel;
         }
 }
 } // namespace

@@ -121,6 +121,12 @@ void VeltorTromzEditor::onShareStem(int track, bool asAudio, int part)
             writePartMixFx(exporter.partMixFx, *processor.layerFx);
             exporter.stemFx = processor.stemFx.params;
             exporter.useMixFx = true;
+            for (int t = 0; t < kTrackCount; ++t)
+            {
+                exporter.mutes[(size_t) t][kWholeTrackMute] = processor.mix.trackMuted[t];
+                for (int p = 0; p < kMixPartCount; ++p)
+                    exporter.mutes[(size_t) t][(size_t) (p + 1)] = processor.mix.partMuted[t][p];
+            }
         }
         juce::File out;
         const double rate = processor.currentSampleRate > 1.0 ? processor.currentSampleRate : kFallbackRenderRate;

@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+namespace bandlimited
+{
+class KernelCache;
+}
+
 /** Voice kinds, derived by the engine from the track a note sits on. */
 namespace voicekind
 {
@@ -109,6 +114,7 @@ struct VoiceRenderContext
     double sampleRate = 44100.0;
     uint64_t* noiseState = nullptr;          // the engine's noise generator; must be set
     OpenInstruments* instruments = nullptr;  // receives the note-offs of SoundFont notes; null = none
+    bandlimited::KernelCache* kernels = nullptr; // resampled drum hits read through these; null = the reference read
 };
 
 /** The next value 2u - 1 of the engine's noise generator. */

@@ -43,8 +43,7 @@ constexpr int kPieceLanes = 4;
 bool avx2Present()
 {
 #if VELTOR_AVX2_OSCILLATOR
-    static const bool present = __builtin_cpu_supports("avx2");
-    return present;
+    return floatlanes::processorRunsAvx2();
 #else
     return false;
 #endif

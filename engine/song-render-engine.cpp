@@ -197,7 +197,7 @@ void SongRenderEngine::renderBlock(juce::AudioBuffer<float>& out, const Arrangem
 
 void SongRenderEngine::renderVoices(const Arrangement& song, int numSamples)
 {
-    const VoiceRenderContext context { sampleRate, &noiseState, &instruments };
+    const VoiceRenderContext context { sampleRate, &noiseState, &instruments, &kernelCache };
     int pos = 0;
     int next = 0;
     while (pos < numSamples)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/band-limited-read.h"
 #include "engine/dc-blocker.h"
 #include "engine/engine-voice.h"
 #include "engine/event-gathering.h"
@@ -71,6 +72,9 @@ public:
                      const bool trackSolo[kTrackCount], const bool partMute[kTrackCount][kPartsPerTrack],
                      double startBeat, Tempo tempo);
 
+    /** Whether the track's stem went into the mix of the last block rendered. */
+    bool stemSounded(int track) const { return track >= 0 && track < kTrackCount && stemWritten[(size_t) track]; }
+
     /** Starts the sound of one note on a voice (kind from the track, velocity 1..127). */
     void triggerEvent(int kind, int track, const NoteEvent& note, const Arrangement& song, double velocity);
 
@@ -125,6 +129,8 @@ private:
     OpenInstruments::VoiceRef voiceRefFor(const InstSpec* record) const;
     void buildPresetVoiceRefs();
 
+    // The resampled drum hits' kernels, one per rate played lately.
+    bandlimited::KernelCache kernelCache;
     GatherPosition gathered;
     NoteStartIndex gatherIndex;
     std::array<bool, kBusCount> busWritten {};

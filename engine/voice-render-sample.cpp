@@ -36,6 +36,7 @@ struct SamplePlayback
     // are read through the band-limited kernel; the rate is then steady for the whole hit.
     bool bandLimited;
     double rate;
+    const bandlimited::PolyphaseKernel* kernel;
 };
 
 SamplePlayback samplePlayback(const EngineVoice& voice)
@@ -53,7 +54,8 @@ SamplePlayback samplePlayback(const EngineVoice& voice)
              fades && voice.endTime > 0.01,
              voice.track == 6,
              isDrumTrack(voice.track) && !low && voice.rate != 1.0,
-             voice.rate };
+             voice.rate,
+             nullptr };
 }
 
 /** The interpolated frame at a position (frames, at least 0 and below the last frame). */
@@ -65,6 +67,11 @@ struct Frame
 
 inline Frame frameAt(const SamplePlayback& play, double position)
 {
+    if (play.kernel != nullptr)
+    {
+        const auto frame = play.kernel->frameAt(play.first, play.second, play.frames, position);
+        return { frame.left, frame.right };
+    }
     if (play.bandLimited)
     {
         const auto frame = bandlimited::frameAt(play.first, play.second, play.frames, position, play.rate);
@@ -154,6 +161,21 @@ void addSteadyFrames(const SamplePlayback& play, VoiceBus bus, int count, const 
         }
         return;
     }
+    if (play.kernel != nullptr)
+    {
+        // A stretch of positions at a time, so the kernel reads them in one call.
+        constexpr int kPositionsAtOnce = 64;
+        double positions[kPositionsAtOnce];
+        for (int from = 0; from < count; from += kPositionsAtOnce)
+        {
+            const int length = std::min(kPositionsAtOnce, count - from);
+            for (int k = 0; k < length; ++k)
+                positions[k] = from + k == 0 ? start : position.ahead(from + k);
+            play.kernel->addFrames(play.first, play.second, play.frames, positions, length, g, gRight, bus.left + from,
+                                   bus.right + from);
+        }
+        return;
+    }
     int i = 0;
 #if defined(__SSE2__)
     if (start >= 0.0 && !play.bandLimited)
@@ -207,7 +229,9 @@ void renderGlidingSample(EngineVoice& voice, const SamplePlayback& play, VoiceBu
     running age and position, so the output is the sample-by-sample rule's. */
 void renderSampleVoice(EngineVoice& voice, VoiceBus bus, int n, const VoiceRenderContext& context)
 {
-    const SamplePlayback play = samplePlayback(voice);
+    SamplePlayback play = samplePlayback(voice);
+    if (play.bandLimited && context.kernels != nullptr)
+        play.kernel = context.kernels->forRate(play.rate);
     const bool low = voice.kind == voicekind::eight08 || voice.kind == voicekind::bass;
     const double dt = 1.0 / context.sampleRate;
     if (voice.glide && low && voice.gateTime > 0.001)

@@ -4,6 +4,7 @@
 #include "common/atomic-wav-file.h"
 #include "common/gm-drum-notes.h"
 #include "common/rounding.h"
+#include "engine/stem-mixing.h"
 #include "fx/layer-fx-bank.h"
 #include "project/export-limits.h"
 #include "project/export-names.h"
@@ -13,8 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -108,6 +112,246 @@ Arrangement songWithOnlyPart(const Arrangement& song, int lane, int chosen)
             parts[index].instrument.reset();
     return copy;
 }
+bool laneHasNotes(const Arrangement& song, int lane)
+{
+    const auto* pattern = patternOfLane(song, lane);
+    return pattern != nullptr && !pattern->notes.empty();
+}
+
+// The mix's length, so that the lanes of a song and its export are sample for sample alike.
+int songSamples(const Arrangement& song, double sampleRate)
+{
+    return std::max(1, (int) offlineSongSamples(song.bars, song.bpm, sampleRate));
+}
+
+// A part or a lane written under the name of a file of the last pass leaves that pass
+// without its file.
+void forgetPassWith(StemExporter& exporter, const juce::File& file)
+{
+    if (exporter.lanePass && std::find(exporter.lanePass->files.begin(), exporter.lanePass->files.end(), file)
+                                 != exporter.lanePass->files.end())
+        exporter.lanePass.reset();
+}
+
+// Every file is written at once, block by block, each as a whole write: writeAudio gets
+// one writer per file, in order; when it fails, every file stays as it was.
+bool writeWavFiles(const std::vector<juce::File>& files, double sampleRate,
+                   const std::function<bool(const std::vector<juce::AudioFormatWriter*>&)>& writeAudio)
+{
+    std::vector<juce::AudioFormatWriter*> writers(files.size(), nullptr);
+    std::function<bool(size_t)> openFrom = [&](size_t index) -> bool
+    {
+        if (index == files.size())
+            return writeAudio(writers);
+        return atomicfile::replaceWithWavStream(files[index], sampleRate, exportlimits::kChannels,
+                                                exportlimits::kBitsPerSample,
+                                                [&](juce::AudioFormatWriter& writer)
+                                                {
+                                                    writers[index] = &writer;
+                                                    return openFrom(index + 1);
+                                                })
+            == atomicfile::WavStreamResult::Written;
+    };
+    return openFrom(0);
+}
+
+// The exporter's engine with the mix snapshot's chains attached (when it is used), prepared
+// and reset for a render of song from its start; the chains go with this object.
+class PreparedRender
+{
+public:
+    PreparedRender(StemExporter& exporter, const Arrangement& song, double sampleRate)
+        : engine(exporter.engine.get())
+    {
+        engine.layerFx = nullptr;
+        engine.stemFx = nullptr;
+        if (exporter.useMixFx)
+        {
+            for (auto& bank : partBank->banks)
+                bank.prepare(kBlockSize, sampleRate);
+            stemBank->prepare(kBlockSize, sampleRate);
+            readPartMixFx(*partBank, exporter.partMixFx);
+            stemBank->params = exporter.stemFx;
+            stemBank->publishParams();
+            for (auto& chain : stemBank->chains)
+                chain.setTempo(song.tempo());
+            engine.layerFx = partBank.get();
+            engine.stemFx = stemBank.get();
+        }
+        engine.hatMix = kDragOutHatMix;
+        engine.prepare(kBlockSize, sampleRate);
+        engine.reset();
+    }
+    ~PreparedRender()
+    {
+        engine.layerFx = nullptr;
+        engine.stemFx = nullptr;
+    }
+    PreparedRender(const PreparedRender&) = delete;
+    PreparedRender& operator=(const PreparedRender&) = delete;
+
+    // Renders the whole song in blocks from beat 0, soloing the tracks trackSolo names, and
+    // hands every block to takeBlock; false as soon as takeBlock refuses one.
+    bool renderSong(const Arrangement& song, const bool trackSolo[kTrackCount], double sampleRate,
+                    const std::function<bool(const juce::AudioBuffer<float>&)>& takeBlock)
+    {
+        const bool trackMute[kTrackCount] {};
+        const bool partMute[kTrackCount][SongRenderEngine::kPartsPerTrack] {};
+        const int total = songSamples(song, sampleRate);
+        const auto tempo = song.tempo();
+        juce::AudioBuffer<float> block(exportlimits::kChannels, kBlockSize);
+        double beat = 0.0;
+        for (int start = 0; start < total; start += kBlockSize)
+        {
+            const int length = std::min(kBlockSize, total - start);
+            block.setSize(exportlimits::kChannels, length, false, false, true);
+            engine.renderBlock(block, song, trackMute, trackSolo, partMute, beat, tempo);
+            if (!takeBlock(block))
+                return false;
+            beat += length * tempo.beatsPerSample(sampleRate);
+        }
+        return true;
+    }
+
+    SongRenderEngine& engine;
+
+private:
+    std::unique_ptr<LayerFxBank> partBank = std::make_unique<LayerFxBank>();
+    std::unique_ptr<StemFxBank> stemBank = std::make_unique<StemFxBank>();
+};
+
+bool writeBlock(juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block)
+{
+    return writer.writeFromAudioSampleBuffer(block, 0, block.getNumSamples());
+}
+
+bool renderPart(juce::File& out, StemExporter& exporter, const Arrangement& song, int lane, int part, double sampleRate)
+{
+    const auto file = freshExportFile(exporter, song, lane, part, kWavSuffix);
+    if (!file)
+        return false;
+    out = *file;
+    forgetPassWith(exporter, out);
+
+    const Arrangement rendered = songWithOnlyPart(song, lane, part);
+    bool trackSolo[kTrackCount] {};
+    trackSolo[lane] = true;
+    PreparedRender render(exporter, rendered, sampleRate);
+    return writeWavFiles({ out }, sampleRate, [&](const std::vector<juce::AudioFormatWriter*>& writers) {
+        return render.renderSong(rendered, trackSolo, sampleRate,
+                                 [&](const juce::AudioBuffer<float>& block) { return writeBlock(*writers[0], block); });
+    });
+}
+
+// A file of total frames of silence.
+bool writeSilence(const juce::File& file, int total, double sampleRate)
+{
+    juce::AudioBuffer<float> silence(exportlimits::kChannels, kBlockSize);
+    silence.clear();
+    return writeWavFiles({ file }, sampleRate, [&](const std::vector<juce::AudioFormatWriter*>& writers) {
+        for (int start = 0; start < total; start += kBlockSize)
+            if (!writers[0]->writeFromAudioSampleBuffer(silence, 0, std::min(kBlockSize, total - start)))
+                return false;
+        return true;
+    });
+}
+
+bool writeSilentLane(juce::File& out, StemExporter& exporter, const Arrangement& song, int lane, double sampleRate)
+{
+    const auto file = freshExportFile(exporter, song, lane, -1, kWavSuffix);
+    if (!file)
+        return false;
+    out = *file;
+    forgetPassWith(exporter, out);
+    return writeSilence(out, songSamples(song, sampleRate), sampleRate);
+}
+
+// Whether the last pass was made from inputs and the lane's file is still as it wrote it.
+bool passServes(const StemExporter& exporter, const LaneRenderInputs& inputs, int lane)
+{
+    if (!exporter.lanePass || !sameLaneRenderInputs(exporter.lanePass->inputs, inputs))
+        return false;
+    const auto& file = exporter.lanePass->files[(size_t) lane];
+    return file != juce::File() && file.existsAsFile() && file.getSize() == exporter.lanePass->sizes[(size_t) lane]
+        && file.getLastModificationTime() == exporter.lanePass->modified[(size_t) lane];
+}
+
+// One render of the whole song into the mix's file and the file of every lane with notes:
+// a lane's file holds its stem as the mix plays it, on its own.
+bool renderLanePass(StemExporter& exporter, const Arrangement& song, double sampleRate, LaneRenderInputs inputs)
+{
+    exporter.lanePass.reset();
+    StemExporter::LanePass pass;
+    pass.inputs = std::move(inputs);
+    std::vector<int> lanes, silentLanes;
+    std::vector<juce::File> files, silentFiles;
+    for (int lane = 0; lane <= kWholeSongLane; ++lane)
+    {
+        const auto file = freshExportFile(exporter, song, lane, -1, kWavSuffix);
+        if (!file)
+            return false;
+        const bool silent = lane != kWholeSongLane && !laneHasNotes(song, lane);
+        (silent ? silentLanes : lanes).push_back(lane);
+        (silent ? silentFiles : files).push_back(*file);
+    }
+    // The lanes without notes are written as silence beside the render, which keeps this
+    // thread busy while their files mostly wait on the disk.
+    std::vector<char> silenceWritten(silentFiles.size(), 0);
+    std::jthread silenceWriter([&silentFiles, &silenceWritten, total = songSamples(song, sampleRate), sampleRate] {
+        for (size_t index = 0; index < silentFiles.size(); ++index)
+            silenceWritten[index] = writeSilence(silentFiles[index], total, sampleRate) ? 1 : 0;
+    });
+
+    const bool noSolo[kTrackCount] {};
+    PreparedRender render(exporter, song, sampleRate);
+    juce::AudioBuffer<float> stem(exportlimits::kChannels, kBlockSize);
+    const bool written = writeWavFiles(files, sampleRate, [&](const std::vector<juce::AudioFormatWriter*>& writers) {
+        return render.renderSong(song, noSolo, sampleRate, [&](const juce::AudioBuffer<float>& mix) {
+            const int length = mix.getNumSamples();
+            for (size_t index = 0; index < lanes.size(); ++index)
+            {
+                const int lane = lanes[index];
+                if (lane == kWholeSongLane)
+                {
+                    if (!writeBlock(*writers[index], mix))
+                        return false;
+                    continue;
+                }
+                // As a render with the lane soloed sums and clips it.
+                stem.setSize(exportlimits::kChannels, length, false, false, true);
+                stem.clear();
+                if (render.engine.stemSounded(lane))
+                    addStemToMix(stem, render.engine.stems[(size_t) lane], length);
+                softClip(stem, length);
+                if (!writeBlock(*writers[index], stem))
+                    return false;
+            }
+            return true;
+        });
+    });
+    silenceWriter.join();
+    ++exporter.lanePassesRendered;
+    if (!written)
+        return false;
+
+    for (size_t index = 0; index < silentLanes.size(); ++index)
+        if (silenceWritten[index] != 0)
+        {
+            lanes.push_back(silentLanes[index]);
+            files.push_back(silentFiles[index]);
+        }
+
+    for (size_t index = 0; index < lanes.size(); ++index)
+    {
+        const auto lane = (size_t) lanes[index];
+        pass.files[lane] = files[index];
+        pass.sizes[lane] = files[index].getSize();
+        pass.modified[lane] = files[index].getLastModificationTime();
+    }
+    exporter.lanePass = std::move(pass);
+    return true;
+}
+
 } // namespace
 
 StemExporter::StemExporter(const juce::File& folderToUse)
@@ -199,59 +443,31 @@ bool renderStemOffline(juce::File& out, StemExporter& exporter, const Arrangemen
         || laneSeconds(song) > exportlimits::kLongestSeconds
         || sampleRate * laneSeconds(song) >= (double) std::numeric_limits<int>::max())
         return false;
-    const auto file = freshExportFile(exporter, song, lane, part, kWavSuffix);
-    if (!file)
+    if (laneSinglePart(song, lane, part) != nullptr)
+        return renderPart(out, exporter, song, lane, part, sampleRate);
+    auto inputs = laneRenderInputs(song, exporter.partMixFx, exporter.stemFx, exporter.useMixFx,
+                                   exporter.engine.sampleBank, sampleRate);
+    inputs.mutes = exporter.mutes;
+    if (lane != kWholeSongLane && !laneHasNotes(song, lane))
+    {
+        if (passServes(exporter, inputs, lane))
+        {
+            out = exporter.lanePass->files[(size_t) lane];
+            return true;
+        }
+        if (!writeSilentLane(out, exporter, song, lane, sampleRate))
+            return false;
+        // The pass of this song keeps the silence too, so the lane's next drag-out takes it.
+        if (exporter.lanePass && sameLaneRenderInputs(exporter.lanePass->inputs, inputs))
+        {
+            exporter.lanePass->files[(size_t) lane] = out;
+            exporter.lanePass->sizes[(size_t) lane] = out.getSize();
+            exporter.lanePass->modified[(size_t) lane] = out.getLastModificationTime();
+        }
+        return true;
+    }
+    if (!passServes(exporter, inputs, lane) && !renderLanePass(exporter, song, sampleRate, std::move(inputs)))
         return false;
-    out = *file;
-
-    const auto* chosen = lane == kWholeSongLane ? nullptr : laneSinglePart(song, lane, part);
-    const Arrangement rendered = chosen != nullptr ? songWithOnlyPart(song, lane, part) : song;
-
-    auto& engine = exporter.engine.get();
-    engine.layerFx = nullptr;
-    engine.stemFx = nullptr;
-    auto partBank = std::make_unique<LayerFxBank>();
-    auto stemBank = std::make_unique<StemFxBank>();
-    if (exporter.useMixFx)
-    {
-        for (auto& bank : partBank->banks)
-            bank.prepare(kBlockSize, sampleRate);
-        stemBank->prepare(kBlockSize, sampleRate);
-        readPartMixFx(*partBank, exporter.partMixFx);
-        stemBank->params = exporter.stemFx;
-        stemBank->publishParams();
-        for (auto& chain : stemBank->chains)
-            chain.setTempo(rendered.tempo());
-        engine.layerFx = partBank.get();
-        engine.stemFx = stemBank.get();
-    }
-    engine.hatMix = kDragOutHatMix;
-    engine.prepare(kBlockSize, sampleRate);
-    engine.reset();
-
-    bool trackMute[kTrackCount] {};
-    bool trackSolo[kTrackCount] {};
-    bool partMute[kTrackCount][SongRenderEngine::kPartsPerTrack] {};
-    if (lane != kWholeSongLane)
-        for (const auto& pattern : rendered.tracks)
-            trackSolo[trackIndex(pattern.id)] = trackIndex(pattern.id) == lane;
-
-    // The mix's length, so that the lanes of a song and its export are sample for sample alike.
-    const int total = std::max(1, (int) offlineSongSamples(rendered.bars, rendered.bpm, sampleRate));
-    juce::AudioBuffer<float> whole(exportlimits::kChannels, total);
-    whole.clear();
-    const auto tempo = rendered.tempo();
-    double beat = 0.0;
-    for (int start = 0; start < total; start += kBlockSize)
-    {
-        const int length = std::min(kBlockSize, total - start);
-        float* channels[] { whole.getWritePointer(0, start), whole.getWritePointer(1, start) };
-        juce::AudioBuffer<float> block(channels, exportlimits::kChannels, length);
-        engine.renderBlock(block, rendered, trackMute, trackSolo, partMute, beat, tempo);
-        beat += length * tempo.beatsPerSample(sampleRate);
-    }
-    engine.layerFx = nullptr;
-    engine.stemFx = nullptr;
-
-    return atomicfile::replaceWithWav(out, whole, exportlimits::kChannels, sampleRate, exportlimits::kBitsPerSample);
+    out = exporter.lanePass->files[(size_t) lane];
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/song-render-engine.h"
 #include "fx/stem-fx-bank.h"
+#include "project/export-names.h"
+#include "project/lane-render-inputs.h"
 #include "song/arrangement.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -52,6 +54,22 @@ public:
     juce::ValueTree partMixFx;
     StemFxChannels stemFx;
     bool useMixFx = false;
+    /** The lanes' mutes, copied in with the mix (see LaneRenderInputs::mutes). */
+    LaneMutes mutes {};
+
+    /** The last pass that rendered every lane and the mix of a song at once: what it was made
+        from and the file of each lane (none for a lane without notes). A drag-out of a lane
+        or of the whole song from the same inputs offers that file while it is as written. */
+    struct LanePass
+    {
+        LaneRenderInputs inputs;
+        std::array<juce::File, kWholeSongLane + 1> files;
+        std::array<juce::int64, kWholeSongLane + 1> sizes {};
+        std::array<juce::Time, kWholeSongLane + 1> modified {};
+    };
+    std::optional<LanePass> lanePass;
+    /** How many such passes have run. */
+    int lanePassesRendered = 0;
 };
 
 /** Writes the lane's (or the part's) notes as "<base name>_MIDI.midi" in the exporter's folder
@@ -63,7 +81,11 @@ bool exportMidiFile(juce::File& out, StemExporter& exporter, const Arrangement& 
 /** Renders the lane (only the part when part indexes one of its parts; every track for the
     whole song) offline at sampleRate and writes it as "<base name>.wav", 24-bit stereo, in the
     exporter's folder, setting out to it. The same rules as exportMidiFile; a song longer than
-    the longest export is refused. */
+    the longest export is refused.
+    A lane or the whole song comes from one pass that renders every lane with notes and the
+    mix into their files together (a lane sounds there as in the mix, ducked under the kick);
+    later calls with the same song, mix, mutes, samples and rate take their file from it. A
+    lane without notes is written as silence without rendering. */
 bool renderStemOffline(juce::File& out, StemExporter& exporter, const Arrangement& song, int lane, int part,
                        double sampleRate);
 

@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELTOR_BUILD_BENCH=ON
 cmake --build build-bench --parallel "$(nproc)"
+# The start benchmark shows the program's window; without a display it runs under Xvfb.
+runner=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+    runner=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+fi
 for program in build-bench/bench/bin/*; do
     # The folder also holds a link to Resources, which passes -x as every folder does.
     [ -f "$program" ] && [ -x "$program" ] || continue
@@ -14,5 +19,5 @@ for program in build-bench/bench/bin/*; do
     arguments=()
     grep -q BENCHMARK_MAIN "bench/$name.cpp" && arguments=("$@")
     echo "== $name"
-    (cd build-bench/bench/bin && "./$name" "${arguments[@]}")
+    (cd build-bench/bench/bin && "${runner[@]}" "./$name" "${arguments[@]}")
 done

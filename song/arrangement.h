@@ -88,6 +88,9 @@ struct PatternPart
     uint32_t colour = kDefaultPartColour;
     std::vector<NoteEvent> notes;
     std::shared_ptr<const RenderedInstrument> instrument;
+
+    /** A rendered instrument compares by identity: the audio it points at never changes. */
+    bool operator==(const PatternPart&) const = default;
 };
 
 inline constexpr uint32_t kDefaultTrackColour = 0xFFE85D04;
@@ -99,6 +102,8 @@ struct TrackPattern
     uint32_t colour = kDefaultTrackColour;
     std::vector<NoteEvent> notes;
     bool muted = false;
+
+    bool operator==(const TrackPattern&) const = default;
 };
 
 struct Arrangement
@@ -134,6 +139,8 @@ struct Arrangement
 
     /** The song's stored whole tempo as the tempo that playback and the chains run at. */
     Tempo tempo() const { return Tempo(bpm); }
+
+    bool operator==(const Arrangement&) const = default;
 
     std::vector<PatternPart>& parts(TrackId track) { return trackParts[static_cast<size_t>(trackIndex(track))]; }
     const std::vector<PatternPart>& parts(TrackId track) const { return trackParts[static_cast<size_t>(trackIndex(track))]; }

@@ -71,12 +71,14 @@ inline std::shared_ptr<juce::AudioBuffer<float>> flatSample(int channels, int fr
     return audio;
 }
 
-/** Renders the voice into a fresh stereo bus of n samples in blocks of blockSize. */
-inline juce::AudioBuffer<float> renderAlone(EngineVoice& voice, uint64_t& noiseState, int n, int blockSize = 512)
+/** Renders the voice into a fresh stereo bus of n samples in blocks of blockSize, resampled
+    drum hits through kernels when they are given. */
+inline juce::AudioBuffer<float> renderAlone(EngineVoice& voice, uint64_t& noiseState, int n, int blockSize = 512,
+                                            bandlimited::KernelCache* kernels = nullptr)
 {
     juce::AudioBuffer<float> bus(2, n);
     bus.clear();
-    VoiceRenderContext context { rate, &noiseState, nullptr };
+    VoiceRenderContext context { rate, &noiseState, nullptr, kernels };
     for (int start = 0; start < n && voice.active; start += blockSize)
         renderVoice(voice, bus, start, std::min(blockSize, n - start), context);
     return bus;

@@ -1,10 +1,16 @@
+#include "fx/layer-fx-bank.h"
 #include "project/export-names.h"
+#include "project/part-mix-tree.h"
 #include "project/stem-exporter.h"
 
 #include "support/export-test-files.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -289,4 +295,160 @@ TEST(StemExporter, anUnplayableSongOrLaneWritesNothing)
     song.bars = 100000;
     EXPECT_FALSE(renderStemOffline(out, *exporter, song, 0, -1, 44100.0));
     EXPECT_EQ(exporter->folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+namespace
+{
+// Two bars of kick and bass, so that a stem has sound and the mix has both.
+Arrangement kickAndBassSong()
+{
+    auto song = trapSong();
+    song.bars = 2;
+    addPart(song, TrackId::Kick, "Kick", "kick", 1.0f);
+    addPart(song, TrackId::Bass, "Bass", "bass", 1.0f);
+    for (int beat = 0; beat < song.bars * kBeatsPerBar; ++beat)
+    {
+        addNote(song, TrackId::Kick, 0, beat * kTicksPerQuarter, kTicksPerQuarter / 2, 36, 120, -1.0f);
+        addNote(song, TrackId::Bass, 0, beat * kTicksPerQuarter, kTicksPerQuarter / 2, 36 + beat % 5, 100, -1.0f);
+    }
+    return song;
+}
+
+constexpr int kKickLane = 0;
+constexpr int kPercLane = 3;
+constexpr int kBassLane = 5;
+
+juce::AudioBuffer<float> renderedLane(StemExporter& exporter, const Arrangement& song, int lane)
+{
+    juce::File out;
+    EXPECT_TRUE(renderStemOffline(out, exporter, song, lane, -1, 44100.0));
+    auto wav = exportfiles::readWav(out);
+    EXPECT_TRUE(wav.has_value());
+    return wav ? wav->audio : juce::AudioBuffer<float>();
+}
+
+bool sameSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample(c, i) != b.getSample(c, i))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST(StemExporter, laterDragOutsOfAnUnchangedSongTakeTheSameSamplesFromOnePass)
+{
+    auto exporter = exporterIn("one-pass");
+    exporter->useMixFx = true;
+    const auto song = kickAndBassSong();
+
+    const auto kick = renderedLane(*exporter, song, kKickLane);
+    EXPECT_EQ(exporter->lanePassesRendered, 1);
+    EXPECT_GT(kick.getMagnitude(0, 0, kick.getNumSamples()), 0.01f);
+    const auto bass = renderedLane(*exporter, song, kBassLane);
+    const auto mix = renderedLane(*exporter, song, kWholeSongLane);
+    EXPECT_GT(bass.getMagnitude(0, 0, bass.getNumSamples()), 0.01f);
+    EXPECT_FALSE(sameSamples(kick, mix));
+    EXPECT_TRUE(sameSamples(kick, renderedLane(*exporter, song, kKickLane)));
+    EXPECT_EQ(exporter->lanePassesRendered, 1);
+}
+
+TEST(StemExporter, theLanesStemsAddUpToTheMix)
+{
+    // Each stem is clipped on its own as the mix is clipped as a whole, so they add up to the
+    // mix within the clipper's bend at these levels.
+    auto exporter = exporterIn("stems-add-up");
+    exporter->useMixFx = true;
+    const auto song = kickAndBassSong();
+    const auto kick = renderedLane(*exporter, song, kKickLane);
+    const auto bass = renderedLane(*exporter, song, kBassLane);
+    const auto mix = renderedLane(*exporter, song, kWholeSongLane);
+    ASSERT_EQ(kick.getNumSamples(), mix.getNumSamples());
+    ASSERT_EQ(bass.getNumSamples(), mix.getNumSamples());
+    float largestMiss = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < mix.getNumSamples(); ++i)
+            largestMiss = std::max(largestMiss, std::abs(kick.getSample(c, i) + bass.getSample(c, i) - mix.getSample(c, i)));
+    const float peak = mix.getMagnitude(0, mix.getNumSamples());
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_LT(largestMiss, 0.05f * peak) << largestMiss << " of " << peak;
+}
+
+TEST(StemExporter, aChangedSongMixMuteEffectOrSampleRendersThePassAgain)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void(StemExporter&, Arrangement&)> apply;
+    };
+    const Change changes[] {
+        { "a note", [](StemExporter&, Arrangement& song) { song.tracks[(size_t) kBassLane].notes[0].vel = 60; } },
+        { "a part gain",
+          [](StemExporter& exporter, Arrangement&) {
+              LayerFxBank bank;
+              bank.partGainDb[0][kBassLane] = -6.0f;
+              writePartMixFx(exporter.partMixFx, bank);
+          } },
+        { "a mute", [](StemExporter& exporter, Arrangement&) { exporter.mutes[kBassLane][kWholeTrackMute] = true; } },
+        { "an effect", [](StemExporter& exporter, Arrangement&) { exporter.stemFx[(size_t) kKickLane].reverbWet = 0.4f; } },
+        { "the rate", [](StemExporter&, Arrangement&) {} },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        auto exporter = exporterIn("invalidated");
+        exporter->useMixFx = true;
+        LayerFxBank defaults;
+        writePartMixFx(exporter->partMixFx, defaults);
+        auto song = kickAndBassSong();
+        juce::File first, again;
+        ASSERT_TRUE(renderStemOffline(first, *exporter, song, kKickLane, -1, 44100.0));
+        change.apply(*exporter, song);
+        const double rate = std::string(change.what) == "the rate" ? 48000.0 : 44100.0;
+        ASSERT_TRUE(renderStemOffline(again, *exporter, song, kKickLane, -1, rate));
+        EXPECT_EQ(exporter->lanePassesRendered, 2);
+        EXPECT_EQ(again, first);
+    }
+}
+
+TEST(StemExporter, aPassFileChangedOrRemovedOutsideIsRenderedAgain)
+{
+    auto exporter = exporterIn("file-gone");
+    const auto song = kickAndBassSong();
+    juce::File kick, bass;
+    ASSERT_TRUE(renderStemOffline(kick, *exporter, song, kKickLane, -1, 44100.0));
+    ASSERT_TRUE(exporter->lanePass->files[(size_t) kBassLane].deleteFile());
+    ASSERT_TRUE(renderStemOffline(bass, *exporter, song, kBassLane, -1, 44100.0));
+    EXPECT_EQ(exporter->lanePassesRendered, 2);
+    EXPECT_TRUE(bass.existsAsFile());
+
+    // A part of the kick lane named as the lane writes over the lane's file.
+    ASSERT_TRUE(renderStemOffline(kick, *exporter, song, kKickLane, 0, 44100.0));
+    EXPECT_EQ(kick.getFileName(), "VELTOR_trap_Cmin_140_kick.wav");
+    ASSERT_TRUE(renderStemOffline(kick, *exporter, song, kKickLane, -1, 44100.0));
+    EXPECT_EQ(exporter->lanePassesRendered, 3);
+}
+
+TEST(StemExporter, aLaneWithoutNotesIsSilenceOfTheSongsLengthWithoutARender)
+{
+    auto exporter = exporterIn("empty-lane");
+    const auto song = kickAndBassSong();
+    const auto perc = renderedLane(*exporter, song, kPercLane);
+    EXPECT_EQ(exporter->lanePassesRendered, 0);
+    EXPECT_FALSE(exporter->engine.isBuilt());
+    EXPECT_EQ(perc.getNumSamples(), (int) std::ceil(44100.0 * song.bars * 4 * 60 / song.bpm));
+    EXPECT_EQ(perc.getMagnitude(0, 0, perc.getNumSamples()), 0.0f);
+
+    // Once the song's pass has run, the silence is kept with it.
+    juce::File first, again;
+    ASSERT_TRUE(renderStemOffline(first, *exporter, song, kKickLane, -1, 44100.0));
+    ASSERT_TRUE(renderStemOffline(first, *exporter, song, kPercLane, -1, 44100.0));
+    const auto written = first.getLastModificationTime();
+    ASSERT_TRUE(renderStemOffline(again, *exporter, song, kPercLane, -1, 44100.0));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again.getLastModificationTime(), written);
+    EXPECT_EQ(exporter->lanePassesRendered, 1);
 }
