@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -46,6 +47,22 @@ juce::MemoryBlock manyNotes(int count, bool ended)
     file.write("MTrk", 4);
     file.writeIntBigEndian((int) track.getDataSize());
     file.write(track.getData(), track.getDataSize());
+    return file.getMemoryBlock();
+}
+
+/** A format-1 file of one track of these raw events, 480 ticks to the quarter. */
+juce::MemoryBlock fileOfTrack(std::initializer_list<int> events)
+{
+    juce::MemoryOutputStream file;
+    file.write("MThd", 4);
+    file.writeIntBigEndian(6);
+    file.writeShortBigEndian(1);
+    file.writeShortBigEndian(1);
+    file.writeShortBigEndian(480);
+    file.write("MTrk", 4);
+    file.writeIntBigEndian((int) events.size());
+    for (const int byte : events)
+        file.writeByte((char) byte);
     return file.getMemoryBlock();
 }
 
@@ -190,6 +207,33 @@ TEST(TranscriptionMidi, aFileBeyondItsLimitsOrStoppedGivesNoTranscriptionAndSays
         EXPECT_EQ(outcome.problem, c.problem);
     }
     folder.deleteRecursively();
+}
+
+TEST(TranscriptionMidi, aNoteWhoseKeyOrVelocityIsNoDataByteIsNoNote)
+{
+    // Channel 16, key byte 0xff: past the last of the 16 x 128 keys a track can sound.
+    const auto bytes = fileOfTrack({ 0, 0x9f, 0xff, 0x64, 10, 0x8f, 0xff, 0x00, //
+                                     0, 0x9f, 0x30, 0xc0, 10, 0x8f, 0x30, 0x00, //
+                                     0, 0x90, 60, 100, 10, 0x80, 60, 0 });
+    const auto reading = transcriptionmidi::read(bytes, {}, {});
+    ASSERT_EQ(reading.problem, transcriptionmidi::Problem::none);
+    ASSERT_EQ(reading.tracks.size(), 1u);
+    ASSERT_EQ(reading.tracks[0].notes.size(), 1u);
+    EXPECT_EQ(reading.tracks[0].notes[0].pitch, 60);
+    EXPECT_NEAR(reading.tracks[0].notes[0].endSeconds, 30 * 0.5 / 480, 1e-12);
+}
+
+TEST(TranscriptionMidi, aTrackNameThatIsNoUtf8ReadsAsLatin1)
+{
+    // 0xff starts no UTF-8 sequence: taken as one, the name's text runs past its bytes.
+    const auto bytes = fileOfTrack({ 0, 0xff, 0x03, 5, 'K', 'i', 'c', 'k', 0xff, //
+                                     0, 0x99, 36, 100, 10, 0x89, 36, 0 });
+    const auto reading = transcriptionmidi::read(bytes, {}, {});
+    ASSERT_EQ(reading.problem, transcriptionmidi::Problem::none);
+    ASSERT_EQ(reading.tracks.size(), 1u);
+    const auto& name = reading.tracks[0].name;
+    EXPECT_EQ(name, "Kick" + juce::String::charToString((juce::juce_wchar) 0xff));
+    EXPECT_EQ(cloudtranscription::placeForTrackName(name).track, cloudtranscription::placeForTrackName("Kick").track);
 }
 
 TEST(TranscriptionMidi, damagedFilesAndUnusableTimeBasesAreUnreadable)
