@@ -18,6 +18,21 @@ juce::MemoryBlock fileBytes(const juce::MidiFile& midi)
     return out.getMemoryBlock();
 }
 
+/** A file of one track of these bytes, 480 ticks to the quarter. */
+juce::MemoryBlock fileOfTrack(const juce::MemoryBlock& track)
+{
+    juce::MemoryOutputStream file;
+    file.write("MThd", 4);
+    file.writeIntBigEndian(6);
+    file.writeShortBigEndian(0);
+    file.writeShortBigEndian(1);
+    file.writeShortBigEndian(480);
+    file.write("MTrk", 4);
+    file.writeIntBigEndian((int) track.getSize());
+    file.write(track.getData(), track.getSize());
+    return file.getMemoryBlock();
+}
+
 /** One track of `count` note-ons two ticks apart (each ended a tick later when `ended`), in
     raw bytes with running status: the compact form a service may send by the megabyte. */
 juce::MemoryBlock manyNotes(int count, bool ended)
@@ -38,32 +53,16 @@ juce::MemoryBlock manyNotes(int count, bool ended)
             track.writeByte(0); // a note-on of velocity 0 ends it
         }
     }
-    juce::MemoryOutputStream file;
-    file.write("MThd", 4);
-    file.writeIntBigEndian(6);
-    file.writeShortBigEndian(0);
-    file.writeShortBigEndian(1);
-    file.writeShortBigEndian(480);
-    file.write("MTrk", 4);
-    file.writeIntBigEndian((int) track.getDataSize());
-    file.write(track.getData(), track.getDataSize());
-    return file.getMemoryBlock();
+    return fileOfTrack(track.getMemoryBlock());
 }
 
-/** A format-1 file of one track of these raw events, 480 ticks to the quarter. */
+/** A file of one track of these raw events. */
 juce::MemoryBlock fileOfTrack(std::initializer_list<int> events)
 {
-    juce::MemoryOutputStream file;
-    file.write("MThd", 4);
-    file.writeIntBigEndian(6);
-    file.writeShortBigEndian(1);
-    file.writeShortBigEndian(1);
-    file.writeShortBigEndian(480);
-    file.write("MTrk", 4);
-    file.writeIntBigEndian((int) events.size());
+    juce::MemoryOutputStream track;
     for (const int byte : events)
-        file.writeByte((char) byte);
-    return file.getMemoryBlock();
+        track.writeByte((char) byte);
+    return fileOfTrack(track.getMemoryBlock());
 }
 
 /** A small file of chance: a conductor track of tempo changes, then two tracks of strikes,
