@@ -1,11 +1,7 @@
 #include "account-ui/ad-catalog.h"
 
-#include "account/ad-files.h"
-#include "account-ui/web-links.h"
 #include "common/atomic-text-file.h"
 #include "common/folder-listing.h"
-#include "common/guarded-json.h"
-#include "common/json-values.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -14,7 +10,6 @@
 
 namespace
 {
-constexpr const char* kVideoExtensions[] = { ".mp4", ".mov", ".m4v", ".webm", ".avi" };
 constexpr const char* kPictureCandidates[] = { ".png", ".jpg", ".jpeg", ".webp", ".gif" };
 constexpr int kSearchLevels = 10;
 
@@ -28,14 +23,6 @@ constexpr MediaSubfolder kMediaSubfolders[] = { { ads::kPicturesFolderName, fals
                                                 { ads::kVideosFolderName, false },
                                                 { ads::kPriorityFolderName, true } };
 
-constexpr float kShortestDurationSec = 1.0f;
-constexpr float kLongestDurationSec = 120.0f;
-constexpr float kLowestFrequency = 0.1f;
-constexpr float kHighestFrequency = 20.0f;
-constexpr int kHighestBpmMin = 300;
-constexpr int kHighestBpmMax = 400;
-constexpr int kUntargetedBpmMax = 300;
-
 constexpr float kScannedDurationSec = 8.0f;
 constexpr float kScannedFrequency = 1.0f;
 constexpr float kScannedPriorityDurationSec = 10.0f;
@@ -46,20 +33,6 @@ bool hasExtensionIn(const juce::File& file, const juce::StringArray& extensions)
     return extensions.contains(file.getFileExtension().toLowerCase());
 }
 
-juce::StringArray videoExtensions()
-{
-    return juce::StringArray(kVideoExtensions, static_cast<int>(std::size(kVideoExtensions)));
-}
-
-juce::StringArray tagList(const juce::var& value)
-{
-    juce::StringArray tags;
-    if (const auto* elements = value.getArray())
-        for (const auto& element : *elements)
-            tags.add(element.toString().trim().toLowerCase());
-    return tags;
-}
-
 juce::String keyOf(const AdEntry& entry)
 {
     return entry.id.isNotEmpty() ? entry.id : entry.file;
@@ -68,11 +41,6 @@ juce::String keyOf(const AdEntry& entry)
 
 namespace ads
 {
-bool isVideoFile(const juce::File& file)
-{
-    return hasExtensionIn(file, videoExtensions());
-}
-
 juce::StringArray pictureExtensions()
 {
     juce::StringArray decodable;
@@ -96,54 +64,12 @@ std::optional<juce::File> videoStill(const juce::File& video)
     return std::nullopt;
 }
 
-std::optional<AdEntry> readCatalogEntry(const juce::var& element, const juce::File& adsFolder)
-{
-    if (!jsonvalues::isObject(element))
-        return std::nullopt;
-    if (const auto enabled = jsonvalues::toBool(element.getProperty("enabled", {})); enabled && !*enabled)
-        return std::nullopt;
-    const auto media = adfiles::targetWithin(adsFolder, element.getProperty("file", {}).toString().trim());
-    if (!media || !media->existsAsFile())
-        return std::nullopt;
-
-    AdEntry entry;
-    entry.file = media->getFullPathName();
-    entry.id = element.getProperty("id", {}).toString();
-    if (entry.id.isEmpty())
-        entry.id = media->getFileNameWithoutExtension();
-    entry.title = element.getProperty("title", {}).toString();
-    if (const auto link = element.getProperty("link", {}).toString().trim(); isOpenableLink(link))
-        entry.link = link;
-    entry.priority = jsonvalues::toBool(element.getProperty("priority", {})).value_or(false);
-    entry.durationSec = std::clamp(jsonvalues::toFloat(element.getProperty("durationSec", {}), 0.0f),
-                                   kShortestDurationSec, kLongestDurationSec);
-    entry.frequency = std::clamp(jsonvalues::toFloat(element.getProperty("frequency", {}), 0.0f), kLowestFrequency,
-                                 kHighestFrequency);
-    entry.genres = tagList(element.getProperty("genres", {}));
-    entry.emotions = tagList(element.getProperty("emotions", {}));
-    entry.bpmMin = std::clamp(jsonvalues::toInt(element.getProperty("bpmMin", {}), 0), 0, kHighestBpmMin);
-    entry.bpmMax = std::clamp(jsonvalues::toInt(element.getProperty("bpmMax", {}), 0), 0, kHighestBpmMax);
-    if (entry.bpmMax < 1)
-        entry.bpmMax = kUntargetedBpmMax;
-    entry.isVideo = element.getProperty("kind", {}).toString().equalsIgnoreCase("video") || isVideoFile(*media);
-    return entry;
-}
-
 std::vector<AdEntry> loadCatalogFile(const juce::File& adsFolder)
 {
     if (!adsFolder.isDirectory())
         return {};
-    const auto catalogFile = adsFolder.getChildFile(kCatalogFileName);
-    const auto catalog = catalogFile.existsAsFile() ? guardedjson::readFile(catalogFile) : juce::var();
-    if (jsonvalues::isObject(catalog) && catalog.hasProperty("ads"))
-    {
-        std::vector<AdEntry> entries;
-        if (const auto* elements = catalog.getProperty("ads", {}).getArray())
-            for (const auto& element : *elements)
-                if (auto entry = readCatalogEntry(element, adsFolder))
-                    entries.push_back(std::move(*entry));
-        return entries;
-    }
+    if (auto listed = readCatalogJson(adsFolder))
+        return std::move(*listed);
 
     std::vector<AdEntry> entries;
     for (const auto& [subfolder, priority] : kMediaSubfolders)

@@ -1,40 +1,20 @@
 #pragma once
 
+#include "account-ui/ad-catalog-entries.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
 #include <vector>
 
 // The ad catalog: the ads of an Ads folder, read from its ads.json or, without one, from the
-// media files dropped into its "Pictures", "Videos" and "Priority" subfolders. ads.json is
-// hand-edited or tool-written, so every file it names must lie inside its own Ads folder.
-struct AdEntry
-{
-    juce::String id; // merges the built-in and the user catalog
-    juce::String file; // full path of the picture or video
-    bool isVideo = false;
-    bool priority = false; // shown whatever the targeting
-    bool enabled = true;
-    float durationSec = 8.0f;
-    float frequency = 1.0f; // base weight in the playlist
-    juce::String link; // an http(s) address, or empty
-    juce::String title; // shown when a video cannot be played
-    juce::StringArray genres; // trimmed, lower-case
-    juce::StringArray emotions; // trimmed, lower-case
-    int bpmMin = 0;
-    int bpmMax = 300;
-};
-
+// media files dropped into its "Pictures", "Videos" and "Priority" subfolders.
 namespace ads
 {
-inline constexpr const char* kCatalogFileName = "ads.json";
 inline constexpr const char* kPicturesFolderName = "Pictures";
 inline constexpr const char* kVideosFolderName = "Videos";
 inline constexpr const char* kPriorityFolderName = "Priority";
 inline constexpr const char* kReadmeFileName = "README.txt";
-
-/** True for ".mp4", ".mov", ".m4v", ".webm" and ".avi", in any letter case. */
-bool isVideoFile(const juce::File& file);
 
 /** The picture extensions that this build can decode, of ".png", ".jpg", ".jpeg", ".webp" and
     ".gif" (lower-case, with the dot). A kind without a decoder would only ever be skipped. */
@@ -46,11 +26,6 @@ bool isPictureFile(const juce::File& file);
 /** The picture that stands for a video when it cannot be played: a decodable picture of the
     same name beside it ("promo.mp4" and "promo.png"), the first in pictureExtensions order. */
 std::optional<juce::File> videoStill(const juce::File& video);
-
-/** One element of ads.json's "ads" read into an entry; nothing when it is disabled, not an
-    object, or its "file" does not name an existing file inside adsFolder (absolute paths and
-    ".." are refused). A link that is not an http(s) address counts as no link. */
-std::optional<AdEntry> readCatalogEntry(const juce::var& element, const juce::File& adsFolder);
 
 /** The ads of one Ads folder: its ads.json when that parses to an object with "ads", else the
     media files of its subfolders. Nothing when the folder does not exist. */

@@ -1,119 +1,42 @@
 #include "account-ui/picture-decoding.h"
 
-#include "account-ui/picture-header.h"
+#include "account-ui/picture-pixels.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
-#include <png.h>
-#include <jpeglib.h>
-
-namespace
-{
-struct JpegErrors
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void jumpOut(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
-void stayQuiet(j_common_ptr) {}
-void stayQuiet(j_common_ptr, int) {}
-
-/** RGB rows of a JPEG in a buffer of malloc's, or null. Only plain C objects live here, as
-    the library's errors leave by a long jump. */
-unsigned char* readJpegRows(const unsigned char* data, unsigned long size, int& width, int& height)
-{
-    jpeg_decompress_struct info {};
-    JpegErrors errors {};
-    unsigned char* volatile rows = nullptr;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jumpOut;
-    errors.base.output_message = stayQuiet;
-    errors.base.emit_message = stayQuiet;
-    if (setjmp(errors.jump) != 0)
-    {
-        jpeg_destroy_decompress(&info);
-        std::free(rows);
-        return nullptr;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, size);
-    jpeg_read_header(&info, TRUE);
-    if (!pictureheader::isSaneSize({ (int) info.image_width, (int) info.image_height }))
-    {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
-    }
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    if (info.output_components != 3)
-    {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
-    }
-    const size_t stride = (size_t) info.output_width * 3;
-    rows = static_cast<unsigned char*>(std::calloc((size_t) info.output_height, stride));
-    if (rows == nullptr)
-    {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
-    }
-    while (info.output_scanline < info.output_height)
-    {
-        JSAMPROW row = rows + (size_t) info.output_scanline * stride;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    width = (int) info.output_width;
-    height = (int) info.output_height;
-    jpeg_destroy_decompress(&info);
-    return rows;
-}
-} // namespace
+#include <optional>
 
 namespace picturedecoding
 {
 juce::Image decodePng(const void* data, size_t size)
 {
-    png_image png {};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, data, size) == 0)
-        return {};
-    if (!pictureheader::isSaneSize({ (int) png.width, (int) png.height }))
-    {
-        png_image_free(&png);
-        return {};
-    }
+    juce::Image image;
+    std::optional<juce::Image::BitmapData> pixels;
     // The framework's ARGB pixels lie in memory as blue, green, red, alpha.
-    png.format = PNG_FORMAT_BGRA;
-    juce::Image image(juce::Image::ARGB, (int) png.width, (int) png.height, false);
+    const bool read = picturepixels::readPngBgra(data, size,
+                                                 [&image, &pixels](int width, int height) -> picturepixels::RowsTarget
+                                                 {
+                                                     image = juce::Image(juce::Image::ARGB, width, height, false);
+                                                     pixels.emplace(image, juce::Image::BitmapData::writeOnly);
+                                                     if (pixels->pixelStride != 4)
+                                                         return {};
+                                                     return { pixels->data, pixels->lineStride };
+                                                 });
+    if (!read)
+        return {};
+    for (int y = 0; y < image.getHeight(); ++y)
     {
-        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
-        if (pixels.pixelStride != 4
-            || png_image_finish_read(&png, nullptr, pixels.data, (png_int_32) pixels.lineStride, nullptr) == 0)
-        {
-            png_image_free(&png);
-            return {};
-        }
-        for (int y = 0; y < image.getHeight(); ++y)
-        {
-            auto* pixel = reinterpret_cast<juce::PixelARGB*>(pixels.getLinePointer(y));
-            for (int x = 0; x < image.getWidth(); ++x)
-                pixel[x].premultiply();
-        }
+        auto* pixel = reinterpret_cast<juce::PixelARGB*>(pixels->getLinePointer(y));
+        for (int x = 0; x < image.getWidth(); ++x)
+            pixel[x].premultiply();
     }
+    pixels.reset();
     return image;
 }
 
 juce::Image decodeJpeg(const void* data, size_t size)
 {
     int width = 0, height = 0;
-    unsigned char* rows = readJpegRows(static_cast<const unsigned char*>(data), (unsigned long) size, width, height);
+    unsigned char* rows = picturepixels::readJpegRgb(data, size, width, height);
     if (rows == nullptr)
         return {};
     juce::Image image(juce::Image::RGB, width, height, false);

@@ -2,10 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Decoders for the banner's PNG and JPEG pictures that survive damaged files. The framework's
-// own readers, built on the system's libraries, do not: their error handlers return where
-// the libraries require a jump, so a damaged PNG or JPEG crashes the program. These use the
-// libraries' own safe entry points and return an invalid image for anything they refuse.
+// Decoders for the banner's PNG and JPEG pictures that survive damaged files (picturepixels
+// reads them): an invalid image for anything they refuse.
 namespace picturedecoding
 {
 juce::Image decodePng(const void* data, size_t size);

@@ -118,6 +118,93 @@ AdSync::Limits AdSync::standardLimits()
              adsyncsettings::kMostAdsFolderBytes };
 }
 
+AdSync::ManifestReading AdSync::readManifest(const juce::String& text, const juce::String& manifestUrl,
+                                             int mostEntries)
+{
+    ManifestReading reading;
+    const auto parsed = guardedjson::parse(text);
+    if (!jsonvalues::isObject(parsed))
+    {
+        reading.problem = "Invalid push manifest";
+        return reading;
+    }
+    const int version = jsonvalues::toInt(parsed.getProperty("adsVersion", {}), 0);
+    if (version < 1)
+    {
+        reading.problem = "Push manifest missing adsVersion";
+        return reading;
+    }
+
+    auto& manifest = reading.manifest;
+    manifest.adsVersion = version;
+    manifest.updated = parsed.getProperty("updated", {}).toString();
+    manifest.baseUrl = parsed.getProperty("baseUrl", {}).toString().trim();
+    if (manifest.baseUrl.isEmpty())
+        manifest.baseUrl = folderOf(manifestUrl);
+    else if (!isPermittedBaseUrl(manifest.baseUrl) || urlOrigin(manifest.baseUrl) != urlOrigin(manifestUrl))
+    {
+        reading.problem = "Push manifest baseUrl is not on the manifest's server";
+        return reading;
+    }
+
+    const auto* files = parsed.getProperty("files", {}).getArray();
+    if (files == nullptr || files->isEmpty())
+    {
+        reading.problem = "Push manifest has no files";
+        return reading;
+    }
+    for (const auto& element : *files)
+    {
+        if (!jsonvalues::isObject(element))
+            continue;
+        if ((int) manifest.files.size() >= mostEntries)
+            ++manifest.entriesLeftOut;
+        else
+            manifest.files.push_back(
+                { element.getProperty("path", {}).toString(), listedBytes(element.getProperty("size", {})) });
+    }
+    return reading;
+}
+
+AdSync::FetchCounts AdSync::fetchListedFiles(const Manifest& manifest, const juce::File& adsFolder, int localVersion,
+                                             const Limits& limits, const Download& download)
+{
+    FetchCounts counts;
+    counts.leftOut = manifest.entriesLeftOut;
+    juce::int64 syncBytesLeft = limits.mostSyncBytes;
+    juce::int64 folderBytes = adfiles::bytesBelow(adsFolder);
+    for (const auto& [path, size] : manifest.files)
+    {
+        const auto target = adfiles::targetWithin(adsFolder, path);
+        if (!target || size > adsyncsettings::kMaximumFileBytes)
+            continue;
+        const bool needed = !target->existsAsFile() || localVersion < manifest.adsVersion
+                            || (size >= 1 && target->getSize() != size);
+        if (!needed)
+            continue;
+
+        // The file replaces what the target holds now, so that much of the folder is free to it.
+        const auto replaced = target->existsAsFile() ? target->getSize() : juce::int64 { 0 };
+        const auto room = juce::jmin(adsyncsettings::kMaximumFileBytes, syncBytesLeft,
+                                     limits.mostFolderBytes - (folderBytes - replaced));
+        if (room < 1 || size > room)
+        {
+            ++counts.leftOut;
+            continue;
+        }
+        const bool ok = target->getParentDirectory().createDirectory()
+                        && download(adfiles::fileUrl(manifest.baseUrl, path), *target, size, room);
+        ++(ok ? counts.arrived : counts.failed);
+        if (ok)
+        {
+            const auto written = target->getSize();
+            syncBytesLeft -= written;
+            folderBytes += written - replaced;
+        }
+    }
+    return counts;
+}
+
 AdSync::Result AdSync::sync()
 {
     return sync(standardLimits());
@@ -140,72 +227,22 @@ AdSync::Result AdSync::sync(const Limits& limits)
     if (!fetched || response.body.trim().isEmpty())
         return failure("Could not fetch push manifest");
 
-    const auto manifest = guardedjson::parse(response.body);
-    if (!jsonvalues::isObject(manifest))
-        return failure("Invalid push manifest");
-    const int version = jsonvalues::toInt(manifest.getProperty("adsVersion", {}), 0);
-    if (version < 1)
-        return failure("Push manifest missing adsVersion");
-
-    const auto updated = manifest.getProperty("updated", {}).toString();
-    auto base = manifest.getProperty("baseUrl", {}).toString().trim();
-    if (base.isEmpty())
-        base = folderOf(manifestUrl);
-    else if (!isPermittedBaseUrl(base) || urlOrigin(base) != urlOrigin(manifestUrl))
-        return failure("Push manifest baseUrl is not on the manifest's server", version);
-
-    const auto* files = manifest.getProperty("files", {}).getArray();
-    if (files == nullptr || files->isEmpty())
-        return failure("Push manifest has no files", version);
+    const auto reading = readManifest(response.body, manifestUrl, limits.mostEntries);
+    if (reading.problem.isNotEmpty())
+        return failure(reading.problem, reading.manifest.adsVersion);
+    const auto& manifest = reading.manifest;
+    const int version = manifest.adsVersion;
 
     const auto folder = adsFolder();
     for (const auto* name : kSubfolders)
         folder.getChildFile(name).createDirectory();
     const int local = localAdsVersion();
 
-    int arrived = 0;
-    int failed = 0;
-    int leftOut = 0;
-    int looked = 0;
-    juce::int64 syncBytesLeft = limits.mostSyncBytes;
-    juce::int64 folderBytes = adfiles::bytesBelow(folder);
-    for (const auto& element : *files)
-    {
-        if (!jsonvalues::isObject(element))
-            continue;
-        if (++looked > limits.mostEntries)
-        {
-            ++leftOut;
-            continue;
-        }
-        const auto path = element.getProperty("path", {}).toString();
-        const auto size = listedBytes(element.getProperty("size", {}));
-        const auto target = adfiles::targetWithin(folder, path);
-        if (!target || size > adsyncsettings::kMaximumFileBytes)
-            continue;
-        const bool needed = !target->existsAsFile() || local < version || (size >= 1 && target->getSize() != size);
-        if (!needed)
-            continue;
-
-        // The file replaces what the target holds now, so that much of the folder is free to it.
-        const auto replaced = target->existsAsFile() ? target->getSize() : juce::int64 { 0 };
-        const auto room = juce::jmin(adsyncsettings::kMaximumFileBytes, syncBytesLeft,
-                                     limits.mostFolderBytes - (folderBytes - replaced));
-        if (room < 1 || size > room)
-        {
-            ++leftOut;
-            continue;
-        }
-        const bool ok = target->getParentDirectory().createDirectory()
-                        && adfiles::download(adfiles::fileUrl(base, path), *target, size, room);
-        ++(ok ? arrived : failed);
-        if (ok)
-        {
-            const auto written = target->getSize();
-            syncBytesLeft -= written;
-            folderBytes += written - replaced;
-        }
-    }
+    const auto counts = fetchListedFiles(manifest, folder, local, limits, adfiles::download);
+    const int arrived = counts.arrived;
+    const int failed = counts.failed;
+    const int leftOut = counts.leftOut;
+    const auto& updated = manifest.updated;
 
     auto pushed = "Pushed " + juce::String(arrived) + " ad file(s) v" + juce::String(version);
     if (leftOut > 0)

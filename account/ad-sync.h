@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 // Keeps the user's Ads folder in step with the remote push manifest: reads the manifest,
 // fetches every listed file that is missing, outdated or of the wrong size, and records the
@@ -27,6 +28,51 @@ struct AdSync
     };
     /** The studio's limits (adsyncsettings). */
     static Limits standardLimits();
+
+    /** A file the manifest lists: its path inside the Ads folder and its size (0 when the
+        manifest gives none that can be used). */
+    struct ListedFile
+    {
+        juce::String path;
+        juce::int64 size = 0;
+    };
+
+    /** What a sync takes from the manifest. */
+    struct Manifest
+    {
+        int adsVersion = 0; // 0 until the manifest is found to hold one
+        juce::String updated;
+        juce::String baseUrl; // where the listed paths are fetched from
+        std::vector<ListedFile> files; // the first mostEntries object entries, in order
+        int entriesLeftOut = 0; // object entries beyond them
+    };
+
+    /** The manifest text fetched from manifestUrl; problem is the sync's message when it is no
+        manifest a sync can use (empty when it is one). */
+    struct ManifestReading
+    {
+        Manifest manifest;
+        juce::String problem;
+    };
+    static ManifestReading readManifest(const juce::String& text, const juce::String& manifestUrl, int mostEntries);
+
+    /** Fetches one file into target: its address, the size the manifest lists and the most
+        bytes it may have; true once it is there whole. */
+    using Download = std::function<bool(const juce::String& url, const juce::File& target, juce::int64 listedSize,
+                                        juce::int64 mostBytes)>;
+
+    struct FetchCounts
+    {
+        int arrived = 0;
+        int failed = 0;
+        int leftOut = 0; // by the limits
+    };
+
+    /** Fetches each listed file into adsFolder that is missing, of the wrong size or of an older
+        catalogue than localVersion, within the limits. Paths that would land outside the
+        folder and files over the largest file size are skipped. */
+    static FetchCounts fetchListedFiles(const Manifest& manifest, const juce::File& adsFolder, int localVersion,
+                                        const Limits& limits, const Download& download);
 
     /** Documents/VELTOR Tromz/Ads. */
     static juce::File adsFolder();

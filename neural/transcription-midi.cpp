@@ -1,5 +1,7 @@
 #include "neural/transcription-midi.h"
 
+#include "common/text-decoding.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -202,6 +204,14 @@ private:
     int notes = 0;
 };
 
+/** A note event whose key or velocity byte has its top bit set is damaged: the byte is no
+    MIDI data byte, and the key would lie beyond the 128 of its channel. */
+bool hasDataBytes(const juce::MidiMessage& message)
+{
+    const auto* raw = message.getRawData();
+    return message.getRawDataSize() >= 3 && raw[1] < 0x80 && raw[2] < 0x80;
+}
+
 /** One track's notes: each key holds at most one sounding note, found by its index. */
 class NotePairing
 {
@@ -311,7 +321,10 @@ Reading read(const juce::MemoryBlock& bytes, const ReadLimits& limits, const std
                 tick = message.getTimeStamp();
             }
             if (message.isTrackNameEvent())
-                track.name = message.getTextFromTextMetaEvent();
+                // Not through the framework's text: that takes any bytes for UTF-8.
+                track.name = textdecoding::decode(message.getMetaEventData(), (size_t) message.getMetaEventLength());
+            else if ((message.isNoteOn() || message.isNoteOff()) && ! hasDataBytes(message))
+                return true;
             else if (message.isNoteOn())
             {
                 if (! budget.spendNote())

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,21 @@ juce::MemoryBlock fileBytes(const juce::MidiFile& midi)
     juce::MemoryOutputStream out;
     midi.writeTo(out);
     return out.getMemoryBlock();
+}
+
+/** A file of one track of these bytes, 480 ticks to the quarter. */
+juce::MemoryBlock fileOfTrack(const juce::MemoryBlock& track)
+{
+    juce::MemoryOutputStream file;
+    file.write("MThd", 4);
+    file.writeIntBigEndian(6);
+    file.writeShortBigEndian(0);
+    file.writeShortBigEndian(1);
+    file.writeShortBigEndian(480);
+    file.write("MTrk", 4);
+    file.writeIntBigEndian((int) track.getSize());
+    file.write(track.getData(), track.getSize());
+    return file.getMemoryBlock();
 }
 
 /** One track of `count` note-ons two ticks apart (each ended a tick later when `ended`), in
@@ -37,16 +53,16 @@ juce::MemoryBlock manyNotes(int count, bool ended)
             track.writeByte(0); // a note-on of velocity 0 ends it
         }
     }
-    juce::MemoryOutputStream file;
-    file.write("MThd", 4);
-    file.writeIntBigEndian(6);
-    file.writeShortBigEndian(0);
-    file.writeShortBigEndian(1);
-    file.writeShortBigEndian(480);
-    file.write("MTrk", 4);
-    file.writeIntBigEndian((int) track.getDataSize());
-    file.write(track.getData(), track.getDataSize());
-    return file.getMemoryBlock();
+    return fileOfTrack(track.getMemoryBlock());
+}
+
+/** A file of one track of these raw events. */
+juce::MemoryBlock fileOfTrack(std::initializer_list<int> events)
+{
+    juce::MemoryOutputStream track;
+    for (const int byte : events)
+        track.writeByte((char) byte);
+    return fileOfTrack(track.getMemoryBlock());
 }
 
 /** A small file of chance: a conductor track of tempo changes, then two tracks of strikes,
@@ -190,6 +206,33 @@ TEST(TranscriptionMidi, aFileBeyondItsLimitsOrStoppedGivesNoTranscriptionAndSays
         EXPECT_EQ(outcome.problem, c.problem);
     }
     folder.deleteRecursively();
+}
+
+TEST(TranscriptionMidi, aNoteWhoseKeyOrVelocityIsNoDataByteIsNoNote)
+{
+    // Channel 16, key byte 0xff: past the last of the 16 x 128 keys a track can sound.
+    const auto bytes = fileOfTrack({ 0, 0x9f, 0xff, 0x64, 10, 0x8f, 0xff, 0x00, //
+                                     0, 0x9f, 0x30, 0xc0, 10, 0x8f, 0x30, 0x00, //
+                                     0, 0x90, 60, 100, 10, 0x80, 60, 0 });
+    const auto reading = transcriptionmidi::read(bytes, {}, {});
+    ASSERT_EQ(reading.problem, transcriptionmidi::Problem::none);
+    ASSERT_EQ(reading.tracks.size(), 1u);
+    ASSERT_EQ(reading.tracks[0].notes.size(), 1u);
+    EXPECT_EQ(reading.tracks[0].notes[0].pitch, 60);
+    EXPECT_NEAR(reading.tracks[0].notes[0].endSeconds, 30 * 0.5 / 480, 1e-12);
+}
+
+TEST(TranscriptionMidi, aTrackNameThatIsNoUtf8ReadsAsLatin1)
+{
+    // 0xff starts no UTF-8 sequence: taken as one, the name's text runs past its bytes.
+    const auto bytes = fileOfTrack({ 0, 0xff, 0x03, 5, 'K', 'i', 'c', 'k', 0xff, //
+                                     0, 0x99, 36, 100, 10, 0x89, 36, 0 });
+    const auto reading = transcriptionmidi::read(bytes, {}, {});
+    ASSERT_EQ(reading.problem, transcriptionmidi::Problem::none);
+    ASSERT_EQ(reading.tracks.size(), 1u);
+    const auto& name = reading.tracks[0].name;
+    EXPECT_EQ(name, "Kick" + juce::String::charToString((juce::juce_wchar) 0xff));
+    EXPECT_EQ(cloudtranscription::placeForTrackName(name).track, cloudtranscription::placeForTrackName("Kick").track);
 }
 
 TEST(TranscriptionMidi, damagedFilesAndUnusableTimeBasesAreUnreadable)
