@@ -177,13 +177,7 @@ WebReply performRequest(const juce::String& url, const std::string_view* postBod
 WebReply sendWebRequest(const juce::String& url, bool post, const juce::String& postBody,
                         const juce::String& headers, int timeoutMs, int maximumBodyBytes)
 {
-    std::string form = post ? postBody.toStdString() : std::string();
-    const std::string_view formView(form);
-    const auto reply = performRequest(url, post ? &formView : nullptr, headers, { timeoutMs, timeoutMs, maximumBodyBytes },
-                                      nullptr);
-    // A posted form may hold a password: this copy does not outlive the request.
-    explicit_bzero(form.data(), form.size());
-    return reply;
+    return sendWebRequestUntil(url, post, postBody, headers, timeoutMs, maximumBodyBytes, {});
 }
 
 WebReply sendSecretPost(const juce::String& url, const SecretBytes& postBody, const juce::String& headers,
@@ -196,7 +190,7 @@ WebReply sendSecretPost(const juce::String& url, const SecretBytes& postBody, co
 WebReply streamWebRequest(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
                           const WebBodySink& sink)
 {
-    return performRequest(url, nullptr, headers, limits, &sink);
+    return streamWebRequestUntil(url, headers, limits, sink, {});
 }
 
 WebReply streamWebRequestUntil(const juce::String& url, const juce::String& headers, const WebTransferLimits& limits,
