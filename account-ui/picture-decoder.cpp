@@ -3,6 +3,7 @@
 #include "account-ui/picture-decoding.h"
 #include "account-ui/picture-header.h"
 #include "common/regular-file.h"
+#include "common/thread-stop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,7 +11,8 @@ namespace
 {
 // Larger files are no banner picture; reading them would only cost memory.
 constexpr juce::int64 kMaximumPictureBytes = 32 * 1024 * 1024;
-// Longer than any picture of the size limit takes to decode.
+// Longer than any picture of the size limit takes to decode; a JPEG decode stops as soon as
+// the thread is asked to exit.
 constexpr int kLongestStopMs = 10000;
 } // namespace
 
@@ -36,9 +38,7 @@ PictureDecoder::PictureDecoder() : juce::Thread("Ad pictures") {}
 PictureDecoder::~PictureDecoder()
 {
     alive->store(false);
-    signalThreadShouldExit();
-    notify();
-    stopThread(kLongestStopMs);
+    threadstop::stopOrEndProcess(*this, kLongestStopMs);
 }
 
 void PictureDecoder::request(const juce::File& file, Done done)

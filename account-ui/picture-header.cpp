@@ -76,6 +76,27 @@ std::optional<pictureheader::Size> jpegSize(Bytes data, size_t size)
     return std::nullopt;
 }
 
+/** Past one sub-block (a length byte and that many bytes): an empty one is a single byte. */
+size_t pastSubBlock(Bytes data, size_t size, size_t at)
+{
+    return at < size ? at + 1 + data[at] : at + 1;
+}
+
+/** Past an extension's label and its sub-blocks, walked as the framework's GIF decoder walks
+    them: a graphic-control extension (F9) always takes its first sub-block, even an empty
+    one, and then the sub-blocks up to and including the next empty one; any other takes the
+    sub-blocks up to and including the first empty one. Walked any other way, the bytes the
+    decoder reads as data could pass here for a small frame while a huge one follows. */
+size_t pastExtension(Bytes data, size_t size, size_t at)
+{
+    const auto label = data[at++];
+    if (label == 0xf9)
+        at = pastSubBlock(data, size, at);
+    while (at < size && data[at] != 0)
+        at = pastSubBlock(data, size, at);
+    return at + 1;
+}
+
 std::optional<pictureheader::Size> gifSize(Bytes data, size_t size)
 {
     if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
@@ -84,8 +105,7 @@ std::optional<pictureheader::Size> gifSize(Bytes data, size_t size)
     size_t at = 13;
     if ((data[10] & 0x80) != 0)
         at += (size_t) 3 * ((size_t) 2 << (data[10] & 7)); // the global colour table
-    // Extensions come in sub-blocks ended by an empty one; the first image descriptor
-    // states the frame the decoder makes.
+    // The first image descriptor after the extensions states the frame the decoder makes.
     while (at < size)
     {
         const auto introducer = data[at++];
@@ -95,10 +115,7 @@ std::optional<pictureheader::Size> gifSize(Bytes data, size_t size)
         {
             if (at >= size)
                 return std::nullopt;
-            ++at; // the extension's label
-            while (at < size && data[at] != 0)
-                at += (size_t) data[at] + 1;
-            ++at;
+            at = pastExtension(data, size, at);
             continue;
         }
         if (introducer != ',')

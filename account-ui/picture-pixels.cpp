@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <png.h>
 #include <jpeglib.h>
+#include <juce_core/juce_core.h>
 
 namespace
 {
@@ -24,12 +25,25 @@ struct JpegErrors
 void stayQuiet(j_common_ptr) {}
 void stayQuiet(j_common_ptr, int) {}
 
+/** The library calls this between steps of its work (each row of each scan): it leaves by
+    the error jump once the file holds more scans than a picture needs, or when the decoding
+    thread is asked to exit, so neither waits on the rest of the file. */
+void stopWhenTooLongOrAskedToExit(j_common_ptr info)
+{
+    const bool tooManyScans = info->is_decompressor
+                              && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > picturepixels::kMostJpegScans;
+    if (tooManyScans || juce::Thread::currentThreadShouldExit())
+        jumpOut(info);
+}
+
 /** RGB rows of a JPEG in a buffer of malloc's, or null. Only plain C objects live here, as
     the library's errors leave by a long jump. */
 unsigned char* readJpegRows(const unsigned char* data, unsigned long size, int& width, int& height)
 {
     jpeg_decompress_struct info {};
     JpegErrors errors {};
+    jpeg_progress_mgr progress {};
+    progress.progress_monitor = stopWhenTooLongOrAskedToExit;
     unsigned char* volatile rows = nullptr;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jumpOut;
@@ -42,6 +56,7 @@ unsigned char* readJpegRows(const unsigned char* data, unsigned long size, int& 
         return nullptr;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     jpeg_mem_src(&info, data, size);
     jpeg_read_header(&info, TRUE);
     if (!pictureheader::isSaneSize({ (int) info.image_width, (int) info.image_height }))

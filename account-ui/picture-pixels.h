@@ -9,6 +9,11 @@
 // whose header states a size beyond pictureheader's limits is refused before any row is read.
 namespace picturepixels
 {
+/** The most scans a JPEG may hold. A progressive picture needs about ten; each scan is read
+    over the whole image, so thousands of them in a small file would hold the decoder for
+    hours. */
+inline constexpr int kMostJpegScans = 100;
+
 /** Where decoded rows go: the first row and the bytes from one row to the next. */
 struct RowsTarget
 {
@@ -22,6 +27,7 @@ using MakeRowsTarget = std::function<RowsTarget(int width, int height)>;
 bool readPngBgra(const void* data, size_t size, const MakeRowsTarget& makeTarget);
 
 /** The RGB rows of a JPEG, three bytes a pixel without padding, in a buffer of malloc's that
-    the caller frees (std::free); null when the file is damaged or refused. */
+    the caller frees (std::free); null when the file is damaged or refused, holds more than
+    kMostJpegScans scans, or the reading thread is asked to exit. */
 unsigned char* readJpegRgb(const void* data, size_t size, int& width, int& height);
 } // namespace picturepixels

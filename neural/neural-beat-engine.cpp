@@ -1,6 +1,7 @@
 #include "neural/neural-beat-engine.h"
 
 #include "common/status-line.h"
+#include "common/thread-stop.h"
 #include "neural/instrument-mix.h"
 #include "neural/take-files.h"
 
@@ -11,9 +12,10 @@ NeuralBeatEngine::NeuralBeatEngine(juce::File renderer) : juce::Thread(kThreadNa
 NeuralBeatEngine::~NeuralBeatEngine()
 {
     // Every step of a job notices the exit flag within moments (children are killed, reads
-    // and downloads stop); the limit only stops a quit from hanging on one that does not.
+    // and downloads stop); the limit only stops a quit from hanging on one that does not,
+    // which ends the process rather than killing the thread under this object.
     cancel();
-    stopThread(kLongestQuitWaitMs);
+    threadstop::stopOrEndProcess(*this, kLongestQuitWaitMs);
 }
 
 bool NeuralBeatEngine::startFreshGeneration(const juce::File& requestFile, const juce::String& python,

@@ -2,6 +2,7 @@
 
 #include "neural/process-group.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -77,13 +78,19 @@ bool ScriptProcess::isRunning()
     // Looked at without reaping: while the ended child is not reaped its pid stays taken,
     // so the group's number cannot pass to another process before its rest is stopped.
     siginfo_t info {};
-    if (::waitid(P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+    const int looked = ::waitid(P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT);
+    // Interrupted before it could look: nothing is known, and the blocking reap below is only
+    // for a child known to have ended (or no longer ours), so the next poll looks again.
+    if ((looked == 0 && info.si_pid == 0) || (looked == -1 && errno == EINTR))
         return true;
     if (info.si_pid == pid)
         endGroup(kLeftoverWaitMs);
 
     int status = 0;
-    const pid_t reaped = ::waitpid(pid, &status, 0);
+    pid_t reaped = -1;
+    do
+        reaped = ::waitpid(pid, &status, 0);
+    while (reaped == -1 && errno == EINTR);
     if (reaped == pid && WIFEXITED(status))
     {
         state = Ending::exited;

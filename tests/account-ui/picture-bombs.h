@@ -60,6 +60,21 @@ inline juce::MemoryBlock gifFrameClaiming(juce::uint32 width, juce::uint32 heigh
     return block;
 }
 
+/** A 75-byte GIF of a 1 x 1 screen whose graphic-control extension starts with an empty
+    sub-block. A parser that ends the extension there reads the next byte (',') as a 1 x 1
+    frame; the framework's decoder always reads one more sub-block, so that byte is the
+    length of 44 bytes of data, and the frame it makes is the one of that size after them. */
+inline juce::MemoryBlock gifFrameBehindGraphicControl(juce::uint32 width, juce::uint32 height)
+{
+    auto block = bytes({ 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, '!', 0xf9, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0 });
+    for (int filler = 0; filler < 35; ++filler)
+        block.append("\x07", 1);
+    const auto frame = bytes({ 0, ',', 0, 0, 0, 0, (int) (width & 0xff), (int) (width >> 8), (int) (height & 0xff),
+                               (int) (height >> 8), 0, 2, 0, ';' });
+    block.append(frame.getData(), frame.getSize());
+    return block;
+}
+
 /** A whole 1 x 1 GIF. */
 inline juce::MemoryBlock smallGif()
 {

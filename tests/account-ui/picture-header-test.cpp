@@ -41,6 +41,7 @@ TEST(PictureHeader, theSizeComesFromTheHeaderOfEachFormat)
         { "png bomb", picturebombs::pngClaiming(40000, 40000), 40000, 40000 },
         { "jpeg bomb behind other segments", picturebombs::jpegClaiming(60000, 50000), 60000, 50000 },
         { "gif whose frame is larger than its screen", picturebombs::gifFrameClaiming(60000, 60000), 60000, 60000 },
+        { "gif frame behind a graphic-control extension", picturebombs::gifFrameBehindGraphicControl(60000, 60000), 60000, 60000 },
         { "cut short", juce::MemoryBlock(picturebombs::pngClaiming(10, 10).getData(), 20), 0, 0 },
         { "no picture", juce::MemoryBlock("not a picture", 13), 0, 0 },
         { "webp", juce::MemoryBlock("RIFF\x10\0\0\0WEBPVP8 ", 16), 0, 0 },
@@ -56,6 +57,30 @@ TEST(PictureHeader, theSizeComesFromTheHeaderOfEachFormat)
         ASSERT_TRUE(size.has_value()) << c.what;
         EXPECT_EQ(size->width, c.width) << c.what;
         EXPECT_EQ(size->height, c.height) << c.what;
+    }
+}
+
+TEST(PictureHeader, aGifsSizeIsTheSizeTheFrameworksDecoderMakes)
+{
+    // Small sizes, so the decoder can be run on each: the header must walk the file the way
+    // the decoder does, or a bomb hides behind a frame only the header sees.
+    auto withComment = picturebombs::gifFrameClaiming(3, 2);
+    const auto comment = picturebombs::bytes({ '!', 0xfe, 3, 'a', 'b', 'c', 2, 'd', 'e', 0 });
+    withComment.insert(comment.getData(), comment.getSize(), 19);
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "one frame", picturebombs::gifFrameClaiming(3, 2) },
+        { "a comment of two sub-blocks first", withComment },
+        { "an empty graphic-control extension first", picturebombs::gifFrameBehindGraphicControl(3, 2) },
+    };
+    for (const auto& [what, bytes] : cases)
+    {
+        const auto size = pictureheader::readSize(bytes.getData(), bytes.getSize());
+        juce::MemoryInputStream stream(bytes, false);
+        const auto image = juce::GIFImageFormat().decodeImage(stream);
+        ASSERT_TRUE(size.has_value()) << what;
+        ASSERT_TRUE(image.isValid()) << what;
+        EXPECT_EQ(size->width, image.getWidth()) << what;
+        EXPECT_EQ(size->height, image.getHeight()) << what;
     }
 }
 
@@ -97,7 +122,8 @@ TEST(PictureHeader, bannerPicturesDecodeWhileHugeOrDamagedOnesAreRefusedWithoutA
                                        std::pair { "damaged.jpg", picturebombs::jpegClaiming(10, 10) },
                                        std::pair { "bomb.png", picturebombs::pngClaiming(40000, 40000) },
                                        std::pair { "bomb.jpg", picturebombs::jpegClaiming(60000, 50000) },
-                                       std::pair { "bomb.gif", picturebombs::gifFrameClaiming(60000, 60000) } })
+                                       std::pair { "bomb.gif", picturebombs::gifFrameClaiming(60000, 60000) },
+                                       std::pair { "hidden-bomb.gif", picturebombs::gifFrameBehindGraphicControl(60000, 60000) } })
     {
         const auto file = folder.getChildFile(name);
         ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
