@@ -8,6 +8,7 @@
 #include "fx/stem-fx-bank.h"
 #include "local-renderer/composition-tracks.h"
 #include "local-renderer/take-key.h"
+#include "local-renderer/take-naming.h"
 #include "local-renderer/take-stems.h"
 #include "local-renderer/unnamed-file.h"
 #include "processor/song-generation.h"
@@ -188,12 +189,6 @@ juce::String renderTake(const RenderJob& job, const juce::File& takeFolder, cons
             return "Cannot finish the audio files in " + takeFolder.getFullPathName();
         }
     }
-    for (auto& wav : files)
-        if (!wav.file->giveName())
-        {
-            discard(files);
-            return "Cannot finish the audio files in " + takeFolder.getFullPathName();
-        }
 
     auto* composition = new juce::DynamicObject();
     composition->setProperty("family", song.family);
@@ -205,8 +200,19 @@ juce::String renderTake(const RenderJob& job, const juce::File& takeFolder, cons
     composition->setProperty("stems", stemsObject(stemsFolder));
     composition->setProperty("tracks", compositionTracks(song, songSeconds));
     const auto text = juce::JSON::toString(juce::var(composition), false);
-    if (!atomicfile::replaceWith(takeFolder.getChildFile(kCompositionFileName),
-                                 [&text](juce::OutputStream& out) { return out.writeText(text, false, false, "\n"); }))
+    std::vector<UnnamedFile*> unnamed;
+    for (auto& wav : files)
+        unnamed.push_back(wav.file.get());
+    const auto failure = takenaming::nameTake(unnamed, [&] {
+        return atomicfile::replaceWith(takeFolder.getChildFile(kCompositionFileName),
+                                       [&text](juce::OutputStream& out) { return out.writeText(text, false, false, "\n"); });
+    });
+    if (failure == takenaming::Failure::audioFiles)
+    {
+        discard(files);
+        return "Cannot finish the audio files in " + takeFolder.getFullPathName();
+    }
+    if (failure == takenaming::Failure::lastFile)
         return "Cannot write " + juce::String(kCompositionFileName) + " in " + takeFolder.getFullPathName();
     progress.status("Ready");
     return {};

@@ -49,7 +49,7 @@ UnnamedFile::UnnamedFile(const juce::File& targetFile) : target(targetFile)
     descriptor = ::open(folder.toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (descriptor >= 0)
         return;
-    partial = target.getSiblingFile(target.getFileName() + ".partial");
+    partial = target.getSiblingFile("." + target.getFileName() + ".partial");
     descriptor = ::open(partial.getFullPathName().toRawUTF8(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
 }
 
@@ -66,9 +66,15 @@ std::unique_ptr<juce::OutputStream> UnnamedFile::createStream()
     return std::make_unique<DescriptorStream>(descriptor);
 }
 
+bool UnnamedFile::sync()
+{
+    synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+    return synced;
+}
+
 bool UnnamedFile::giveName()
 {
-    if (descriptor < 0 || ::fsync(descriptor) != 0)
+    if (!synced && !sync())
         return false;
     const auto path = target.getFullPathName();
     if (partial != juce::File())
@@ -78,7 +84,17 @@ bool UnnamedFile::giveName()
             partial = juce::File();
         return moved;
     }
-    ::unlink(path.toRawUTF8());
+    // A link cannot replace a file, so the file is linked under a hidden name and renamed over
+    // the target: a file of that name stays whole until the new one takes its place.
+    const auto hidden = target.getSiblingFile("." + target.getFileName() + "."
+                                              + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64())
+                                              + ".naming")
+                            .getFullPathName();
     const auto self = "/proc/self/fd/" + juce::String(descriptor);
-    return ::linkat(AT_FDCWD, self.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0;
+    if (::linkat(AT_FDCWD, self.toRawUTF8(), AT_FDCWD, hidden.toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    if (::rename(hidden.toRawUTF8(), path.toRawUTF8()) == 0)
+        return true;
+    ::unlink(hidden.toRawUTF8());
+    return false;
 }

@@ -6,9 +6,13 @@ POST /v1/auth/login takes {"email", "password"} and answers {"token", "account":
 "name"}} or {"error"}. The first sign-in with an e-mail address that has no account creates it;
 later sign-ins check the password. GET /signup shows a form that creates an account the same
 way. Accounts are kept in $XDG_DATA_HOME/VELTOR Tromz/LocalAccounts (mode 0600) with a salted
-scrypt hash of the password, never the password; session tokens live in memory only.
-Standard library only.
+scrypt hash of the password, never the password; session tokens live in memory only. Every
+change to that file happens under an exclusive lock on LocalAccounts.lock beside it, so copies
+of the service that share the file never lose each other's accounts. A POST that a browser
+sends from another site's page (an Origin other than this service's own) is refused, and the
+sign-in takes only a JSON body. Standard library only.
 """
+import fcntl
 import hashlib
 import hmac
 import html
@@ -47,6 +51,10 @@ NOT_FOUND = "Not found."
 NOT_ALLOWED = "Method not allowed."
 BAD_HOST = "This service answers only requests addressed to this computer."
 STORE_FAILED = "The account could not be saved on this computer."
+NOT_TEXT = "The e-mail address or password holds a character that is not text."
+NOT_JSON = "Send the sign-in as application/json."
+OTHER_SITE = "This service answers only its own page and the studio."
+NO_LENGTH = "Send the body with a Content-Length."
 
 
 def note(event):
@@ -98,12 +106,25 @@ def password_problem(password):
     return ""
 
 
+def is_text(value):
+    """False for a string that cannot be stored as UTF-8 (a lone surrogate from a JSON escape)."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return True
+
+
 class AccountStore:
-    """The accounts file, read and rewritten whole under one lock."""
+    """The accounts file, read and rewritten whole under one lock: a thread lock for this
+    process's own requests and a lock file for the other copies of the service."""
 
     def __init__(self, path):
         self.path = path
         self.lock = threading.Lock()
+
+    def _exclusive(self):
+        return FileLock(self.path + ".lock", self.lock)
 
     def _read(self):
         try:
@@ -172,7 +193,7 @@ class AccountStore:
     def sign_in(self, email, password):
         """(account, "", created) on success, (None, message, False) otherwise. An unknown e-mail
         creates the account."""
-        with self.lock:
+        with self._exclusive():
             accounts = self._read()
             account = self._find(accounts, email)
             if account is not None:
@@ -183,7 +204,7 @@ class AccountStore:
             return self._create(accounts, email, "", password), "", True
 
     def sign_up(self, email, name, password):
-        with self.lock:
+        with self._exclusive():
             accounts = self._read()
             if self._find(accounts, email) is not None:
                 return None, ACCOUNT_EXISTS
@@ -191,6 +212,36 @@ class AccountStore:
             if problem:
                 return None, problem
             return self._create(accounts, email, name, password), ""
+
+
+class FileLock:
+    """Holds the thread lock, then an exclusive flock on the lock file (made 0600 when missing)."""
+
+    def __init__(self, path, thread_lock):
+        self.path = path
+        self.thread_lock = thread_lock
+        self.descriptor = -1
+
+    def __enter__(self):
+        self.thread_lock.acquire()
+        try:
+            os.makedirs(os.path.dirname(self.path), mode=0o700, exist_ok=True)
+            self.descriptor = os.open(self.path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o600)
+            fcntl.flock(self.descriptor, fcntl.LOCK_EX)
+        except BaseException:
+            self._release()
+            raise
+        return self
+
+    def __exit__(self, *problem):
+        self._release()
+        return False
+
+    def _release(self):
+        if self.descriptor >= 0:
+            os.close(self.descriptor)  # closing the only descriptor releases the flock
+            self.descriptor = -1
+        self.thread_lock.release()
 
 
 SIGNUP_PAGE = """<!DOCTYPE html>
@@ -256,11 +307,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _read_body(self):
         """The request body, or None when an error has been answered."""
         if self.headers.get("Transfer-Encoding"):
-            self._error(411, "Send the body with a Content-Length.")
+            self._error(411, NO_LENGTH)
             return None
         length_text = self.headers.get("Content-Length", "")
-        if not length_text.isdigit():
-            self._error(411, "Send the body with a Content-Length.")
+        # Only ASCII digits: str.isdigit also takes "²", which int() refuses.
+        if not length_text or any(c not in "0123456789" for c in length_text):
+            self._error(411, NO_LENGTH)
             return None
         length = int(length_text)
         if length > LARGEST_BODY:
@@ -271,6 +323,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return None
         return body
+
+    def _origin_is_own(self):
+        """True when the request names no Origin (the studio, a command-line client) or this
+        service's own: a browser names the page a POST comes from, so another site's page
+        cannot make or sign in to an account for whoever uses the browser."""
+        origin = self.headers.get("Origin")
+        if origin is None:
+            return True
+        port = self.server.server_address[1]
+        return origin in ("http://127.0.0.1:%d" % port, "http://localhost:%d" % port)
+
+    def _is_json(self):
+        media_type = self.headers.get("Content-Type", "").partition(";")[0].strip().lower()
+        return media_type == "application/json"
 
     def _route(self):
         path = urllib.parse.urlsplit(self.path).path
@@ -299,8 +365,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path not in (LOGIN_PATH, SIGNUP_PATH):
             self._error(404, NOT_FOUND)
             return
+        if not self._origin_is_own():
+            self._error(403, OTHER_SITE)
+            return
         body = self._read_body()
         if body is None:
+            return
+        if path == LOGIN_PATH and not self._is_json():
+            self._error(415, NOT_JSON)
             return
         if path == LOGIN_PATH:
             self._login(body)
@@ -320,6 +392,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not isinstance(request, dict) or not isinstance(request.get("email"), str) \
                 or not isinstance(request.get("password"), str):
             self._error(400, MALFORMED)
+            return
+        if not is_text(request["email"]) or not is_text(request["password"]):
+            self._error(400, NOT_TEXT)
             return
         email = request["email"].strip()
         if not valid_email(email):

@@ -67,15 +67,18 @@ def main():
     if not isinstance(mix, str) or not os.path.isfile(mix) or notes is None:
         return fail(folder, "The adjusted render left no mix.")
     basis = job.get("key_basis") if isinstance(job.get("key_basis"), str) else "estimate"
-    renderer.write_json(folder, "transcription.json", notes)
+    # result.json says the take is whole, so every other file of the take comes before it.
+    name = job.get("export_name")
+    try:
+        renderer.write_json(folder, "transcription.json", notes)
+        if isinstance(name, str) and name.strip():
+            renderer.write_text(folder, "Export Name.txt", name.strip())
+    except OSError as problem:
+        return fail(folder, "The adjusted take could not be saved: %s" % (problem.strerror or problem))
     renderer.write_json(folder, "result.json", {
         "success": True, "path": mix, "render_seconds": round(time.monotonic() - started, 3),
         "edit_origin": origin, "edit_key": composition.get("key", key), "edit_key_basis": basis,
         "edit_semitones": semitones})
-    name = job.get("export_name")
-    if isinstance(name, str) and name.strip():
-        with open(os.path.join(folder, "Export Name.txt"), "w", encoding="utf-8") as handle:
-            handle.write(name.strip())
     renderer.status(folder, "Adjusting beat: 100% complete")
     return 0
 

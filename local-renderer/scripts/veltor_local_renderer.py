@@ -38,19 +38,23 @@ def read_json(path):
         return None
 
 
-def write_json(folder, name, value):
+def write_text(folder, name, text):
     """Replaces the file whole: a reader sees the old content or the new, never a part."""
     path = os.path.join(folder, name)
     temporary = os.path.join(folder, ".%s.%d.tmp" % (name, os.getpid()))
     try:
         with open(temporary, "w", encoding="utf-8") as handle:
-            json.dump(value, handle, indent=2)
+            handle.write(text)
             handle.flush()
             os.fsync(handle.fileno())
         os.replace(temporary, path)
     finally:
         if os.path.exists(temporary):
             os.unlink(temporary)
+
+
+def write_json(folder, name, value):
+    write_text(folder, name, json.dumps(value, indent=2))
 
 
 def status(folder, message):

@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The studio's own local account service, started from the source tree as the run command
 // starts it: accounts made at the first sign-in, passwords checked, never stored, and every
@@ -125,6 +132,13 @@ TEST_F(ServiceRig, hostileRequestsGetAClearErrorAndTheServiceKeepsServing)
         { "another route", localaccounts::post(port, "/v1/admin", "{}"), 404, "Not found." },
         { "a read of the sign-in", localaccounts::get(port, kLoginPath), 405, nullptr },
         { "no length", localaccounts::sendRaw(port, "POST /v1/auth/login HTTP/1.1\r\n" + host + "\r\n"), 411, nullptr },
+        { "a length in other digits", localaccounts::sendRaw(port, "POST /v1/auth/login HTTP/1.1\r\n" + host
+                                                                       + "Content-Length: \xb2\r\n\r\n{}"),
+          411, nullptr },
+        { "a password that is not text", localaccounts::post(port, kLoginPath, R"({"email": "s@b.test", "password": "\ud800 lone half"})"),
+          400, "The e-mail address or password holds a character that is not text." },
+        { "a sign-in sent as plain text", localaccounts::post(port, kLoginPath, signInBody("t@b.test", "plain text body"), "text/plain"),
+          415, "Send the sign-in as application/json." },
         { "another host name", localaccounts::sendRaw(port, "GET /signup HTTP/1.1\r\nHost: attacker.example\r\n\r\n"),
           421, nullptr },
         { "a broken request line", localaccounts::sendRaw(port, "GET /signup FTP/9\r\n\r\n"), 400, nullptr },
@@ -150,6 +164,79 @@ TEST_F(ServiceRig, hostileRequestsGetAClearErrorAndTheServiceKeepsServing)
     EXPECT_TRUE(service.isRunning());
     EXPECT_EQ(signIn("still@example.test", "serving fine").status, 200);
     EXPECT_FALSE(accountsFile().loadFileAsString().contains("12345678"));
+}
+
+TEST_F(ServiceRig, anotherSitesPagesCannotMakeOrSignInToAnAccount)
+{
+    const int port = service.port;
+    const auto formFrom = [port](const std::string& origin)
+    {
+        const std::string body = "email=victim%40example.test&password=chosen+by+them";
+        return localaccounts::sendRaw(port, "POST /signup HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+                                                + "\r\nOrigin: " + origin
+                                                + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                                + std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    for (const char* origin : { "https://attacker.example", "null", "http://127.0.0.1:1", "http://127.0.0.1.attacker.example" })
+    {
+        SCOPED_TRACE(origin);
+        const auto refused = formFrom(origin);
+        EXPECT_EQ(refused.status, 403) << refused.body;
+        EXPECT_EQ(errorOf(refused), "This service answers only its own page and the studio.");
+    }
+    const std::string loginBody = signInBody("victim@example.test", "chosen by them");
+    const auto crossSiteLogin = localaccounts::sendRaw(
+        port, "POST /v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+                  + "\r\nOrigin: https://attacker.example\r\nContent-Type: application/json\r\nContent-Length: "
+                  + std::to_string(loginBody.size()) + "\r\n\r\n" + loginBody);
+    EXPECT_EQ(crossSiteLogin.status, 403) << crossSiteLogin.body;
+    EXPECT_FALSE(accountsFile().existsAsFile()) << "no account made for another site";
+
+    // The service's own page still signs up, whichever loopback name the browser used.
+    EXPECT_EQ(formFrom("http://localhost:" + std::to_string(port)).status, 200);
+    EXPECT_EQ(signIn("victim@example.test", "chosen by them").status, 200);
+}
+
+TEST_F(ServiceRig, twoCopiesOfTheServiceNeverLoseAnAccount)
+{
+    // The test stands in for a second copy of the service, in the middle of rewriting the
+    // accounts file under the lock beside it.
+    const auto lockFile = accountsFile().getSiblingFile("LocalAccounts.lock");
+    ASSERT_TRUE(accountsFile().getParentDirectory().createDirectory());
+    const int lock = ::open(lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    struct stat facts {};
+    ASSERT_EQ(::fstat(lock, &facts), 0);
+    const auto someoneWaitsForTheLock = [&facts]
+    {
+        const auto locks = juce::File("/proc/locks").loadFileAsString();
+        for (const auto& line : juce::StringArray::fromLines(locks))
+            if (line.contains("->") && line.contains(":" + juce::String((juce::int64) facts.st_ino) + " "))
+                return true;
+        return false;
+    };
+
+    std::optional<localaccounts::Reply> reply;
+    std::atomic<bool> answered { false };
+    std::thread signingIn([&] {
+        reply = signIn("mine@example.test", "my own password");
+        answered = true;
+    });
+    const bool waited = accounttests::dispatchUntil([&] { return answered.load() || someoneWaitsForTheLock(); });
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(answered.load()) << "the service wrote the accounts file without the lock";
+    EXPECT_TRUE(accountsFile().replaceWithText(R"({"version": 1, "accounts": [{"id": "local-other", "email": "other@example.test",
+        "name": "other", "kdf": "scrypt", "salt": "00", "hash": "00"}]})"));
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    signingIn.join();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    const auto stored = juce::JSON::parse(accountsFile().loadFileAsString())["accounts"];
+    ASSERT_EQ(stored.size(), 2) << accountsFile().loadFileAsString();
+    EXPECT_EQ(stored[0]["email"].toString(), "other@example.test");
+    EXPECT_EQ(stored[1]["email"].toString(), "mine@example.test");
 }
 
 TEST_F(ServiceRig, theSignUpPageMakesAnAccountTheStudioSignsInWith)

@@ -278,7 +278,8 @@ TEST(LocalRenderer, anAdjustmentRendersTheOriginAgainAtTheTargetTempoAndKey)
     job->setProperty("key", "D minor");
     job->setProperty("key_basis", "estimate");
     job->setProperty("export_name", "Night Ride");
-    ASSERT_TRUE(take.getChildFile("edit-job.json").replaceWithText(juce::JSON::toString(juce::var(job))));
+    const auto jobText = juce::JSON::toString(juce::var(job));
+    ASSERT_TRUE(take.getChildFile("edit-job.json").replaceWithText(jobText));
     ASSERT_EQ(runScript("adjust_audio.py", take.getChildFile("edit-job.json")), 0)
         << take.getChildFile("edit-error.json").loadFileAsString();
 
@@ -295,6 +296,15 @@ TEST(LocalRenderer, anAdjustmentRendersTheOriginAgainAtTheTargetTempoAndKey)
     ASSERT_EQ(adjusted["tracks"].size(), composed["tracks"].size());
     EXPECT_EQ(juce::JSON::toString(adjusted["tracks"][0]["notes"][0]["pitch"]),
               juce::JSON::toString(composed["tracks"][0]["notes"][0]["pitch"]));
+
+    // A take that cannot be saved whole is no result: the export name cannot be written here.
+    const auto unsaved = takefiles::createTakeFolder(installedRenderer());
+    ASSERT_TRUE(unsaved.getChildFile("Export Name.txt").createDirectory());
+    ASSERT_TRUE(unsaved.getChildFile("edit-job.json").replaceWithText(jobText));
+    EXPECT_NE(runScript("adjust_audio.py", unsaved.getChildFile("edit-job.json")), 0);
+    EXPECT_FALSE(unsaved.getChildFile("result.json").exists());
+    EXPECT_TRUE(readJson(unsaved.getChildFile("edit-error.json"))["error"].toString().startsWith(
+        "The adjusted take could not be saved"));
 
     // An adjustment of nothing it can find fails with its reason.
     const auto broken = takefiles::createTakeFolder(installedRenderer());
