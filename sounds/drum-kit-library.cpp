@@ -291,6 +291,7 @@ void DrumKitLibrary::reloadKits()
     // playback and kit choices keep the current kits until the new ones are complete.
     DrumKitLibrary staged(eight08Calibration);
     staged.loadAll();
+    std::vector<RetiredKitAudio> released;
     const juce::ScopedLock guard(lock);
     std::swap(builtInSamples, staged.builtInSamples);
     std::swap(sampleCache, staged.sampleCache);
@@ -299,7 +300,65 @@ void DrumKitLibrary::reloadKits()
     std::swap(eight08Candidates, staged.eight08Candidates);
     sig = staged.sig;
     loaded = true;
-    // The old kits are released with staged, after the lock.
+    // Voices and the player may still hold the old kits' audio: it waits in the retired list.
+    retireSampleCache(std::move(staged.builtInSamples));
+    retireSampleCache(std::move(staged.sampleCache));
+    released = takeReleasableKitAudio();
+    // The rest of the old library goes with staged, and what was released, after the lock.
+}
+
+void DrumKitLibrary::retireSongKit()
+{
+    RetiredKitAudio& retired = retiredKitAudio.emplace_back();
+    retired.generation = songKitGeneration;
+    retired.isSongKit = true;
+    retired.songKit = std::move(songKit);
+    songKit = SongKit{};
+}
+
+void DrumKitLibrary::retireSampleCache(KitKeyMap<LoadedSample>&& cache)
+{
+    if (cache.empty())
+        return;
+    RetiredKitAudio& retired = retiredKitAudio.emplace_back();
+    retired.generation = songKitGeneration;
+    retired.samples = std::move(cache);
+}
+
+std::vector<RetiredKitAudio> DrumKitLibrary::takeReleasableKitAudio()
+{
+    // The player takes a kit and stores its generation while it holds the lock, as the
+    // caller does now: the generation read here is the kit it holds until the next lock.
+    const uint64_t playerGeneration = playerSongKitGeneration.load(std::memory_order_acquire);
+    std::vector<RetiredKitAudio> released;
+    RetiredKitAudio unshared;
+    for (auto retired = retiredKitAudio.begin(); retired != retiredKitAudio.end();)
+    {
+        // A retired kit is no longer current, so the player can only hold the one it took;
+        // a cache can still sound through the player's kit until the player takes a newer one.
+        const bool releasable = retired->isSongKit ? retired->generation != playerGeneration
+                                                   : retired->generation < playerGeneration;
+        if (releasable)
+        {
+            released.push_back(std::move(*retired));
+            retired = retiredKitAudio.erase(retired);
+            continue;
+        }
+        // Audio that only this list holds stays unshared: nothing can reach it any more.
+        for (auto sample = retired->samples.begin(); sample != retired->samples.end();)
+        {
+            if (sample->second.audio == nullptr || sample->second.audio.use_count() == 1)
+            {
+                unshared.samples.insert(retired->samples.extract(sample++));
+                continue;
+            }
+            ++sample;
+        }
+        ++retired;
+    }
+    if (!unshared.samples.empty())
+        released.push_back(std::move(unshared));
+    return released;
 }
 
 void DrumKitLibrary::loadAll()
@@ -398,6 +457,11 @@ const LoadedSample* DrumKitLibrary::PlaybackReader::songKitSample(juce::StringRe
         return nullptr;
     auto found = library.songKit.samples.find(KitKeyPieces{key, {}, {}, {}});
     return found != library.songKit.samples.end() && found->second.hasAudio() ? &found->second : nullptr;
+}
+
+void DrumKitLibrary::PlaybackReader::acknowledgeSongKit(uint64_t generation) const
+{
+    library.playerSongKitGeneration.store(generation, std::memory_order_release);
 }
 
 const LoadedSample* DrumKitLibrary::PlaybackReader::cachedSample(const juce::String& path) const
