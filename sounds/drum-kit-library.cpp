@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace
@@ -301,8 +302,7 @@ void DrumKitLibrary::reloadKits()
     sig = staged.sig;
     loaded = true;
     // Voices and the player may still hold the old kits' audio: it waits in the retired list.
-    retireSampleCache(std::move(staged.builtInSamples));
-    retireSampleCache(std::move(staged.sampleCache));
+    retireSampleCaches({&staged.builtInSamples, &staged.sampleCache});
     released = takeReleasableKitAudio();
     // The rest of the old library goes with staged, and what was released, after the lock.
 }
@@ -316,13 +316,21 @@ void DrumKitLibrary::retireSongKit()
     songKit = SongKit{};
 }
 
-void DrumKitLibrary::retireSampleCache(KitKeyMap<LoadedSample>&& cache)
+void DrumKitLibrary::retireSampleCaches(std::initializer_list<KitKeyMap<LoadedSample>*> caches)
 {
-    if (cache.empty())
-        return;
-    RetiredKitAudio& retired = retiredKitAudio.emplace_back();
+    // One entry per buffer, so that a buffer only the retired list holds has one owner.
+    RetiredKitAudio retired;
     retired.generation = songKitGeneration;
-    retired.samples = std::move(cache);
+    std::set<const juce::AudioBuffer<float>*> seen;
+    for (auto* cache : caches)
+        for (auto& [key, sample] : *cache)
+        {
+            if (sample.audio != nullptr && seen.insert(sample.audio.get()).second)
+                retired.samples.push_back(std::move(sample));
+            sample = LoadedSample{}; // moved out, or a second copy of a buffer kept above
+        }
+    if (!retired.samples.empty())
+        retiredKitAudio.push_back(std::move(retired));
 }
 
 std::vector<RetiredKitAudio> DrumKitLibrary::takeReleasableKitAudio()
@@ -344,16 +352,13 @@ std::vector<RetiredKitAudio> DrumKitLibrary::takeReleasableKitAudio()
             retired = retiredKitAudio.erase(retired);
             continue;
         }
-        // Audio that only this list holds stays unshared: nothing can reach it any more.
-        for (auto sample = retired->samples.begin(); sample != retired->samples.end();)
-        {
-            if (sample->second.audio == nullptr || sample->second.audio.use_count() == 1)
-            {
-                unshared.samples.insert(retired->samples.extract(sample++));
-                continue;
-            }
-            ++sample;
-        }
+        // Audio only this list holds can go now: nothing else can reach it to take a copy.
+        auto& samples = retired->samples;
+        const auto shared = std::stable_partition(samples.begin(), samples.end(), [](const LoadedSample& sample) {
+            return sample.audio.use_count() > 1;
+        });
+        std::move(shared, samples.end(), std::back_inserter(unshared.samples));
+        samples.erase(shared, samples.end());
         ++retired;
     }
     if (!unshared.samples.empty())

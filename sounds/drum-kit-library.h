@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 /** Even an FX sample of the longest accepted length stays well below this; anything larger
@@ -31,7 +32,7 @@ struct RetiredKitAudio
     uint64_t generation = 0;
     bool isSongKit = false;
     SongKit songKit;
-    KitKeyMap<LoadedSample> samples; // a cache's samples whose audio is shared with someone
+    std::vector<LoadedSample> samples; // a cache's samples, one per audio buffer
 };
 
 /** One studio's store of drum samples: the built-in kits (decoded at load), an index of the
@@ -59,9 +60,9 @@ public:
     /** Moves the song kit into the retired list, leaving it empty. The caller holds lock. */
     void retireSongKit();
 
-    /** Moves a sample cache the library no longer reads into the retired list. The caller
-        holds lock. */
-    void retireSampleCache(KitKeyMap<LoadedSample>&& cache);
+    /** Moves the samples of caches the library no longer reads into the retired list, each
+        audio buffer once. The caller holds lock. */
+    void retireSampleCaches(std::initializer_list<KitKeyMap<LoadedSample>*> caches);
 
     /** Takes out of the retired list what the live player can no longer be playing: every
         song kit but the one it holds, every cache swapped out before it took that kit, and

@@ -268,3 +268,33 @@ TEST_F(KitPlayback, aKitLeftBehindWhileStoppedIsFreedByTheLibraryNotByTheFirstNo
     chooseSongKit(trapSong(79), library);
     EXPECT_TRUE(playedKick.expired()) << "the library keeps a kit that no player holds";
 }
+
+TEST_F(KitPlayback, aKitReloadKeepsOfTheOldKitsOnlyTheAudioThatIsStillChosenOrPlayed)
+{
+    const Arrangement song = trapSong(4242);
+    chooseSongKit(song, library);
+    auto engine = engineOnLibrary();
+    ASSERT_TRUE(play(*engine, 0, 36, "kick", song).isSample);
+    std::vector<std::weak_ptr<const juce::AudioBuffer<float>>> oldBuiltIns;
+    {
+        const juce::ScopedLock guard(library.lock);
+        for (const auto& [key, sample] : library.builtInSamples)
+            oldBuiltIns.push_back(sample.audio);
+    }
+    ASSERT_GT(oldBuiltIns.size(), kSongKitRoles.size());
+
+    const int64_t before = library.sig;
+    ensureGenreFolder("Amapiano");
+    ASSERT_TRUE(genreFolder("Amapiano").getChildFile("Kits").getChildFile("Log drum pack").createDirectory());
+    library.reloadKits();
+    ASSERT_NE(library.sig, before) << "the genre change must reload the library";
+
+    // Only the song kit's samples (and what the player holds of them) outlive the reload.
+    const auto stillHeld = std::count_if(oldBuiltIns.begin(), oldBuiltIns.end(),
+                                         [](const auto& audio) { return !audio.expired(); });
+    EXPECT_LE(static_cast<size_t>(stillHeld), kSongKitRoles.size());
+    const juce::ScopedLock guard(library.lock);
+    for (const auto& retired : library.retiredKitAudio)
+        for (const auto& sample : retired.samples)
+            EXPECT_GT(sample.audio.use_count(), 1) << sample.path << " is kept though nothing else holds it";
+}
