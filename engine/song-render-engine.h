@@ -75,6 +75,11 @@ public:
     /** Whether the track's stem went into the mix of the last block rendered. */
     bool stemSounded(int track) const { return track >= 0 && track < kTrackCount && stemWritten[(size_t) track]; }
 
+    /** Makes this the engine that plays to the audio device: the drum kits it takes are
+        acknowledged to drumKits, so the library, not the audio thread, frees the ones it
+        let go. One engine per library. */
+    void becomeLivePlayer() { playingKit.acknowledgeTakenKits(); }
+
     /** Starts the sound of one note on a voice (kind from the track, velocity 1..127). */
     void triggerEvent(int kind, int track, const NoteEvent& note, const Arrangement& song, double velocity);
 

@@ -42,6 +42,7 @@ VeltorTromzProcessor::VeltorTromzProcessor()
     composeFirstSong();
 
     liveEngine.drumKits = &studio.drumKits;
+    liveEngine.becomeLivePlayer();
     stemExporter.engine.drumKits = &studio.drumKits;
     liveEngine.stemFx = &stemFx;
     liveEngine.layerFx = layerFx.get();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace
@@ -291,6 +292,7 @@ void DrumKitLibrary::reloadKits()
     // playback and kit choices keep the current kits until the new ones are complete.
     DrumKitLibrary staged(eight08Calibration);
     staged.loadAll();
+    std::vector<RetiredKitAudio> released;
     const juce::ScopedLock guard(lock);
     std::swap(builtInSamples, staged.builtInSamples);
     std::swap(sampleCache, staged.sampleCache);
@@ -299,7 +301,69 @@ void DrumKitLibrary::reloadKits()
     std::swap(eight08Candidates, staged.eight08Candidates);
     sig = staged.sig;
     loaded = true;
-    // The old kits are released with staged, after the lock.
+    // Voices and the player may still hold the old kits' audio: it waits in the retired list.
+    retireSampleCaches({&staged.builtInSamples, &staged.sampleCache});
+    released = takeReleasableKitAudio();
+    // The rest of the old library goes with staged, and what was released, after the lock.
+}
+
+void DrumKitLibrary::retireSongKit()
+{
+    RetiredKitAudio& retired = retiredKitAudio.emplace_back();
+    retired.generation = songKitGeneration;
+    retired.isSongKit = true;
+    retired.songKit = std::move(songKit);
+    songKit = SongKit{};
+}
+
+void DrumKitLibrary::retireSampleCaches(std::initializer_list<KitKeyMap<LoadedSample>*> caches)
+{
+    // One entry per buffer, so that a buffer only the retired list holds has one owner.
+    RetiredKitAudio retired;
+    retired.generation = songKitGeneration;
+    std::set<const juce::AudioBuffer<float>*> seen;
+    for (auto* cache : caches)
+        for (auto& [key, sample] : *cache)
+        {
+            if (sample.audio != nullptr && seen.insert(sample.audio.get()).second)
+                retired.samples.push_back(std::move(sample));
+            sample = LoadedSample{}; // moved out, or a second copy of a buffer kept above
+        }
+    if (!retired.samples.empty())
+        retiredKitAudio.push_back(std::move(retired));
+}
+
+std::vector<RetiredKitAudio> DrumKitLibrary::takeReleasableKitAudio()
+{
+    // The player takes a kit and stores its generation while it holds the lock, as the
+    // caller does now: the generation read here is the kit it holds until the next lock.
+    const uint64_t playerGeneration = playerSongKitGeneration.load(std::memory_order_acquire);
+    std::vector<RetiredKitAudio> released;
+    RetiredKitAudio unshared;
+    for (auto retired = retiredKitAudio.begin(); retired != retiredKitAudio.end();)
+    {
+        // A retired kit is no longer current, so the player can only hold the one it took;
+        // a cache can still sound through the player's kit until the player takes a newer one.
+        const bool releasable = retired->isSongKit ? retired->generation != playerGeneration
+                                                   : retired->generation < playerGeneration;
+        if (releasable)
+        {
+            released.push_back(std::move(*retired));
+            retired = retiredKitAudio.erase(retired);
+            continue;
+        }
+        // Audio only this list holds can go now: nothing else can reach it to take a copy.
+        auto& samples = retired->samples;
+        const auto shared = std::stable_partition(samples.begin(), samples.end(), [](const LoadedSample& sample) {
+            return sample.audio.use_count() > 1;
+        });
+        std::move(shared, samples.end(), std::back_inserter(unshared.samples));
+        samples.erase(shared, samples.end());
+        ++retired;
+    }
+    if (!unshared.samples.empty())
+        released.push_back(std::move(unshared));
+    return released;
 }
 
 void DrumKitLibrary::loadAll()
@@ -398,6 +462,11 @@ const LoadedSample* DrumKitLibrary::PlaybackReader::songKitSample(juce::StringRe
         return nullptr;
     auto found = library.songKit.samples.find(KitKeyPieces{key, {}, {}, {}});
     return found != library.songKit.samples.end() && found->second.hasAudio() ? &found->second : nullptr;
+}
+
+void DrumKitLibrary::PlaybackReader::acknowledgeSongKit(uint64_t generation) const
+{
+    library.playerSongKitGeneration.store(generation, std::memory_order_release);
 }
 
 const LoadedSample* DrumKitLibrary::PlaybackReader::cachedSample(const juce::String& path) const

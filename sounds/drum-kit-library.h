@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <initializer_list>
 #include <vector>
 
 /** Even an FX sample of the longest accepted length stays well below this; anything larger
@@ -20,6 +22,17 @@ struct SongKit
     juce::String family;
     juce::String kitId;
     int seed = 0;
+};
+
+/** Song-kit audio the library has let go, kept until the live player has let go too. */
+struct RetiredKitAudio
+{
+    // A song kit: its own generation. A sample cache: the song-kit generation current when it
+    // was swapped out (its samples may sound in that kit or in any older one).
+    uint64_t generation = 0;
+    bool isSongKit = false;
+    SongKit songKit;
+    std::vector<LoadedSample> samples; // a cache's samples, one per audio buffer
 };
 
 /** One studio's store of drum samples: the built-in kits (decoded at load), an index of the
@@ -44,6 +57,19 @@ public:
         the swap; the song kit stays as it is, and the song that plays keeps its drums. */
     void reloadKits();
 
+    /** Moves the song kit into the retired list, leaving it empty. The caller holds lock. */
+    void retireSongKit();
+
+    /** Moves the samples of caches the library no longer reads into the retired list, each
+        audio buffer once. The caller holds lock. */
+    void retireSampleCaches(std::initializer_list<KitKeyMap<LoadedSample>*> caches);
+
+    /** Takes out of the retired list what the live player can no longer be playing: every
+        song kit but the one it holds, every cache swapped out before it took that kit, and
+        every cached sample whose audio nobody else holds. The caller holds lock, and frees
+        the result after it, never on the audio thread. */
+    std::vector<RetiredKitAudio> takeReleasableKitAudio();
+
     /** Decodes, level-limits and tunes one file, or returns an empty sample; cached by path.
         The caller holds lock. Never call from the audio thread. */
     LoadedSample loadKitSample(const juce::String& path);
@@ -58,9 +84,14 @@ public:
     KitKeyMap<std::vector<juce::String>> index; // "<genre>|<role>" ("*" any genre) to full paths
     SongKit songKit;
     uint64_t songKitGeneration = 0; // counts the song kits chosen, so a player can tell a new one
-    // The previous song kit's samples, held until the next choice: players still holding
-    // them let go on the audio thread, and must never be the ones that free the audio.
-    KitKeyMap<LoadedSample> previousSongKitSamples;
+    // The song-kit generation the live player holds (0: none yet). The player stores it on
+    // the audio thread whenever it takes a kit; the library reads it to know which of the
+    // kits it let go may still be played.
+    std::atomic<uint64_t> playerSongKitGeneration { 0 };
+    // Song kits and sample caches the library let go while the live player may still hold
+    // their audio: the player lets go on the audio thread and must never be the one that
+    // frees it, so they wait here until its generation shows it no longer holds them.
+    std::vector<RetiredKitAudio> retiredKitAudio;
     // "<genre>|<role>": the ordered, trimmed candidates of the user-kit pick, kept from its
     // first run so playback can repeat the pick without scoring or allocating.
     KitKeyMap<std::vector<juce::String>> rankedUserPaths;
@@ -89,6 +120,10 @@ public:
 
         /** The library itself, for the song-kit choice's readers; only valid while isReady(). */
         const DrumKitLibrary& heldLibrary() const { return library; }
+
+        /** Tells the library that the live player now holds the song kit of this generation
+            (and nothing of older ones); lock-free. */
+        void acknowledgeSongKit(uint64_t generation) const;
 
         /** A sample decoded earlier for this path, or nullptr; never decodes. */
         const LoadedSample* cachedSample(const juce::String& path) const;

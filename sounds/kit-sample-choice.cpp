@@ -360,11 +360,12 @@ void warmPlaybackPicks(const Arrangement& song, DrumKitLibrary& library)
 void chooseSongKit(const Arrangement& song, DrumKitLibrary& library)
 {
     library.ensureKitsLoaded();
+    std::vector<RetiredKitAudio> released; // freed after the lock
     const juce::ScopedLock guard(library.lock);
 
+    library.retireSongKit();
+    released = library.takeReleasableKitAudio();
     SongKit& kit = library.songKit;
-    library.previousSongKitSamples = std::move(kit.samples);
-    kit.samples.clear();
     kit.family = song.family;
     kit.kitId = song.kitId;
     kit.seed = song.seed;

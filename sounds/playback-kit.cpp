@@ -53,6 +53,8 @@ void PlaybackKit::follow(const DrumKitLibrary::PlaybackReader& reader)
         fxKeys[static_cast<size_t>(i)] = juce::String();
         fxSamples[static_cast<size_t>(i)] = LoadedSample{};
     }
+    if (acknowledges)
+        reader.acknowledgeSongKit(generation);
 }
 
 bool PlaybackKit::holdsKitFor(const juce::String& songFamily, const juce::String& songKitId, int songSeed) const

@@ -25,6 +25,10 @@ public:
         The reader must be ready. */
     void follow(const DrumKitLibrary::PlaybackReader& reader);
 
+    /** Makes this the live player's kit: each kit it takes is acknowledged to the library,
+        which then frees the kits this one let go (the kit itself never frees their audio). */
+    void acknowledgeTakenKits() { acknowledges = true; }
+
     /** The kept sample for a drum role, when the kept kit was made for this family, kit
         style and seed; nullptr otherwise or when the kit had no such role. */
     const LoadedSample* roleSample(const juce::String& family, const juce::String& kitId, int seed,
@@ -38,6 +42,7 @@ public:
 
 private:
     bool kept = false;
+    bool acknowledges = false;
     uint64_t generation = 0;
     juce::String family, kitId;
     int seed = 0;

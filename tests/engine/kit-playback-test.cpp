@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -105,6 +106,7 @@ protected:
     {
         auto engine = preparedEngine();
         engine->drumKits = &library;
+        engine->becomeLivePlayer();
         return engine;
     }
 
@@ -147,8 +149,13 @@ TEST_F(KitPlayback, aSongPlayingWithAUserKitKeepsItsDrumsAcrossAGenreChangeAndAK
     EXPECT_EQ(play(*engine, 0, 36, "kick", song).sample.audio, kick.sample.audio);
     EXPECT_EQ(play(*engine, 1, 38, "snare", song).sample.audio, snare.sample.audio);
     const juce::ScopedLock guard(library.lock);
-    EXPECT_EQ(library.previousSongKitSamples["kick"].audio, kick.sample.audio)
-        << "the library, not the player, lets the old kit's audio go";
+    const bool libraryHoldsTheOldKick = std::any_of(
+        library.retiredKitAudio.begin(), library.retiredKitAudio.end(), [&kick](const RetiredKitAudio& retired) {
+            const auto found = retired.songKit.samples.find("kick");
+            return retired.isSongKit && found != retired.songKit.samples.end()
+                   && found->second.audio == kick.sample.audio;
+        });
+    EXPECT_TRUE(libraryHoldsTheOldKick) << "the library, not the player, lets the old kit's audio go";
 }
 
 TEST_F(KitPlayback, aKitMadeForAnotherSongIsRepickedFromTheUserKitsBeforeAnyBuiltInKit)
@@ -230,3 +237,64 @@ TEST_F(KitPlayback, aComposedSongSoundsTheSameBeforeAndAfterAGenreChange)
     EXPECT_EQ(drumStems(*engine, song), before);
 }
 
+
+TEST_F(KitPlayback, aKitLeftBehindWhileStoppedIsFreedByTheLibraryNotByTheFirstNoteOfTheNextSong)
+{
+    const Arrangement played = trapSong(4242);
+    chooseSongKit(played, library);
+    auto engine = engineOnLibrary();
+    const EngineVoice& kick = play(*engine, 0, 36, "kick", played);
+    ASSERT_TRUE(fromUserKit(kick, kit)) << kick.sample.path;
+    const std::weak_ptr<const juce::AudioBuffer<float>> playedKick = kick.sample.audio;
+    engine->reset(); // stop: the voices let go, the engine keeps the song's kit
+
+    // GENERATE in a genre that had no kit folder (the kits reload, so the old sample cache
+    // goes), then GENERATE again: two song kits later, nothing but the player still plays
+    // the first song.
+    const int64_t before = library.sig;
+    ensureGenreFolder("Jersey Club");
+    ASSERT_TRUE(genreFolder("Jersey Club").getChildFile("Kits").getChildFile("Club pack").createDirectory());
+    library.reloadKits();
+    ASSERT_NE(library.sig, before) << "the genre change must reload the library";
+    chooseSongKit(trapSong(77), library);
+    const Arrangement next = trapSong(78);
+    chooseSongKit(next, library);
+
+    // PLAY: the first drum note takes the new kit on the playing thread.
+    ASSERT_TRUE(play(*engine, 0, 36, "kick", next).isSample);
+    EXPECT_FALSE(playedKick.expired()) << "the playing thread freed the audio of the kit it let go";
+
+    // The next kit choice, off the playing thread, frees what the player has let go.
+    chooseSongKit(trapSong(79), library);
+    EXPECT_TRUE(playedKick.expired()) << "the library keeps a kit that no player holds";
+}
+
+TEST_F(KitPlayback, aKitReloadKeepsOfTheOldKitsOnlyTheAudioThatIsStillChosenOrPlayed)
+{
+    const Arrangement song = trapSong(4242);
+    chooseSongKit(song, library);
+    auto engine = engineOnLibrary();
+    ASSERT_TRUE(play(*engine, 0, 36, "kick", song).isSample);
+    std::vector<std::weak_ptr<const juce::AudioBuffer<float>>> oldBuiltIns;
+    {
+        const juce::ScopedLock guard(library.lock);
+        for (const auto& [key, sample] : library.builtInSamples)
+            oldBuiltIns.push_back(sample.audio);
+    }
+    ASSERT_GT(oldBuiltIns.size(), kSongKitRoles.size());
+
+    const int64_t before = library.sig;
+    ensureGenreFolder("Amapiano");
+    ASSERT_TRUE(genreFolder("Amapiano").getChildFile("Kits").getChildFile("Log drum pack").createDirectory());
+    library.reloadKits();
+    ASSERT_NE(library.sig, before) << "the genre change must reload the library";
+
+    // Only the song kit's samples (and what the player holds of them) outlive the reload.
+    const auto stillHeld = std::count_if(oldBuiltIns.begin(), oldBuiltIns.end(),
+                                         [](const auto& audio) { return !audio.expired(); });
+    EXPECT_LE(static_cast<size_t>(stillHeld), kSongKitRoles.size());
+    const juce::ScopedLock guard(library.lock);
+    for (const auto& retired : library.retiredKitAudio)
+        for (const auto& sample : retired.samples)
+            EXPECT_GT(sample.audio.use_count(), 1) << sample.path << " is kept though nothing else holds it";
+}
