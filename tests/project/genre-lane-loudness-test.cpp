@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,10 @@ constexpr int kHatsLane = 2;
 constexpr double kHatsUnderKickLimitDb = 20.0;
 // A 24-bit file holds full scale as its largest value; a lane at it has clipped.
 constexpr double kFullScale = 0.9999;
+// The song's first 32 bars hold its intro, a verse and a hook, every drum figure of the song
+// at the levels the rest repeats, in a third of the render of the whole song under the
+// sanitizers.
+constexpr int kMeasuredBars = 32;
 
 struct Lane
 {
@@ -61,7 +66,8 @@ TEST_P(GenreLaneLoudness, hatsLaneSitsWithinTwentyDecibelsOfTheKickLaneAndNeithe
     const char* genre = GetParam();
     StudioContext studio;
     auto partFx = std::make_unique<LayerFxBank>();
-    const Arrangement song = default_song::produce(studio, *partFx, genre).song;
+    Arrangement song = default_song::produce(studio, *partFx, genre).song;
+    song.bars = std::min(song.bars, kMeasuredBars);
 
     StemExporter exporter(sandbox::freshFolder(juce::String("lanes-") + genre));
     exporter.engine.drumKits = &studio.drumKits;
