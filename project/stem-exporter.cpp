@@ -12,6 +12,8 @@
 #include "project/render-alignment.h"
 #include "song/part-tag.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
