@@ -25,6 +25,10 @@ namespace
 constexpr double kRate = 44100.0;
 constexpr int kKickLane = 0;
 constexpr int kHatsLane = 2;
+// The lanes after the drums (PERC to FX SAMPLES) never reach the KICK or HATS lane's file, so
+// their notes are left out of the render: the measured files stay the same, at a fraction of
+// the render.
+constexpr int kFirstLaneAfterTheDrums = 3;
 // Hats sit under the kick in every genre, but within this much they are heard as a part of
 // the beat; further down they vanish once the other lanes play.
 constexpr double kHatsUnderKickLimitDb = 20.0;
@@ -68,6 +72,8 @@ TEST_P(GenreLaneLoudness, hatsLaneSitsWithinTwentyDecibelsOfTheKickLaneAndNeithe
     auto partFx = std::make_unique<LayerFxBank>();
     Arrangement song = default_song::produce(studio, *partFx, genre).song;
     song.bars = std::min(song.bars, kMeasuredBars);
+    for (int lane = kFirstLaneAfterTheDrums; lane < kTrackCount; ++lane)
+        song.tracks[(size_t) lane].notes.clear();
 
     StemExporter exporter(sandbox::freshFolder(juce::String("lanes-") + genre));
     exporter.engine.drumKits = &studio.drumKits;
