@@ -43,6 +43,13 @@ target_link_libraries(veltor_juce
     PUBLIC PkgConfig::VELTOR_SYSTEM_LIBS pthread dl rt)
 target_compile_definitions(veltor_juce PRIVATE ${VELTOR_JUCE_DEFINITIONS})
 target_compile_options(veltor_juce PRIVATE -w)
+if(VELTOR_SANITIZE)
+    # The framework's own sources carry AddressSanitizer, so a memory fault anywhere is still
+    # caught, but not UndefinedBehaviorSanitizer, which nearly doubles their compile: it checks
+    # the studio's code and every framework header that code compiles, and the fuzz build runs
+    # the framework's readers of outside files under it.
+    target_compile_options(veltor_juce PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+endif()
 target_include_directories(veltor_juce SYSTEM INTERFACE
     "$<TARGET_PROPERTY:veltor_juce,INCLUDE_DIRECTORIES>")
 target_compile_definitions(veltor_juce INTERFACE

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config juce-modules-source ccache clang libclang-rt-14-dev lld
+    build-essential cmake ninja-build pkg-config juce-modules-source ccache clang libclang-rt-14-dev lld
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libcurl4-gnutls-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev

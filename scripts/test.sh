@@ -7,9 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# Ninja starts a library's files as soon as the headers they need exist, not after every
+# library below it is built, so the build keeps every core busy to its end.
+generator=()
+if [ ! -f build-tests/CMakeCache.txt ] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+fi
 # Line tables only (-g1): the sanitizers' reports still name every function, file and line,
 # and the build takes about a fifth less time.
-cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
+cmake -S . -B build-tests "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
     -DVELTOR_SANITIZE=ON -DVELTOR_BUILD_TESTS=ON
 cmake --build build-tests --parallel "$(nproc)"
 
