@@ -112,16 +112,27 @@ void expectSameSample(const LoadedSample& decodedOnDemand, const LoadedSample& l
                     loaded.audio->getMagnitude(0, 0, loaded.audio->getNumSamples()))
         << what;
 }
+// A library loaded whole beside one that decodes on demand, on one calibration store.
+struct BuiltInKitLibraries
+{
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary loaded { calibration };
+    DrumKitLibrary onDemand { calibration };
+
+    BuiltInKitLibraries()
+    {
+        loaded.ensureKitsLoaded();
+        onDemand.decodeBuiltInKitsOnDemand();
+        onDemand.ensureKitsLoaded();
+    }
+};
 } // namespace
 
 TEST(BuiltInKits, aLibraryThatDecodesOnDemandChoosesEverySongKitAFullLoadChooses)
 {
-    Eight08CalibrationStore calibration;
-    DrumKitLibrary loaded { calibration };
-    loaded.ensureKitsLoaded();
-    DrumKitLibrary onDemand { calibration };
-    onDemand.decodeBuiltInKitsOnDemand();
-    onDemand.ensureKitsLoaded();
+    BuiltInKitLibraries libraries;
+    auto& loaded = libraries.loaded;
+    auto& onDemand = libraries.onDemand;
     {
         const juce::ScopedLock guard(onDemand.lock);
         ASSERT_EQ(onDemand.pendingBuiltInKits.size(), kitStyles().size());
@@ -155,12 +166,9 @@ TEST(BuiltInKits, aLibraryThatDecodesOnDemandChoosesEverySongKitAFullLoadChooses
 
 TEST(BuiltInKits, playbackPicksNothingFromKitsThatWaitAndEverythingOnceTheyAreDecoded)
 {
-    Eight08CalibrationStore calibration;
-    DrumKitLibrary loaded { calibration };
-    loaded.ensureKitsLoaded();
-    DrumKitLibrary onDemand { calibration };
-    onDemand.decodeBuiltInKitsOnDemand();
-    onDemand.ensureKitsLoaded();
+    BuiltInKitLibraries libraries;
+    auto& loaded = libraries.loaded;
+    auto& onDemand = libraries.onDemand;
     {
         const juce::ScopedLock guard(onDemand.lock);
         onDemand.decodeBuiltInKit("house-modern");
