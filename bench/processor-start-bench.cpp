@@ -192,7 +192,7 @@ int main(int argc, char** argv)
                 ratio < kTargetRatio ? "met" : "MISSED");
     std::printf("the first song alone (composition, content passes, layout, kit) %8.3f ms, ratio %.2f\n",
                 songSeconds * 1000.0, songSeconds / composeSeconds);
-    std::printf("first processor of the process (loads the built-in kits and fonts) %8.3f ms  target < %.0f ms: %s\n",
+    std::printf("first processor of the process (decodes its song's kit, loads the fonts) %8.3f ms  target < %.0f ms: %s\n",
                 firstStartSeconds * 1000.0, kTargetFirstProcessorSeconds * 1000.0,
                 firstStartSeconds < kTargetFirstProcessorSeconds ? "met" : "MISSED");
     const auto window = windowTimes(argv[0]);

@@ -3,6 +3,7 @@
 #include "common/atomic-file.h"
 #include "common/regular-file.h"
 
+#include <bit>
 #include <cstring>
 
 namespace sf2
@@ -243,8 +244,12 @@ bool parseFont(const void* data, size_t size, FontFile& font, juce::String& erro
     if (const auto* smpl = findChunk(sampleChunks, "smpl"))
     {
         font.sampleData.resize(smpl->body.size / 2);
-        for (size_t i = 0; i < font.sampleData.size(); ++i)
-            font.sampleData[i] = (int16_t) smpl->body.u16(i * 2);
+        // The file's samples are little-endian: on such a machine they are the vector's bytes.
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(font.sampleData.data(), smpl->body.bytes, font.sampleData.size() * sizeof(int16_t));
+        else
+            for (size_t i = 0; i < font.sampleData.size(); ++i)
+                font.sampleData[i] = (int16_t) smpl->body.u16(i * 2);
     }
 
     ByteView phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;

@@ -239,9 +239,16 @@ void findPeakLevels(std::vector<Region>& regions, const std::vector<int16_t>& sa
         if (added && end - start <= scanFramesLeft)
         {
             scanFramesLeft -= end - start;
-            int largest = 0;
+            // The lowest and highest sample, kept in the samples' own width, so the scan of a
+            // whole font runs eight samples at a time; -32768 is only widened at the end.
+            int16_t lowest = 0;
+            int16_t highest = 0;
             for (auto index = start; index < end; ++index)
-                largest = std::max(largest, std::abs((int) sampleData[index]));
+            {
+                lowest = std::min(lowest, sampleData[index]);
+                highest = std::max(highest, sampleData[index]);
+            }
+            const int largest = std::max((int) highest, -(int) lowest);
             entry->second = (float) largest / 32768.0f;
         }
         return entry->second;

@@ -3,16 +3,36 @@
 #include "account/ad-sync.h"
 #include "common/paths.h"
 #include "composer/studio-context.h"
+#include "genres/genre-folders.h"
 #include "style/reference-resolution.h"
 #include "style/song-tempo-lookup.h"
 
-// The processor's background work: the learning run its timer posts, the ad sync and the
-// online tempo lookup. Jobs capture copies and the shared LookupState, never the processor.
+// The processor's background work: the folders and kits of a start, the learning run its
+// timer posts, the ad sync and the online tempo lookup. Jobs capture copies and the shared
+// LookupState, never the processor.
 
 namespace
 {
 constexpr int kShortestTempoQuery = 3;
 } // namespace
+
+void VeltorTromzProcessor::postStartWork()
+{
+    // What the first song does not wait for. A first start writes every genre's folder and
+    // files, each synced to the disk, which takes longer than the whole song; the learning
+    // run, which reads them, is posted after this and runs after it. The kit library was
+    // loaded before new folders were there, so it reloads when their Kits folders are new,
+    // which leaves the song kit as it is. Last, the built-in kits the song did not need.
+    auto state = lookupState;
+    auto* drumKits = &studio.drumKits;
+    jobPool.addJob([state, drumKits] {
+        if (!state->alive.load(std::memory_order_acquire))
+            return;
+        ensureGenreFolders();
+        drumKits->reloadKits();
+        drumKits->decodePendingBuiltInKits([state] { return !state->alive.load(std::memory_order_acquire); });
+    });
+}
 
 void VeltorTromzProcessor::timerCallback()
 {

@@ -3,7 +3,6 @@
 #include "common/paths.h"
 #include "composer/song-production.h"
 #include "composer/studio-context.h"
-#include "genres/genre-folders.h"
 #include "neural/cloud-jobs.h"
 #include "neural/reference-learning.h"
 #include "neural/take-files.h"
@@ -64,6 +63,7 @@ VeltorTromzProcessor::VeltorTromzProcessor()
                                                        paths::referencesFolder().getChildFile(family),
                                                        [state] { return !state->alive.load(std::memory_order_acquire); });
     };
+    postStartWork();
     startTimer(kTimerPeriodMs);
     timerCallback();
     ensureAdsSync(true);
@@ -84,7 +84,8 @@ void VeltorTromzProcessor::composeFirstSong()
             emotion = favourite;
     }
 
-    ensureGenreFolders();
+    // The song needs its own kit; the others are decoded on the pool.
+    studio.drumKits.decodeBuiltInKitsOnDemand();
     studio.drumKits.ensureKitsLoaded();
 
     // Charts are not consulted for the first song: the default climate stands.

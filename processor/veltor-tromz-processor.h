@@ -231,6 +231,10 @@ private:
     void parameterChanged(const juce::String& parameterId, float newValue) override;
 
     void composeFirstSong();
+    /** Posts, ahead of every other job of the pool, the start's work that the first song does
+        not wait for: the genre folders, the kit reload their new Kits folders call for and
+        the decoding of the other built-in kits. */
+    void postStartWork();
     void installGeneratedSong(GenerationOutcome outcome, bool seeded);
     bool installArrangement(ArrangementDocument document);
     /** A saved neural take's folder is used only inside the renderer's takes folder. */

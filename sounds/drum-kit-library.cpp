@@ -299,6 +299,7 @@ void DrumKitLibrary::reloadKits()
     std::swap(index, staged.index);
     std::swap(rankedUserPaths, staged.rankedUserPaths);
     std::swap(eight08Candidates, staged.eight08Candidates);
+    std::swap(pendingBuiltInKits, staged.pendingBuiltInKits);
     sig = staged.sig;
     loaded = true;
     // Voices and the player may still hold the old kits' audio: it waits in the retired list.
@@ -368,7 +369,10 @@ std::vector<RetiredKitAudio> DrumKitLibrary::takeReleasableKitAudio()
 
 void DrumKitLibrary::loadAll()
 {
-    loadBuiltInKits();
+    if (decodesOnDemand)
+        listBuiltInKits();
+    else
+        loadBuiltInKits();
     indexUserKits();
     readEight08SelectionProfile();
     sig = kitFolderSignature();
@@ -377,17 +381,85 @@ void DrumKitLibrary::loadAll()
 
 void DrumKitLibrary::loadBuiltInKits()
 {
+    listBuiltInKits();
+    for (const auto& kit : pendingBuiltInKits)
+        decodeBuiltInKitFolder(kit.folder);
+    pendingBuiltInKits.clear();
+}
+
+void DrumKitLibrary::listBuiltInKits()
+{
+    pendingBuiltInKits.clear();
     const juce::File kits = builtInKitsFolder();
     if (!kits.isDirectory())
         return;
     for (const auto& kitFolder : folderlisting::subFoldersOf(kits))
+        pendingBuiltInKits.push_back({kitFolder.getFileName(), kitFolder});
+}
+
+void DrumKitLibrary::decodeBuiltInKitFolder(const juce::File& kitFolder)
+{
+    const KitTunings tunings = readKitTunings(kitFolder);
+    for (const auto& file : folderlisting::filesIn(kitFolder, {".wav"}))
     {
-        const KitTunings tunings = readKitTunings(kitFolder);
-        for (const auto& file : folderlisting::filesIn(kitFolder, {".wav"}))
+        LoadedSample sample = loadTunedKitSample(*this, file.getFullPathName(), tunings.find(file));
+        if (sample.hasAudio())
+            builtInSamples[kitIndexKey(kitFolder.getFileName(), file.getFileNameWithoutExtension())] = sample;
+    }
+}
+
+void DrumKitLibrary::decodeBuiltInKitsOnDemand()
+{
+    const juce::ScopedLock guard(lock);
+    decodesOnDemand = true;
+}
+
+bool DrumKitLibrary::isBuiltInKitPending(juce::StringRef kit) const
+{
+    return std::any_of(pendingBuiltInKits.begin(), pendingBuiltInKits.end(),
+                       [kit](const PendingKit& pending) { return pending.name == kit; });
+}
+
+void DrumKitLibrary::decodeBuiltInKit(juce::StringRef kit)
+{
+    const auto pending = std::find_if(pendingBuiltInKits.begin(), pendingBuiltInKits.end(),
+                                      [kit](const PendingKit& waiting) { return waiting.name == kit; });
+    if (pending == pendingBuiltInKits.end())
+        return;
+    const juce::File folder = pending->folder;
+    pendingBuiltInKits.erase(pending);
+    decodeBuiltInKitFolder(folder);
+}
+
+void DrumKitLibrary::decodePendingBuiltInKits(const std::function<bool()>& stopRequested)
+{
+    for (;;)
+    {
+        PendingKit kit;
         {
-            LoadedSample sample = loadTunedKitSample(*this, file.getFullPathName(), tunings.find(file));
-            if (sample.hasAudio())
-                builtInSamples[kitIndexKey(kitFolder.getFileName(), file.getFileNameWithoutExtension())] = sample;
+            const juce::ScopedLock guard(lock);
+            if (pendingBuiltInKits.empty())
+                return;
+            kit = pendingBuiltInKits.front();
+        }
+        if (stopRequested && stopRequested())
+            return;
+        // Decoded beside the library, so playback and kit choices never wait for the files.
+        DrumKitLibrary staged(eight08Calibration);
+        staged.decodeBuiltInKitFolder(kit.folder);
+        const juce::ScopedLock guard(lock);
+        const auto pending = std::find_if(pendingBuiltInKits.begin(), pendingBuiltInKits.end(), [&kit](const PendingKit& other) {
+            return other.name == kit.name && other.folder == kit.folder;
+        });
+        // A choice decoded it meanwhile, or a reload decoded every kit afresh.
+        if (pending == pendingBuiltInKits.end())
+            continue;
+        pendingBuiltInKits.erase(pending);
+        // A file decoded here earlier (by path) keeps the audio it was decoded to.
+        for (auto& [key, sample] : staged.builtInSamples)
+        {
+            auto [cached, added] = sampleCache.try_emplace(sample.path, sample);
+            builtInSamples[key] = cached->second;
         }
     }
 }

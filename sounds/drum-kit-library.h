@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -35,10 +36,11 @@ struct RetiredKitAudio
     std::vector<LoadedSample> samples; // a cache's samples, one per audio buffer
 };
 
-/** One studio's store of drum samples: the built-in kits (decoded at load), an index of the
-    user's own drum files (paths only), every sample decoded so far, the 808 candidates of the
-    selection profile and the song kit. 808 files are tuned by the studio's calibration store,
-    whose lock is only ever taken inside this library's lock.
+/** One studio's store of drum samples: the built-in kits (decoded at load, or kit by kit when
+    the library decodes on demand), an index of the user's own drum files (paths only), every
+    sample decoded so far, the 808 candidates of the selection profile and the song kit. 808
+    files are tuned by the studio's calibration store, whose lock is only ever taken inside
+    this library's lock.
 
     Every member is guarded by lock. Loading, reloading and the song-kit choice take it
     themselves; the other readers must hold it. Playback must never wait on it: it reads
@@ -49,8 +51,27 @@ public:
     /** A library that tunes its 808 files with calibration, which must outlive it. */
     explicit DrumKitLibrary(Eight08CalibrationStore& calibration) : eight08Calibration(calibration) {}
 
-    /** Loads built-in kits, the user-kit index and the 808 selection profile once. */
+    /** Loads built-in kits, the user-kit index and the 808 selection profile once. A library
+        that decodes on demand only lists the built-in kits' folders then (see below). */
     void ensureKitsLoaded();
+
+    /** From the next load on, a built-in kit is decoded when a song-kit choice first needs it,
+        or by decodePendingBuiltInKits: a start decodes the song's kit, not all of them. A
+        reload decodes every kit again. */
+    void decodeBuiltInKitsOnDemand();
+
+    /** Decodes the listed built-in kit of that folder name, if it still waits. The caller
+        holds lock. Never call from the audio thread. */
+    void decodeBuiltInKit(juce::StringRef kit);
+
+    /** Decodes every built-in kit that still waits, each outside the lock, and adds it under
+        the lock in one short step; stops before the next kit once stopRequested says so. Any
+        thread but the audio thread. */
+    void decodePendingBuiltInKits(const std::function<bool()>& stopRequested = {});
+
+    /** True while the built-in kit of that folder name is listed but not decoded: nothing of
+        it may be picked yet. Allocates nothing; the caller holds lock. */
+    bool isBuiltInKitPending(juce::StringRef kit) const;
 
     /** Loads everything again when the genre kit folders changed since the last load. The new
         kits load beside the current ones and take over in one swap, so readers wait only for
@@ -75,6 +96,8 @@ public:
     LoadedSample loadKitSample(const juce::String& path);
 
     void loadBuiltInKits();
+    /** Lists the built-in kit folders as waiting, decoding nothing. */
+    void listBuiltInKits();
     void indexUserKits();
     void readEight08SelectionProfile();
 
@@ -96,6 +119,14 @@ public:
     // first run so playback can repeat the pick without scoring or allocating.
     KitKeyMap<std::vector<juce::String>> rankedUserPaths;
     std::vector<juce::var> eight08Candidates;
+    struct PendingKit
+    {
+        juce::String name;
+        juce::File folder;
+    };
+    // The built-in kits of a load on demand that are not decoded yet, in folder order.
+    std::vector<PendingKit> pendingBuiltInKits;
+    bool decodesOnDemand = false;
     bool loaded = false;
     int64_t sig = 0;
     Eight08CalibrationStore& eight08Calibration;
@@ -142,6 +173,9 @@ public:
 
 private:
     void loadAll();
+    /** Decodes one built-in kit folder into builtInSamples; the caller holds lock or owns
+        the library alone. */
+    void decodeBuiltInKitFolder(const juce::File& kitFolder);
 };
 
 /** The user kit folders that exist, in search order, without duplicates. */

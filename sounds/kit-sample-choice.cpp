@@ -127,6 +127,19 @@ int asSigned(uint32_t value)
 {
     return static_cast<int>(value);
 }
+
+// The built-in pick of a song kit, with the kits it reaches decoded first: the song's own,
+// and the fallback kits only when the song's kit has nothing for the role.
+const LoadedSample* chooseBuiltInKitSample(DrumKitLibrary& library, const juce::String& kit, const juce::String& role,
+                                           int seed)
+{
+    library.decodeBuiltInKit(kit);
+    if (const auto* sample = findBuiltInKitSampleWithFallbacks(library, kit, role, seed))
+        return sample;
+    for (const char* fallbackKit : kFallbackKits)
+        library.decodeBuiltInKit(fallbackKit);
+    return findBuiltInKitSampleWithFallbacks(library, kit, role, seed);
+}
 } // namespace
 
 int seededKitPick(int seed, juce::StringRef role, int count)
@@ -207,12 +220,14 @@ LoadedSample pickKitSample(const juce::String& genre, const juce::String& role, 
 
 LoadedSample findBuiltInSample(const juce::String& kit, const juce::String& name, DrumKitLibrary& library)
 {
+    library.decodeBuiltInKit(kit);
     const auto* sample = builtInEntry(library, {kit, "|", name, ""});
     return sample != nullptr ? *sample : LoadedSample{};
 }
 
 LoadedSample pickBuiltInKitSample(int seed, const juce::String& kit, const juce::String& role, DrumKitLibrary& library)
 {
+    library.decodeBuiltInKit(kit);
     const auto* sample = pickBuiltInEntry(library, seed, kit, role);
     return sample != nullptr ? *sample : LoadedSample{};
 }
@@ -226,6 +241,10 @@ const LoadedSample* builtInKitSampleForPlayback(const DrumKitLibrary::PlaybackRe
 const LoadedSample* findBuiltInKitSampleWithFallbacks(const DrumKitLibrary& library, juce::StringRef kit,
                                                       juce::StringRef role, int seed)
 {
+    // A kit that waits to be decoded would make the pick land elsewhere: nothing is picked
+    // until every kit it can reach is there.
+    if (library.isBuiltInKitPending(kit))
+        return nullptr;
     const char* fallbackRole = builtInFallbackRole(role);
     if (const auto* sample = pickBuiltInEntry(library, seed, kit, role))
         return sample;
@@ -234,6 +253,8 @@ const LoadedSample* findBuiltInKitSampleWithFallbacks(const DrumKitLibrary& libr
             return sample;
     for (const char* fallbackKit : kFallbackKits)
     {
+        if (library.isBuiltInKitPending(fallbackKit))
+            return nullptr;
         if (const auto* sample = pickBuiltInEntry(library, seed, fallbackKit, role))
             return sample;
         if (fallbackRole != nullptr)
@@ -245,7 +266,7 @@ const LoadedSample* findBuiltInKitSampleWithFallbacks(const DrumKitLibrary& libr
 
 LoadedSample builtInKitSample(const juce::String& kit, const juce::String& role, int seed, DrumKitLibrary& library)
 {
-    const auto* sample = findBuiltInKitSampleWithFallbacks(library, kit, role, seed);
+    const auto* sample = chooseBuiltInKitSample(library, kit, role, seed);
     return sample != nullptr ? *sample : LoadedSample{};
 }
 
@@ -396,7 +417,7 @@ void chooseSongKit(const Arrangement& song, DrumKitLibrary& library)
             }
         }
         const int builtInSeed = asSigned(asUnsigned(song.seed) ^ roleSeed);
-        if (const auto* sample = findBuiltInKitSampleWithFallbacks(library, song.kitId, role, builtInSeed))
+        if (const auto* sample = chooseBuiltInKitSample(library, song.kitId, role, builtInSeed))
             kit.samples[role] = *sample;
     }
 

@@ -60,7 +60,8 @@ LoadedSample builtInKitSample(const juce::String& kit, const juce::String& role,
                               DrumKitLibrary& library);
 
 /** The allocation-free core of builtInKitSample, for readers that hold the lock (playback
-    included): a pointer into the built-in samples, or nullptr. */
+    included): a pointer into the built-in samples, or nullptr (also while a kit the pick can
+    reach still waits to be decoded). */
 const LoadedSample* findBuiltInKitSampleWithFallbacks(const DrumKitLibrary& library, juce::StringRef kit,
                                                       juce::StringRef role, int seed);
 

@@ -448,6 +448,21 @@ TEST(Sf2Synthesiser, fontsKnowTheLoudestSampleOfTheWholeSampleAndOfItsTail)
     EXPECT_EQ(data->regions[0].tailPeakLevel, 16000.0f / 32768.0f);
 }
 
+TEST(Sf2Synthesiser, theLoudestSampleMayBeNegativeDownToFullScale)
+{
+    for (const auto& [lowest, peak] : { std::pair { -20000, 20000.0f / 32768.0f }, { -32768, 1.0f } })
+    {
+        auto font = test_fonts::sineFont({});
+        font.sampleData[(size_t) test_fonts::kPeriodFrames / 2 + 3] = (int16_t) lowest; // before the loop start
+        const auto image = sf2::writeFont(font);
+        juce::String error;
+        const auto data = sf2::loadFontData(image.getData(), image.getSize(), sf2::AttenuationRule::standard, error);
+        ASSERT_NE(data, nullptr) << error;
+        EXPECT_EQ(data->regions[0].peakLevel, peak) << lowest;
+        EXPECT_EQ(data->regions[0].tailPeakLevel, 16000.0f / 32768.0f) << lowest;
+    }
+}
+
 TEST(Sf2Synthesiser, resonancePeakBoundsTheLowPassAtEveryCutoff)
 {
     for (int centibels : { 0, 60, 200, 480 })

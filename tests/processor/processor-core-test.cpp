@@ -3,8 +3,12 @@
 #include "processor/processor-test-support.h"
 
 #include "common/paths.h"
+#include "composer/studio-context.h"
+#include "genres/genre-folders.h"
+#include "genres/genre-vocabulary.h"
 #include "processor/reference-import.h"
 #include "processor/song-summary.h"
+#include "sounds/kit-styles.h"
 #include "style/user-prefs.h"
 #include "support/loopback-http-server.h"
 #include "support/sandbox.h"
@@ -96,6 +100,20 @@ TEST(VeltorTromzProcessorCore, storedTasteChoosesTheFirstOfTheFavouriteGenres)
         drainPool(processor);
     }
     userPrefsPath().deleteFile();
+}
+
+TEST(VeltorTromzProcessorCore, theStartsPoolWorkMakesTheGenreFoldersAndDecodesTheKitsTheSongDidNotNeed)
+{
+    VeltorTromzProcessor processor;
+    drainPool(processor);
+    for (const auto& genre : GenreTable)
+        EXPECT_TRUE(genreFolder(genre.id).getChildFile(kGenreJsonFileName).existsAsFile()) << genre.id;
+    auto& kits = StudioContext::processWide().drumKits;
+    const juce::ScopedLock guard(kits.lock);
+    EXPECT_TRUE(kits.pendingBuiltInKits.empty());
+    EXPECT_GE(kits.builtInSamples.size(), kitStyles().size() * 10);
+    EXPECT_EQ(kits.sig, kitFolderSignature()) << "the library knows the folders the start made";
+    EXPECT_TRUE(kits.songKit.samples.count("kick") == 1) << "the song kit stays";
 }
 
 TEST(VeltorTromzProcessorCore, tempoSettersClampAndKeepParameterAndSongEqual)

@@ -98,3 +98,104 @@ TEST(BuiltInKits, everyBuiltIn808IsTunedFromTheShippedCalibration)
     }
 }
 
+
+namespace
+{
+void expectSameSample(const LoadedSample& decodedOnDemand, const LoadedSample& loaded, const juce::String& what)
+{
+    ASSERT_TRUE(decodedOnDemand.hasAudio()) << what;
+    EXPECT_EQ(decodedOnDemand.path, loaded.path) << what;
+    EXPECT_EQ(decodedOnDemand.rootNote, loaded.rootNote) << what;
+    EXPECT_FLOAT_EQ(decodedOnDemand.fineTuneCents, loaded.fineTuneCents) << what;
+    EXPECT_EQ(decodedOnDemand.audio->getNumSamples(), loaded.audio->getNumSamples()) << what;
+    EXPECT_FLOAT_EQ(decodedOnDemand.audio->getMagnitude(0, 0, loaded.audio->getNumSamples()),
+                    loaded.audio->getMagnitude(0, 0, loaded.audio->getNumSamples()))
+        << what;
+}
+// A library loaded whole beside one that decodes on demand, on one calibration store.
+struct BuiltInKitLibraries
+{
+    Eight08CalibrationStore calibration;
+    DrumKitLibrary loaded { calibration };
+    DrumKitLibrary onDemand { calibration };
+
+    BuiltInKitLibraries()
+    {
+        loaded.ensureKitsLoaded();
+        onDemand.decodeBuiltInKitsOnDemand();
+        onDemand.ensureKitsLoaded();
+    }
+};
+} // namespace
+
+TEST(BuiltInKits, aLibraryThatDecodesOnDemandChoosesEverySongKitAFullLoadChooses)
+{
+    BuiltInKitLibraries libraries;
+    auto& loaded = libraries.loaded;
+    auto& onDemand = libraries.onDemand;
+    {
+        const juce::ScopedLock guard(onDemand.lock);
+        ASSERT_EQ(onDemand.pendingBuiltInKits.size(), kitStyles().size());
+        EXPECT_TRUE(onDemand.builtInSamples.empty());
+    }
+
+    // Every kit style, and a kit the program does not ship, whose roles come from the fallback kits.
+    std::vector<juce::String> kits { "no-such-kit" };
+    for (const auto& style : kitStyles())
+        kits.push_back(style.id);
+    for (const auto& kitId : kits)
+        for (const int seed : { 1, 20240611 })
+        {
+            Arrangement song;
+            song.family = "trap";
+            song.kitId = kitId;
+            song.seed = seed;
+            chooseSongKit(song, loaded);
+            chooseSongKit(song, onDemand);
+            const juce::ScopedLock guard(onDemand.lock);
+            const juce::ScopedLock loadedGuard(loaded.lock);
+            ASSERT_EQ(onDemand.songKit.samples.size(), loaded.songKit.samples.size()) << kitId;
+            for (const auto& [role, sample] : loaded.songKit.samples)
+            {
+                const auto chosen = onDemand.songKit.samples.find(role);
+                ASSERT_NE(chosen, onDemand.songKit.samples.end()) << kitId << " " << role;
+                expectSameSample(chosen->second, sample, kitId + " " + role);
+            }
+        }
+}
+
+TEST(BuiltInKits, playbackPicksNothingFromKitsThatWaitAndEverythingOnceTheyAreDecoded)
+{
+    BuiltInKitLibraries libraries;
+    auto& loaded = libraries.loaded;
+    auto& onDemand = libraries.onDemand;
+    {
+        const juce::ScopedLock guard(onDemand.lock);
+        onDemand.decodeBuiltInKit("house-modern");
+        // The trap kit waits, so the house kit, a later fallback, must not stand in for it.
+        EXPECT_EQ(findBuiltInKitSampleWithFallbacks(onDemand, "trap-modern", "kick", 3), nullptr);
+        EXPECT_EQ(findBuiltInKitSampleWithFallbacks(onDemand, "no-such-kit", "kick", 3), nullptr);
+        ASSERT_NE(findBuiltInKitSampleWithFallbacks(onDemand, "house-modern", "kick", 3), nullptr);
+    }
+
+    onDemand.decodePendingBuiltInKits();
+    const juce::ScopedLock guard(onDemand.lock);
+    const juce::ScopedLock loadedGuard(loaded.lock);
+    EXPECT_TRUE(onDemand.pendingBuiltInKits.empty());
+    ASSERT_EQ(onDemand.builtInSamples.size(), loaded.builtInSamples.size());
+    for (const auto& [key, sample] : loaded.builtInSamples)
+    {
+        const auto decoded = onDemand.builtInSamples.find(key);
+        ASSERT_NE(decoded, onDemand.builtInSamples.end()) << key;
+        expectSameSample(decoded->second, sample, key);
+    }
+    for (const juce::String kit : { "house-modern", "no-such-kit", "lofi-retro" })
+        for (const char* role : { "kick", "snare", "hat_tick", "hat_ride", "808" })
+        {
+            const auto* picked = findBuiltInKitSampleWithFallbacks(onDemand, kit, role, 7);
+            const auto* expected = findBuiltInKitSampleWithFallbacks(loaded, kit, role, 7);
+            ASSERT_EQ(picked == nullptr, expected == nullptr) << kit << " " << role;
+            if (picked != nullptr)
+                expectSameSample(*picked, *expected, kit + " " + role);
+        }
+}
