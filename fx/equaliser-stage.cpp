@@ -68,6 +68,13 @@ void runSections(Stereo* work, int count, const SectionLanes* coefficients, Ster
     }
 }
 
+/** The filtered channel blended with its dry samples at a fixed amount, written over them. */
+void blendChannel(float* channel, const Stereo* work, int side, int count, double wet, double dry)
+{
+    for (int n = 0; n < count; ++n)
+        channel[n] = fxdsp::cleanSample(static_cast<float>(wet * work[n][side] + dry * static_cast<double>(channel[n])));
+}
+
 // Writers on other threads wait for the audio thread's short copy; the audio thread never waits.
 void lockPending(std::atomic_flag& busy)
 {
@@ -282,11 +289,20 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
             default: runSections<groupSize>(work, count, coefficients + first, z1 + first, z2 + first); break;
             }
         }
+        if (settled)
+        {
+            // A settled blend is the same for every sample, so each channel's blend is a loop
+            // of its own without a recursion, which runs in vector lanes.
+            const double wet = blend, dry = 1.0 - static_cast<double>(blend);
+            blendChannel(l, work, 0, count, wet, dry);
+            if (right != nullptr)
+                blendChannel(r, work, 1, count, wet, dry);
+            continue;
+        }
         for (int n = 0; n < count; ++n)
         {
             const double inL = l[n], inR = r[n];
-            if (!settled)
-                blend += (target - blend) * c;
+            blend += (target - blend) * c;
             double wet = blend, dry = 1.0 - static_cast<double>(blend);
             l[n] = fxdsp::cleanSample(static_cast<float>(wet * work[n][0] + dry * inL));
             if (right != nullptr)
