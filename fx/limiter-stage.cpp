@@ -420,11 +420,9 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
         }
     }
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        peakOutL = std::max(peakOutL, std::abs(left[n]));
-        peakOutR = std::max(peakOutR, std::abs(rightOut[n]));
-    }
+    // The written samples are clean, so no NaN can make the order of comparison matter.
+    peakOutL = fxdsp::largestMagnitude(left, numSamples, peakOutL);
+    peakOutR = fxdsp::largestMagnitude(rightOut, numSamples, peakOutR);
     const bool over = std::max(peakOutL, peakOutR) > overLevel;
 
     historyPhase = historyCounter;
