@@ -84,6 +84,28 @@ struct TruePeakHistory
 
 static_assert(quarter.w0 == threeQuarters.w3 && quarter.w1 == threeQuarters.w2 && half.w0 == half.w3 && half.w1 == half.w2);
 
+/** The input meter's peak of a block after the input gain; a sample that is not finite there
+    reads as silence. Four lanes at a time: with no NaN left the order of comparison cannot
+    change the largest value. */
+inline float largestMeteredInput(const float* samples, int count, float inputGain)
+{
+    using fxdsp::Lanes;
+    Lanes largest {};
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        const Lanes size = magnitude(fxdsp::loadLanes(samples + n) * inputGain);
+        largest = fxdsp::lanesMax(largest, size <= 3.4028235e38f ? size : Lanes {});
+    }
+    float result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    for (; n < count; ++n)
+    {
+        const float size = std::abs(samples[n] * inputGain);
+        result = std::max(result, size <= 3.4028235e38f ? size : 0.0f);
+    }
+    return result;
+}
+
 /** A release step that also zeroes anything not finite or too small to matter. */
 inline float envelopeStep(float envelope, float gain, float release)
 {
@@ -234,12 +256,8 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
     float* const rightOut = stereo ? right : left;
 
     // The input meters read the block before it is overwritten, in a loop of their own.
-    for (int n = 0; n < numSamples; ++n)
-    {
-        float magnitudeL = std::abs(left[n] * inputGain), magnitudeR = std::abs(rightOut[n] * inputGain);
-        peakInL = std::max(peakInL, magnitudeL <= 3.4028235e38f ? magnitudeL : 0.0f);
-        peakInR = std::max(peakInR, magnitudeR <= 3.4028235e38f ? magnitudeR : 0.0f);
-    }
+    peakInL = largestMeteredInput(left, numSamples, inputGain);
+    peakInR = largestMeteredInput(rightOut, numSamples, inputGain);
 
     // With the stereo link on and the on/off follower stalled, the block runs in chunks pass
     // by pass: the detector and the gain it asks for in vector lanes, then the envelope, which
