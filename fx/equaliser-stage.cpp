@@ -9,6 +9,9 @@
 namespace
 {
 constexpr float activeGainDb = 0.05f;
+// Filter memory below this, fed silence, rings out far below the smallest step of a 24-bit
+// sample (about 1e-7), even through the most resonant band.
+constexpr double fadedStateLimit = 1e-15;
 
 bool sameBand(const EqBand& a, const EqBand& b)
 {
@@ -246,6 +249,7 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
     // the dry signal instead of jumping to it.
     bool filtering = (!bypass && hasActiveBand()) || wetBlendTarget > 0.5f || wetBlend > 0.001f;
     int sections = filtering ? runCount : 0;
+    const bool silentInput = fxdsp::allPositiveZero(left, numSamples) && (right == nullptr || fxdsp::allPositiveZero(right, numSamples));
 
     // Both channels share every coefficient, so each section runs as one two-lane vector. The
     // cascade takes a run of samples a few sections at a time, each group sample by sample so
@@ -311,13 +315,20 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
     }
     wetBlend = blend;
 
+    // After a silent block, filters whose memory has faded far below anything a sample could
+    // show let go of it: left to itself it would take seconds to reach 0, and until then every
+    // silent block would be filtered to the same silence instead of passing untouched.
+    bool faded = silentInput;
+    for (int k = 0; faded && k < sections; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            faded = faded && std::abs(z1[k][ch]) < fadedStateLimit && std::abs(z2[k][ch]) < fadedStateLimit;
     for (int k = 0; k < sections; ++k)
     {
         Section& s = cascade[runOrder[k]];
         for (int ch = 0; ch < 2; ++ch)
         {
             // A state that caught a non-finite input would silence the band until reset.
-            bool finite = std::isfinite(z1[k][ch]) && std::isfinite(z2[k][ch]);
+            bool finite = !faded && std::isfinite(z1[k][ch]) && std::isfinite(z2[k][ch]);
             s.s1[ch] = finite ? z1[k][ch] : 0.0;
             s.s2[ch] = finite ? z2[k][ch] : 0.0;
         }
