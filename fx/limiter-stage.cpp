@@ -204,6 +204,7 @@ void LimiterStage::reset()
     lookaheadLeft.clear();
     lookaheadRight.clear();
     lookaheadWrite = 0;
+    silenceWritten = lookaheadLeft.length;
     linkedEnvelope = leftEnvelope = rightEnvelope = 1.0f;
     std::fill(std::begin(truePeakLeft), std::end(truePeakLeft), 0.0f);
     std::fill(std::begin(truePeakRight), std::end(truePeakRight), 0.0f);
@@ -255,6 +256,7 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
     const bool stereo = right != nullptr;
     float* const rightOut = stereo ? right : left;
 
+    const bool silentInput = fxdsp::allPositiveZero(left, numSamples) && fxdsp::allPositiveZero(rightOut, numSamples);
     // The input meters read the block before it is overwritten, in a loop of their own.
     peakInL = largestMeteredInput(left, numSamples, inputGain);
     peakInR = largestMeteredInput(rightOut, numSamples, inputGain);
@@ -266,7 +268,24 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
     // sees the line as it was at its own sample.
     const bool steady = mayRunInChunks && linked && onOff + (onOffTarget - onOff) * onOffStep == onOff;
     const int loopSamples = steady ? 0 : numSamples;
-    if (steady)
+    // Silence into lines that hold only silence, with the envelope at rest, comes out as the
+    // same +0 samples: every read is 0, every gain 1 and every reduction 0 dB. Only the write
+    // position and the history move on.
+    const bool restsInSilence = steady && silentInput && silenceWritten >= length && envLinked == 1.0f;
+    if (restsInSilence)
+    {
+        const float restingReduction = -20.0f * std::log10(std::max(envLinked, 1e-8f));
+        int n = std::max(historyStep - 1 - historyCounter, 0);
+        for (; n < numSamples; n += historyStep)
+        {
+            readings.history[static_cast<size_t>(historyNext)].store(restingReduction, std::memory_order_relaxed);
+            historyNext = (historyNext + 1) % fxHistoryLength;
+        }
+        historyCounter = numSamples - (n - historyStep) - 1;
+        w = (w + numSamples) % length;
+        envL = envR = envLinked;
+    }
+    else if (steady)
     {
         constexpr int chunkLength = 256;
         constexpr int kept = 3;
@@ -444,6 +463,7 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
     const bool over = std::max(peakOutL, peakOutR) > overLevel;
 
     historyPhase = historyCounter;
+    silenceWritten = silentInput ? std::min(silenceWritten + numSamples, length) : 0;
     const float keptLeft[4] = { historyL.p0, historyL.p1, historyL.p2, historyL.p3 };
     const float keptRight[4] = { historyR.p0, historyR.p1, historyR.p2, historyR.p3 };
     std::copy(std::begin(keptLeft), std::end(keptLeft), truePeakLeft);
