@@ -7,8 +7,13 @@
 // FluidSynth's. Each time is the best of alternating runs (other load on the machine only adds
 // time); the summary gives the least, median and largest figure over the songs.
 //
-//   render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...]
+//   render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...] [--write-mixes DIR]
 //   render-bench --voices-only N [genre [seed]]   renders one song voices-only N times, for a profiler
+//   render-bench --every-chain N [genre [seed]]   renders one song with every chain on N times, for a profiler
+//
+// With --write-mixes each song is rendered once more with every chain on, untimed and from
+// fresh chains, and its mix written to DIR as "<genre>-<seed>.f32" (interleaved stereo 32-bit
+// floats), so that two builds' mixes can be compared sample by sample.
 #include "composer/genre-stem-fx-defaults.h"
 #include "composer/song-production.h"
 #include "composer/studio-context.h"
@@ -83,8 +88,10 @@ struct Chains
     MixFx* master = nullptr;
 };
 
-// One offline render of the whole song, timed from the first block to the last.
-double renderSong(SongRenderEngine& engine, const Arrangement& song, const Chains& chains)
+// One offline render of the whole song, timed from the first block to the last; each block of
+// the mix goes to sink when one is given.
+double renderSong(SongRenderEngine& engine, const Arrangement& song, const Chains& chains,
+                  const std::function<void(const juce::AudioBuffer<float>&)>& sink = {})
 {
     engine.layerFx = chains.partFx;
     engine.stemFx = chains.stemFx;
@@ -107,8 +114,29 @@ double renderSong(SongRenderEngine& engine, const Arrangement& song, const Chain
             engine.renderBlock(out, song, none, none, noParts, done * beatsPerSample, song.tempo());
             if (chains.master != nullptr)
                 chains.master->process(out);
+            if (sink)
+                sink(out);
         }
     });
+}
+
+// Renders the song with every chain on from chains cleared of what earlier renders left, and
+// writes the mix as interleaved stereo 32-bit floats.
+bool writeMix(SongRenderEngine& engine, const Arrangement& song, const Chains& chains, const std::string& path)
+{
+    for (auto& chain : chains.stemFx->chains)
+        chain.reset();
+    std::vector<float> interleaved;
+    interleaved.reserve((size_t) songSamples(song) * 2);
+    renderSong(engine, song, chains, [&](const juce::AudioBuffer<float>& block) {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                interleaved.push_back(block.getSample(c, i));
+    });
+    juce::FileOutputStream stream { juce::File(juce::String(path)) };
+    if (!stream.openedOk() || !stream.setPosition(0) || !stream.truncate().wasOk())
+        return false;
+    return stream.write(interleaved.data(), interleaved.size() * sizeof(float));
 }
 
 bool isDrumTrack(int track)
@@ -239,7 +267,7 @@ struct SongFigures
 };
 
 SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxBank& partFx, DrumKitLibrary& kits,
-                     const fluidsynth_reference::Library& library, int runs)
+                     const fluidsynth_reference::Library& library, int runs, const std::string& mixPath)
 {
     auto stemFx = std::make_unique<StemFxBank>();
     {
@@ -275,6 +303,8 @@ SongFigures timeSong(const std::string& label, const Arrangement& song, LayerFxB
         }
     }
     midi.deleteFile();
+    if (!mixPath.empty() && !writeMix(*engine, song, { &partFx, stemFx.get(), master.get() }, mixPath))
+        std::fprintf(stderr, "could not write %s\n", mixPath.c_str());
 
     const double audio = total / kRate;
     SongFigures figures { label, audio / withChains, audio / voicesOnly };
@@ -372,6 +402,8 @@ struct Options
     std::vector<std::string> genres;
     std::vector<int> seeds { kDefaultSeeds.begin(), kDefaultSeeds.end() };
     int profileRuns = 0; // > 0: the profiler mode
+    bool profileChains = false;
+    std::string mixFolder;
 };
 
 bool readOptions(int argc, char** argv, Options& options)
@@ -392,8 +424,11 @@ bool readOptions(int argc, char** argv, Options& options)
             for (const auto& seed : splitList(argv[++i]))
                 options.seeds.push_back(std::atoi(seed.c_str()));
         }
-        else if (option == "--voices-only" && hasValue)
+        else if (option == "--write-mixes" && hasValue)
+            options.mixFolder = argv[++i];
+        else if ((option == "--voices-only" || option == "--every-chain") && hasValue)
         {
+            options.profileChains = option == "--every-chain";
             options.profileRuns = std::max(1, std::atoi(argv[++i]));
             if (i + 1 < argc)
                 options.genres = { argv[++i] };
@@ -402,24 +437,42 @@ bool readOptions(int argc, char** argv, Options& options)
         }
         else
         {
-            std::fprintf(stderr, "usage: render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...]\n"
-                                 "       render-bench --voices-only N [genre [seed]]\n");
+            std::fprintf(stderr, "usage: render-bench [--runs N] [--genres id,id,...] [--seeds s,s,...] [--write-mixes DIR]\n"
+                                 "       render-bench --voices-only N [genre [seed]]\n"
+                                 "       render-bench --every-chain N [genre [seed]]\n");
             return false;
         }
     }
     return !options.genres.empty() && !options.seeds.empty();
 }
 
-// Renders one song with every effect bypassed, runs times, so that a profiler sees nothing else.
-int profileVoicesOnly(const Arrangement& song, DrumKitLibrary& kits, int runs)
+// Renders one song runs times, voices only or with every chain on, so that a profiler sees
+// nothing else.
+int profileSong(const Arrangement& song, LayerFxBank& partFx, DrumKitLibrary& kits, int runs, bool everyChain)
 {
     auto engine = std::make_unique<SongRenderEngine>();
     engine->drumKits = &kits;
     engine->prepare(kBlock, kRate);
+    auto stemFx = std::make_unique<StemFxBank>();
+    auto master = std::make_unique<MixFx>();
+    Chains chains;
+    if (everyChain)
+    {
+        {
+            const benchhome::QuietStdout quiet;
+            genreStemFxDefaults(*stemFx, song.family, kDefaultEmotion, song);
+        }
+        stemFx->prepare(kBlock, kRate);
+        for (auto& bank : partFx.banks)
+            bank.prepare(kBlock, kRate);
+        master->prepare(kBlock, kRate);
+        chains = { &partFx, stemFx.get(), master.get() };
+    }
     double best = 1e30;
     for (int run = 0; run < runs; ++run)
-        best = std::min(best, renderSong(*engine, song, {}));
-    std::printf("voices only: %.1fx real time (best of %d)\n", songSamples(song) / kRate / best, runs);
+        best = std::min(best, renderSong(*engine, song, chains));
+    std::printf("%s: %.1fx real time (best of %d)\n", everyChain ? "every chain on" : "voices only",
+                songSamples(song) / kRate / best, runs);
     return 0;
 }
 } // namespace
@@ -446,7 +499,7 @@ int main(int argc, char** argv)
         auto partFx = std::make_unique<LayerFxBank>();
         const Arrangement song =
             producePlayableSong(requestFor(options.genres.front(), options.seeds.front()), studio, *partFx).song;
-        return profileVoicesOnly(song, studio.drumKits, options.profileRuns);
+        return profileSong(song, *partFx, studio.drumKits, options.profileRuns, options.profileChains);
     }
 
     std::printf("Full-length default songs, best of %d alternating runs each%s\n", options.runs,
@@ -461,8 +514,10 @@ int main(int argc, char** argv)
                 const benchhome::QuietStdout quiet;
                 song = producePlayableSong(requestFor(genre, seed), studio, *partFx).song;
             }
-            songs.push_back(
-                timeSong(genre + " seed " + std::to_string(seed), song, *partFx, studio.drumKits, library, options.runs));
+            const std::string mixPath =
+                options.mixFolder.empty() ? std::string() : options.mixFolder + "/" + genre + "-" + std::to_string(seed) + ".f32";
+            songs.push_back(timeSong(genre + " seed " + std::to_string(seed), song, *partFx, studio.drumKits, library,
+                                     options.runs, mixPath));
         }
     std::printf("\n");
     summarise("every chain on (real time)", songs, &SongFigures::withChains, kTargetWithChains, "x");

@@ -137,6 +137,7 @@ void CompressorStage::process(float* left, float* right, int numSamples)
     // gain computer and the gain itself, which do not and so run side by side in vector lanes.
     constexpr int chunkLength = 256;
     alignas(16) float envelopes[chunkLength];
+    alignas(16) float detected[chunkLength];
     alignas(16) float reductions[chunkLength];
     alignas(16) float gains[chunkLength];
     static_assert(chunkLength % 4 == 0);
@@ -150,27 +151,41 @@ void CompressorStage::process(float* left, float* right, int numSamples)
         // release alone (env x keep + 0 x take is env x keep to the bit), and once the gain
         // is found to be 1 the chunk would only write +0 over +0.
         const bool silentChunk = settled && fxdsp::allPositiveZero(l, count) && fxdsp::allPositiveZero(r, count);
-        float loudest = 0.0f;
         for (int n = 0; n < (silentChunk ? count : 0); ++n)
         {
             env = env * releaseKeep;
             envelopes[n] = env;
-            loudest = std::max(loudest, env);
         }
-        for (int n = 0; n < (silentChunk ? 0 : count); ++n)
+        if (!silentChunk)
         {
-            float p = std::max(std::abs(l[n]), std::abs(r[n]));
             // The detector sees what a running stage before it could write: a non-finite sample
             // counts as silence and a wild one as the chain's full range, so one bad sample can
-            // neither freeze the envelope nor mute the channel for seconds.
-            p = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
-            inputPeak = std::max(inputPeak, p);
-            // Each branch as a weighted sum, so a sample waits on one multiply and one add
-            // of the sample before instead of a subtraction as well.
-            env = p > env ? env * attackKeep + p * attack : env * releaseKeep + p * releaseTake;
-            envelopes[n] = env;
-            loudest = std::max(loudest, env);
+            // neither freeze the envelope nor mute the channel for seconds. It needs no sample
+            // before, so it runs in vector lanes ahead of the envelope.
+            int n = 0;
+            for (; n + 4 <= count; n += 4)
+            {
+                using fxdsp::Lanes;
+                const Lanes p = fxdsp::lanesMax(floatlanes::absolute(fxdsp::loadLanes(l + n)), floatlanes::absolute(fxdsp::loadLanes(r + n)));
+                fxdsp::storeLanes(detected + n, p <= 3.4e38f ? fxdsp::lanesMin(p, fxdsp::splat(fxdsp::sampleLimit)) : Lanes {});
+            }
+            for (; n < count; ++n)
+            {
+                const float p = std::max(std::abs(l[n]), std::abs(r[n]));
+                detected[n] = p <= 3.4e38f ? std::min(p, fxdsp::sampleLimit) : 0.0f;
+            }
+            inputPeak = fxdsp::largestMagnitude(detected, count, inputPeak);
+            for (n = 0; n < count; ++n)
+            {
+                // Each branch as a weighted sum, so a sample waits on one multiply and one add
+                // of the sample before instead of a subtraction as well.
+                const float p = detected[n];
+                env = p > env ? env * attackKeep + p * attack : env * releaseKeep + p * releaseTake;
+                envelopes[n] = env;
+            }
         }
+        // Envelopes are never negative, so their largest magnitude is the loudest of them.
+        const float loudest = fxdsp::largestMagnitude(envelopes, count, 0.0f);
 
         // The gain computer in dB: the quadratic knee on the part of the overshoot inside the
         // knee plus the straight slope on the part above it, so that the loop is only minima
@@ -235,10 +250,11 @@ void CompressorStage::process(float* left, float* right, int numSamples)
             }
         }
 
-        for (int n = 0; n < (keepsSilence ? 0 : count); ++n)
+        if (!keepsSilence)
         {
-            outputPeak = std::max(outputPeak, std::max(std::abs(l[n]), std::abs(r[n])));
-            blockMaxReduction = std::max(blockMaxReduction, reductions[n]);
+            // Written samples are clean and reductions never negative, so neither holds a NaN.
+            outputPeak = fxdsp::largestMagnitude(r, count, fxdsp::largestMagnitude(l, count, outputPeak));
+            blockMaxReduction = fxdsp::largestMagnitude(reductions, count, blockMaxReduction);
         }
         // The history takes every historyStep-th reduction, counted on across chunks.
         int n = std::max(historyStep - 1 - historyCounter, 0);

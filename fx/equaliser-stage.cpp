@@ -9,6 +9,9 @@
 namespace
 {
 constexpr float activeGainDb = 0.05f;
+// Filter memory below this, fed silence, rings out far below the smallest step of a 24-bit
+// sample (about 1e-7), even through the most resonant band.
+constexpr double fadedStateLimit = 1e-15;
 
 bool sameBand(const EqBand& a, const EqBand& b)
 {
@@ -66,6 +69,13 @@ void runSections(Stereo* work, int count, const SectionLanes* coefficients, Ster
         z1[k] = s1[k];
         z2[k] = s2[k];
     }
+}
+
+/** The filtered channel blended with its dry samples at a fixed amount, written over them. */
+void blendChannel(float* channel, const Stereo* work, int side, int count, double wet, double dry)
+{
+    for (int n = 0; n < count; ++n)
+        channel[n] = fxdsp::cleanSample(static_cast<float>(wet * work[n][side] + dry * static_cast<double>(channel[n])));
 }
 
 // Writers on other threads wait for the audio thread's short copy; the audio thread never waits.
@@ -239,6 +249,7 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
     // the dry signal instead of jumping to it.
     bool filtering = (!bypass && hasActiveBand()) || wetBlendTarget > 0.5f || wetBlend > 0.001f;
     int sections = filtering ? runCount : 0;
+    const bool silentInput = fxdsp::allPositiveZero(left, numSamples) && (right == nullptr || fxdsp::allPositiveZero(right, numSamples));
 
     // Both channels share every coefficient, so each section runs as one two-lane vector. The
     // cascade takes a run of samples a few sections at a time, each group sample by sample so
@@ -282,11 +293,20 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
             default: runSections<groupSize>(work, count, coefficients + first, z1 + first, z2 + first); break;
             }
         }
+        if (settled)
+        {
+            // A settled blend is the same for every sample, so each channel's blend is a loop
+            // of its own without a recursion, which runs in vector lanes.
+            const double wet = blend, dry = 1.0 - static_cast<double>(blend);
+            blendChannel(l, work, 0, count, wet, dry);
+            if (right != nullptr)
+                blendChannel(r, work, 1, count, wet, dry);
+            continue;
+        }
         for (int n = 0; n < count; ++n)
         {
             const double inL = l[n], inR = r[n];
-            if (!settled)
-                blend += (target - blend) * c;
+            blend += (target - blend) * c;
             double wet = blend, dry = 1.0 - static_cast<double>(blend);
             l[n] = fxdsp::cleanSample(static_cast<float>(wet * work[n][0] + dry * inL));
             if (right != nullptr)
@@ -295,13 +315,20 @@ void EqualiserStage::process(float* left, float* right, int numSamples)
     }
     wetBlend = blend;
 
+    // After a silent block, filters whose memory has faded far below anything a sample could
+    // show let go of it: left to itself it would take seconds to reach 0, and until then every
+    // silent block would be filtered to the same silence instead of passing untouched.
+    bool faded = silentInput;
+    for (int k = 0; faded && k < sections; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            faded = faded && std::abs(z1[k][ch]) < fadedStateLimit && std::abs(z2[k][ch]) < fadedStateLimit;
     for (int k = 0; k < sections; ++k)
     {
         Section& s = cascade[runOrder[k]];
         for (int ch = 0; ch < 2; ++ch)
         {
             // A state that caught a non-finite input would silence the band until reset.
-            bool finite = std::isfinite(z1[k][ch]) && std::isfinite(z2[k][ch]);
+            bool finite = !faded && std::isfinite(z1[k][ch]) && std::isfinite(z2[k][ch]);
             s.s1[ch] = finite ? z1[k][ch] : 0.0;
             s.s2[ch] = finite ? z2[k][ch] : 0.0;
         }

@@ -210,6 +210,21 @@ void forFixedRead(const float* line, int length, int newer, const FixedRead& r, 
     }
 }
 
+/** The largest of start and the magnitudes of count samples, four lanes at a time. For values
+    that are not NaN the largest does not depend on the order in which they are compared, so
+    this gives what a sample-by-sample std::max gives. */
+inline float largestMagnitude(const float* samples, int count, float start)
+{
+    Lanes largest = splat(start);
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        largest = lanesMax(largest, floatlanes::absolute(loadLanes(samples + n)));
+    float result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    for (; n < count; ++n)
+        result = std::max(result, std::abs(samples[n]));
+    return result;
+}
+
 /** Whether every sample is +0 (a -0 or any other value is not), the silence on which a
     stage at rest writes exactly what it reads. */
 inline bool allPositiveZero(const float* samples, int count)

@@ -84,6 +84,28 @@ struct TruePeakHistory
 
 static_assert(quarter.w0 == threeQuarters.w3 && quarter.w1 == threeQuarters.w2 && half.w0 == half.w3 && half.w1 == half.w2);
 
+/** The input meter's peak of a block after the input gain; a sample that is not finite there
+    reads as silence. Four lanes at a time: with no NaN left the order of comparison cannot
+    change the largest value. */
+inline float largestMeteredInput(const float* samples, int count, float inputGain)
+{
+    using fxdsp::Lanes;
+    Lanes largest {};
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        const Lanes size = magnitude(fxdsp::loadLanes(samples + n) * inputGain);
+        largest = fxdsp::lanesMax(largest, size <= 3.4028235e38f ? size : Lanes {});
+    }
+    float result = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+    for (; n < count; ++n)
+    {
+        const float size = std::abs(samples[n] * inputGain);
+        result = std::max(result, size <= 3.4028235e38f ? size : 0.0f);
+    }
+    return result;
+}
+
 /** A release step that also zeroes anything not finite or too small to matter. */
 inline float envelopeStep(float envelope, float gain, float release)
 {
@@ -182,6 +204,7 @@ void LimiterStage::reset()
     lookaheadLeft.clear();
     lookaheadRight.clear();
     lookaheadWrite = 0;
+    silenceWritten = lookaheadLeft.length;
     linkedEnvelope = leftEnvelope = rightEnvelope = 1.0f;
     std::fill(std::begin(truePeakLeft), std::end(truePeakLeft), 0.0f);
     std::fill(std::begin(truePeakRight), std::end(truePeakRight), 0.0f);
@@ -233,13 +256,10 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
     const bool stereo = right != nullptr;
     float* const rightOut = stereo ? right : left;
 
+    const bool silentInput = fxdsp::allPositiveZero(left, numSamples) && fxdsp::allPositiveZero(rightOut, numSamples);
     // The input meters read the block before it is overwritten, in a loop of their own.
-    for (int n = 0; n < numSamples; ++n)
-    {
-        float magnitudeL = std::abs(left[n] * inputGain), magnitudeR = std::abs(rightOut[n] * inputGain);
-        peakInL = std::max(peakInL, magnitudeL <= 3.4028235e38f ? magnitudeL : 0.0f);
-        peakInR = std::max(peakInR, magnitudeR <= 3.4028235e38f ? magnitudeR : 0.0f);
-    }
+    peakInL = largestMeteredInput(left, numSamples, inputGain);
+    peakInR = largestMeteredInput(rightOut, numSamples, inputGain);
 
     // With the stereo link on and the on/off follower stalled, the block runs in chunks pass
     // by pass: the detector and the gain it asks for in vector lanes, then the envelope, which
@@ -248,7 +268,24 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
     // sees the line as it was at its own sample.
     const bool steady = mayRunInChunks && linked && onOff + (onOffTarget - onOff) * onOffStep == onOff;
     const int loopSamples = steady ? 0 : numSamples;
-    if (steady)
+    // Silence into lines that hold only silence, with the envelope at rest, comes out as the
+    // same +0 samples: every read is 0, every gain 1 and every reduction 0 dB. Only the write
+    // position and the history move on.
+    const bool restsInSilence = steady && silentInput && silenceWritten >= length && envLinked == 1.0f;
+    if (restsInSilence)
+    {
+        const float restingReduction = -20.0f * std::log10(std::max(envLinked, 1e-8f));
+        int n = std::max(historyStep - 1 - historyCounter, 0);
+        for (; n < numSamples; n += historyStep)
+        {
+            readings.history[static_cast<size_t>(historyNext)].store(restingReduction, std::memory_order_relaxed);
+            historyNext = (historyNext + 1) % fxHistoryLength;
+        }
+        historyCounter = numSamples - (n - historyStep) - 1;
+        w = (w + numSamples) % length;
+        envL = envR = envLinked;
+    }
+    else if (steady)
     {
         constexpr int chunkLength = 256;
         constexpr int kept = 3;
@@ -420,14 +457,13 @@ void LimiterStage::run(float* left, float* right, int numSamples, bool mayRunInC
         }
     }
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        peakOutL = std::max(peakOutL, std::abs(left[n]));
-        peakOutR = std::max(peakOutR, std::abs(rightOut[n]));
-    }
+    // The written samples are clean, so no NaN can make the order of comparison matter.
+    peakOutL = fxdsp::largestMagnitude(left, numSamples, peakOutL);
+    peakOutR = fxdsp::largestMagnitude(rightOut, numSamples, peakOutR);
     const bool over = std::max(peakOutL, peakOutR) > overLevel;
 
     historyPhase = historyCounter;
+    silenceWritten = silentInput ? std::min(silenceWritten + numSamples, length) : 0;
     const float keptLeft[4] = { historyL.p0, historyL.p1, historyL.p2, historyL.p3 };
     const float keptRight[4] = { historyR.p0, historyR.p1, historyR.p2, historyR.p3 };
     std::copy(std::begin(keptLeft), std::end(keptLeft), truePeakLeft);

@@ -68,4 +68,7 @@ private:
     float heldLevels[4] {};
     int historyPhase = 0;
     int overHold = 0;
+    // Samples of +0 written to the lookahead lines since anything else was, up to their length:
+    // at the length the lines hold nothing but +0.
+    int silenceWritten = 0;
 };

@@ -50,6 +50,55 @@ constexpr double maxPreDelaySeconds = 0.28;
 constexpr double maxCombSeconds = 0.18;
 constexpr double maxAllpassSeconds = 0.04;
 
+/** What the wet signal's cut filters, output gain, width and level followers do to a chunk at rest. */
+struct WetShape
+{
+    bool lowCutOn, highCutOn;
+    float lowK, lowKeep, highK, highKeep, outputGain, width, wetGain;
+};
+
+/** The filter states and level followers of both sides. */
+struct StereoState
+{
+    float low[2], high[2], follow[2];
+};
+
+/** Shapes a run of the wet signal in place, both sides in the lanes of one vector: the same
+    operations on each side as one side at a time, so the same values, with half the steps on
+    the recursions that hold every sample up. Lane 1 takes the right side's width term as the
+    negated left one, which is exactly what mid - side gives. */
+void shapeWetRun(const WetShape& shape, StereoState& state, float* wetLeft, float* wetRight, int count)
+{
+    using fxdsp::Lanes;
+    Lanes low { state.low[0], state.low[1], 0.0f, 0.0f };
+    Lanes high { state.high[0], state.high[1], 0.0f, 0.0f };
+    Lanes follow { state.follow[0], state.follow[1], 0.0f, 0.0f };
+    const Lanes lowK = fxdsp::splat(shape.lowK), lowKeep = fxdsp::splat(shape.lowKeep);
+    const Lanes highK = fxdsp::splat(shape.highK), highKeep = fxdsp::splat(shape.highKeep);
+    const float outputGain = shape.outputGain, width = shape.width, wetGain = shape.wetGain;
+    for (int n = 0; n < count; ++n)
+    {
+        Lanes wet { wetLeft[n], wetRight[n], 0.0f, 0.0f };
+        if (shape.lowCutOn)
+        {
+            low = low * lowKeep + wet * lowK;
+            wet -= low;
+        }
+        if (shape.highCutOn)
+            wet = high * highKeep + wet * highK;
+        high = wet;
+        wet = fxdsp::flush(wet * outputGain);
+        const Lanes swapped = __builtin_shufflevector(wet, wet, 1, 0, 3, 2);
+        const Lanes mid = (wet + swapped) * 0.5f;
+        const Lanes side = width * (wet - swapped) * 0.5f;
+        wet = mid + side;
+        wetLeft[n] = wet[0];
+        wetRight[n] = wet[1];
+        follow = fxdsp::lanesMax(follow * 0.995f, floatlanes::absolute(wet) * wetGain);
+    }
+    state = { { low[0], low[1] }, { high[0], high[1] }, { follow[0], follow[1] } };
+}
+
 int wrapped(int index, int length)
 {
     return index < 0 ? index + length : (index >= length ? index - length : index);
@@ -506,16 +555,15 @@ void ReverbStage::run(float* left, float* right, int numSamples, bool mayRunInCh
             float* const wetRight = earlyOutR;
             // Filters and level followers in one loop, so that their recursions overlap; the
             // loop leaves the finished wet signal for the blend.
-            for (int n = 0; n < count; ++n)
-            {
-                float wetL = wetLeft[n];
-                float wetR = wetRight[n];
-                shapeWet(wetL, wetR);
-                wetLeft[n] = wetL;
-                wetRight[n] = wetR;
-                followL = std::max(followL * 0.995f, std::abs(wetL) * wetGain);
-                followR = std::max(followR * 0.995f, std::abs(wetR) * wetGain);
-            }
+            WetShape shape { lowCutOn, highCutOn, lowK, lowKeep, highK, highKeep, outputGain, width, wetGain };
+            StereoState states { { lowL, lowR }, { highL, highR }, { followL, followR } };
+            shapeWetRun(shape, states, wetLeft, wetRight, count);
+            lowL = states.low[0];
+            lowR = states.low[1];
+            highL = states.high[0];
+            highR = states.high[1];
+            followL = states.follow[0];
+            followR = states.follow[1];
             float* const dryLeft = left + chunkStart;
             const float* const dryRight = right != nullptr ? right + chunkStart : dryLeft;
             float* const outRight = right != nullptr ? right + chunkStart : monoRight;

@@ -267,3 +267,48 @@ TEST(EqualiserStage, SilenceItPassesUntouchedIsWhatItWouldHaveWritten)
     fresh.process(toneLeft, toneRight, 4);
     EXPECT_FALSE(fresh.passesSilence(zeros, zeros, 4));
 }
+
+TEST(EqualiserStage, SilenceAfterSoundPassesOnceTheFiltersHaveFadedFarBelowASampleStep)
+{
+    // The chain's way with a block: pass it when the stage says it may, else filter it. Held
+    // against the plain cascade, which keeps ringing down towards 0 for seconds.
+    const juce::ScopedNoDenormals noDenormals;
+    const std::vector<EqBand> bands { { eqtype::lowShelf, 150.0f, -3.0f, 0.7f, 0, false },
+                                      { eqtype::bell, 900.0f, 4.0f, 20.0f, 0, false },
+                                      { eqtype::highPass, 60.0f, 0.0f, 0.707f, 2, false } };
+    EqualiserStage stage;
+    stage.setBands(bands.data(), static_cast<int>(bands.size()));
+    stage.prepare(stagepaths::rate);
+    PlainCascade plain(bands);
+    constexpr int silenceStart = 20000;
+    std::vector<float> left(2048), right(2048);
+    int firstPassed = -1;
+    float largestSilentDifference = 0.0f;
+    for (int start = 0, block = 0; start < 200000; start += stagepaths::blockSizes[block % stagepaths::blockSizeCount], ++block)
+    {
+        const int count = stagepaths::blockSizes[block % stagepaths::blockSizeCount];
+        for (int n = 0; n < count; ++n)
+        {
+            left[(size_t) n] = start + n < silenceStart ? stagepaths::material(start + n, 0) : 0.0f;
+            right[(size_t) n] = start + n < silenceStart ? stagepaths::material(start + n, 1) : 0.0f;
+        }
+        const bool passed = stage.passesSilence(left.data(), right.data(), count);
+        if (passed && firstPassed < 0)
+            firstPassed = start;
+        if (!passed)
+            stage.process(left.data(), right.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            const bool silent = start + n >= silenceStart;
+            const float expectedLeft = plain.step(silent ? 0.0f : stagepaths::material(start + n, 0), 0);
+            const float expectedRight = plain.step(silent ? 0.0f : stagepaths::material(start + n, 1), 1);
+            if (silent)
+                largestSilentDifference = std::max({ largestSilentDifference, std::abs(left[(size_t) n] - expectedLeft),
+                                                     std::abs(right[(size_t) n] - expectedRight) });
+        }
+    }
+    EXPECT_LE(largestSilentDifference, 1e-6f);
+    ASSERT_GE(firstPassed, silenceStart);
+    // Within half a second of the silence, not after the seconds the plain filters take.
+    EXPECT_LT(firstPassed - silenceStart, 22050);
+}

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 using namespace stagepaths;
 
 namespace
@@ -72,4 +77,50 @@ TEST(LimiterStage, ChunkedBlocksMatchTheSampleBySampleRule)
         EXPECT_EQ(differentReadings, 0) << c.name;
         EXPECT_EQ(chunked.readings.historyNext.load(), reference.readings.historyNext.load()) << c.name;
     }
+}
+
+TEST(LimiterStage, LongSilenceAtRestGivesTheSampleBySampleRulesSamplesAndReadings)
+{
+    // Quiet sound that never reaches the ceiling, then silence far longer than the lookahead
+    // lines, then sound again: the silence at rest skips the lines but not the history.
+    LimiterStage chunked, reference;
+    for (LimiterStage* stage : { &chunked, &reference })
+    {
+        LimiterSettings settings;
+        settings.lookaheadMs = 1.5f;
+        stage->set(settings);
+        stage->prepare(rate);
+    }
+    const auto input = [](int n, int channel) {
+        const bool sounding = n < 6000 || n > 40000;
+        return sounding ? 0.2f * static_cast<float>(std::sin(0.01 * n + channel)) : 0.0f;
+    };
+    std::vector<float> left(2048), right(2048), referenceLeft(2048), referenceRight(2048);
+    int differing = 0;
+    for (int start = 0, block = 0; start < 60000; start += blockSizes[block % blockSizeCount], ++block)
+    {
+        const int count = blockSizes[block % blockSizeCount];
+        for (int n = 0; n < count; ++n)
+        {
+            left[(size_t) n] = referenceLeft[(size_t) n] = input(start + n, 0);
+            right[(size_t) n] = referenceRight[(size_t) n] = input(start + n, 1);
+        }
+        chunked.process(left.data(), right.data(), count);
+        reference.processSampleBySample(referenceLeft.data(), referenceRight.data(), count);
+        for (int n = 0; n < count; ++n)
+            differing += std::bit_cast<uint32_t>(left[(size_t) n]) != std::bit_cast<uint32_t>(referenceLeft[(size_t) n])
+                         || std::bit_cast<uint32_t>(right[(size_t) n]) != std::bit_cast<uint32_t>(referenceRight[(size_t) n]);
+        if (start + count > 7000 && start < 40000)
+        {
+            int differentReadings = 0;
+            for (int k = 0; k < fxHistoryLength; ++k)
+                differentReadings += std::bit_cast<uint32_t>(chunked.readings.history[static_cast<size_t>(k)].load())
+                                     != std::bit_cast<uint32_t>(reference.readings.history[static_cast<size_t>(k)].load());
+            ASSERT_EQ(differentReadings, 0) << "block at " << start;
+            ASSERT_EQ(chunked.readings.historyNext.load(), reference.readings.historyNext.load()) << "block at " << start;
+            ASSERT_EQ(chunked.readings.inputLeftDb.load(), reference.readings.inputLeftDb.load());
+            ASSERT_EQ(chunked.readings.outputRightDb.load(), reference.readings.outputRightDb.load());
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
