@@ -47,7 +47,9 @@ if(VELTOR_SANITIZE)
     # The framework's own sources carry AddressSanitizer, so a memory fault anywhere is still
     # caught, but not UndefinedBehaviorSanitizer, which nearly doubles their compile: it checks
     # the studio's code and every framework header that code compiles, and the fuzz build runs
-    # the framework's readers of outside files under it.
+    # the framework's core and audio-file readers under it. The framework's picture decoders
+    # (GIF) and plug-in hosting are not in the fuzz build, so no build checks them for
+    # undefined behaviour.
     target_compile_options(veltor_juce PRIVATE -fno-sanitize=undefined,float-cast-overflow)
 endif()
 target_include_directories(veltor_juce SYSTEM INTERFACE

@@ -14,7 +14,8 @@ if(VELTOR_SANITIZE)
         -fsanitize=${VELTOR_SANITIZERS}
         -fno-sanitize-recover=undefined,float-cast-overflow
         -fno-omit-frame-pointer)
-    # Every object, JUCE's included, carries the same instrumentation.
+    # Every object carries it; the framework's own sources leave out the undefined-behaviour
+    # checks (cmake/VeltorJuce.cmake says why).
     add_compile_options(${VELTOR_SANITIZER_FLAGS})
     add_link_options(-fsanitize=${VELTOR_SANITIZERS})
     # The sanitized test programs are large: LLVM's linker links them in about half the

@@ -245,8 +245,12 @@ bool parseFont(const void* data, size_t size, FontFile& font, juce::String& erro
     {
         font.sampleData.resize(smpl->body.size / 2);
         // The file's samples are little-endian: on such a machine they are the vector's bytes.
+        // A chunk shorter than one sample leaves the vector without storage to copy into.
         if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(font.sampleData.data(), smpl->body.bytes, font.sampleData.size() * sizeof(int16_t));
+        {
+            if (! font.sampleData.empty())
+                std::memcpy(font.sampleData.data(), smpl->body.bytes, font.sampleData.size() * sizeof(int16_t));
+        }
         else
             for (size_t i = 0; i < font.sampleData.size(); ++i)
                 font.sampleData[i] = (int16_t) smpl->body.u16(i * 2);

@@ -45,7 +45,10 @@ struct PretendTake
 TEST(GenreBox, autoReferenceTouchesNoFolderWhileAGenreGetsItsFolderBack)
 {
     Studio studio;
+    // The start writes the genre folders on the pool: they are all there before one goes.
+    processortest::drainPool(studio.processor);
     const auto drill = genreFolder("drill");
+    ASSERT_TRUE(drill.isDirectory());
     ASSERT_TRUE(drill.deleteRecursively());
     const auto before = genreFolderNames();
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -63,6 +66,46 @@ TEST(Sf2Parser, roundTripsWhatItWrites)
     EXPECT_EQ(read.instrumentGenerators.size(), written.instrumentGenerators.size());
     EXPECT_EQ(read.samples[0].loopEnd, written.samples[0].loopEnd);
     EXPECT_EQ(read.sampleData, written.sampleData);
+}
+
+TEST(Sf2Parser, readsASampleChunkTooShortForOneSampleAsNoSamples)
+{
+    // An empty chunk, and one of a single byte: half a sample, which is dropped.
+    for (const size_t bytes : { size_t { 0 }, size_t { 1 } })
+    {
+        auto written = test_fonts::sineFont({});
+        written.sampleData.clear();
+        auto image = sf2::writeFont(written);
+        if (bytes > 0)
+        {
+            // The "smpl" chunk grows by one byte, and with it the lists and the file around it.
+            const auto* data = static_cast<const uint8_t*>(image.getData());
+            std::vector<uint8_t> grown(data, data + image.getSize());
+            const std::string tag = "smpl";
+            const auto at = std::search(grown.begin(), grown.end(), tag.begin(), tag.end()) - grown.begin();
+            ASSERT_LT((size_t) at, grown.size());
+            const auto addOne = [&grown](size_t sizeAt) {
+                uint32_t size = 0;
+                std::memcpy(&size, &grown[sizeAt], 4);
+                size += 1;
+                std::memcpy(&grown[sizeAt], &size, 4);
+            };
+            addOne((size_t) at + 4);
+            grown.insert(grown.begin() + at + 8, uint8_t { 0 });
+            const std::string list = "sdta";
+            const auto listAt = std::search(grown.begin(), grown.end(), list.begin(), list.end()) - grown.begin();
+            addOne((size_t) listAt - 4);
+            addOne(4);
+            image = juce::MemoryBlock(grown.data(), grown.size());
+        }
+        sf2::FontFile read;
+        juce::String error;
+        // Whether such a font is refused or read, the parser says so, and holds no samples.
+        if (sf2::parseFont(image.getData(), image.getSize(), read, error))
+            EXPECT_TRUE(read.sampleData.empty()) << bytes;
+        else
+            EXPECT_TRUE(error.isNotEmpty()) << bytes;
+    }
 }
 
 TEST(Sf2Parser, survivesThousandsOfMutatedFiles)
