@@ -47,9 +47,9 @@ if(VELTOR_SANITIZE)
     # The framework's own sources carry AddressSanitizer, so a memory fault anywhere is still
     # caught, but not UndefinedBehaviorSanitizer, which nearly doubles their compile: it checks
     # the studio's code and every framework header that code compiles, and the fuzz build runs
-    # the framework's core and audio-file readers under it. The framework's picture decoders
-    # (GIF) and plug-in hosting are not in the fuzz build, so no build checks them for
-    # undefined behaviour.
+    # the framework's core and audio-file readers under it. The graphics module keeps both:
+    # its picture decoders read the banner's pictures (GIF among them), which come from
+    # outside and are not in the fuzz build. The plug-in hosting is checked by neither.
     target_compile_options(veltor_juce PRIVATE -fno-sanitize=undefined,float-cast-overflow)
 endif()
 target_include_directories(veltor_juce SYSTEM INTERFACE
@@ -57,12 +57,13 @@ target_include_directories(veltor_juce SYSTEM INTERFACE
 target_compile_definitions(veltor_juce INTERFACE
     "$<TARGET_PROPERTY:veltor_juce,COMPILE_DEFINITIONS>")
 
-# JUCE's GIF decoder reads two bytes before its buffer when it starts a block (they lie inside
-# the decoder's own object), and the X11 drag-out cursor is a GIF: the bounds check would stop
-# the program at every drag of a stem out of the window. Only that module goes without it.
+# The graphics module keeps the undefined-behaviour checks (see above), all but one: JUCE's GIF
+# decoder reads two bytes before its buffer when it starts a block (they lie inside the
+# decoder's own object), and the X11 drag-out cursor is a GIF: the bounds check would stop the
+# program at every drag of a stem out of the window.
 if(VELTOR_SANITIZE)
     get_target_property(veltor_graphics_sources juce::juce_graphics INTERFACE_SOURCES)
     list(FILTER veltor_graphics_sources INCLUDE REGEX "juce_graphics\\.cpp$")
-    set_source_files_properties(${veltor_graphics_sources} TARGET_DIRECTORY veltor_juce
-        PROPERTIES COMPILE_OPTIONS -fno-sanitize=bounds)
+    set_source_files_properties(${veltor_graphics_sources} TARGET_DIRECTORY veltor_juce PROPERTIES COMPILE_OPTIONS
+        "-fsanitize=undefined,float-cast-overflow;-fno-sanitize-recover=undefined,float-cast-overflow;-fno-sanitize=bounds")
 endif()

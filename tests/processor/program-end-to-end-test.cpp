@@ -42,6 +42,19 @@
 // stays in the test's sandbox (HOME and TMPDIR).
 namespace
 {
+// Audio goes to ALSA's null device, so playing needs no sound card. That device takes samples
+// as fast as they come, so the studio's audio thread would render without pause (and flood the
+// window with its updates), two cores of a small machine for the whole session: a pipe that
+// swallows about a sound card's worth a second (stereo 32-bit samples at 44.1 kHz) stands
+// before it and holds the audio thread to a sound card's pace.
+constexpr const char* kPacedNullAudioDevice = R"(pcm.!default {
+    type file
+    slave.pcm "null"
+    file "|sh -c 'while [ $(head -c 35280 | wc -c) -gt 0 ]; do sleep 0.1; done'"
+    format "raw"
+}
+)";
+
 // Generous bounds for a sanitizer build on a busy machine.
 constexpr auto kStartBound = std::chrono::seconds(240);
 constexpr auto kStepBound = std::chrono::seconds(120);
@@ -565,8 +578,7 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     const auto output = folder.getChildFile("output.txt");
     const auto systemTemporaryBefore = namesIn(juce::File("/tmp"));
 
-    // Audio goes to ALSA's null device, so playing needs no sound card.
-    ASSERT_TRUE(sandbox::root().getChildFile(".asoundrc").replaceWithText("pcm.!default { type null }\n"));
+    ASSERT_TRUE(sandbox::root().getChildFile(".asoundrc").replaceWithText(kPacedNullAudioDevice));
 
     // It answers both starts of the program.
     loopback::HttpServer accountService(std::chrono::minutes(40));
@@ -945,7 +957,8 @@ TEST(LocalServicesSession, aNewUserSignsInGeneratesTwoGenresChangesTheKeyAndOpen
     const PrivateDisplay display;
     ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
     const auto folder = sandbox::freshFolder("local-services-session");
-    ASSERT_TRUE(sandbox::root().getChildFile(".asoundrc").replaceWithText("pcm.!default { type null }\n"));
+    // Nothing is played here, so the studio runs without an audio device, as on a machine
+    // without a sound card.
 
     // The run command's two services: the local account service and the installed renderer.
     const auto serviceLog = folder.getChildFile("account-service.txt");
