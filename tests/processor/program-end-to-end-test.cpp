@@ -116,6 +116,19 @@ bool sameArea(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> a
     return true;
 }
 
+// Whether every pixel of the area is near its colour in the other grab: a greyed control differs
+// by far more than the shade of a panel behind it does between two states of the window.
+bool nearArea(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (!near(a.getPixelAt(x, y), b.getPixelAt(x, y)))
+                return false;
+    return true;
+}
+
 // The window once an area of it has stayed the same for a second: on a loaded machine a
 // meter still falling or a late repaint can change the area after the step that led to it.
 juce::Image settledLook(ProgramDriver& driver, juce::Rectangle<int> area)
@@ -875,10 +888,16 @@ juce::Image typeGenre(ProgramDriver& driver, juce::Rectangle<int> box, const cha
     return settledLook(driver, box);
 }
 
-// Types the genre until the box shows it as it did when the studio was idle: the box takes no
-// typing while a take's last steps still run (its tracks are loading).
-bool typeGenreOnceIdle(ProgramDriver& driver, juce::Rectangle<int> box, const char* genre, const juce::Image& shown)
+// Waits until the text and arrow inside the box look as they did while the studio was idle
+// (they are greyed while a take's last steps still run, its tracks loading; the box's outline
+// follows the keyboard focus), then types the genre until the box shows it as it did then.
+// Keys typed into the greyed box would reach the window instead, where the space in a genre's
+// name starts the take playing, and a playing take's playhead never lets the lanes settle.
+bool typeGenreOnceIdle(ProgramDriver& driver, juce::Rectangle<int> box, const juce::Image& idleLook, const char* genre,
+                       const juce::Image& shown)
 {
+    if (!driver.waitFor(kTakeBound, [&] { return nearArea(idleLook, driver.grabEditor(), box.reduced(4)); }))
+        return false;
     const auto giveUpAt = std::chrono::steady_clock::now() + kTakeBound;
     while (std::chrono::steady_clock::now() < giveUpAt)
         if (const auto look = typeGenre(driver, box, genre); look.isValid() && sameArea(look, shown, box))
@@ -920,6 +939,8 @@ std::vector<Take> renderedTakes()
                                         const juce::File& output)
 {
     const auto before = settledLook(driver, lanesArea(page));
+    if (!before.isValid())
+        return ::testing::AssertionFailure() << "the lanes never settled before GENERATE";
     if (!driver.clickCentre(page.generateButton))
         return ::testing::AssertionFailure() << "GENERATE could not be pressed";
     if (!driver.waitFor(kTakeBound, [&] { return renderedTakes().size() > takesBefore; }))
@@ -995,7 +1016,8 @@ TEST(LocalServicesSession, aNewUserSignsInGeneratesTwoGenresChangesTheKeyAndOpen
     ASSERT_TRUE(driver.clickCentre(page.emotionBox) && driver.key("ctrl+a") && driver.type("late night, hungry")
                 && driver.key("Return"));
     ASSERT_TRUE(generateTake(driver, page, 0, output));
-    ASSERT_TRUE(typeGenreOnceIdle(driver, page.genreBox, "boom bap", boomBapShown)) << "the genre box took no text";
+    ASSERT_TRUE(typeGenreOnceIdle(driver, page.genreBox, trapShown, "boom bap", boomBapShown))
+        << "the genre box stayed greyed or took no text";
     ASSERT_TRUE(generateTake(driver, page, 1, output));
     const auto takes = renderedTakes();
     ASSERT_EQ(takes.size(), 2u);
