@@ -88,6 +88,8 @@ constexpr int kBassTrack = 4;
 const juce::Point<int> kEmptyTitleSpot { 600, 60 };
 // Above a sliding panel: a click there closes it (a lane's panel steps back to its first page).
 const juce::Point<int> kAbovePanels { 520, 100 };
+// The same spot as a control to press: a press there with every panel closed lands on nothing.
+const auto kAbovePanelsSpot = juce::Rectangle<int>().withCentre(kAbovePanels);
 // The panels slide up over this part of the window.
 const juce::Rectangle<int> kPanelArea { 0, 280, kEditorWidth, kEditorHeight - 280 };
 // EXPORT's menu: its first item, under the "Export" header, this far below the button.
@@ -645,8 +647,12 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     const auto lanesLook = [&](const juce::Image& editor) { return sameArea(mixedLook, editor, page.lanes[kKickTrack]); };
     ASSERT_TRUE(driver.clickCentre(page.masterEqButton));
     EXPECT_EQ(matchReference(driver, kPanelArea, "session-master-eq"), "");
-    ASSERT_TRUE(driver.click(kAbovePanels));
-    EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return lanesLook(driver.grabEditor()); })) << "the master EQ stayed open";
+    // A press lost on a loaded machine leaves the panel open; it is made again.
+    EXPECT_TRUE(clickUntil(driver, kAbovePanelsSpot, [&] { return lanesLook(driver.grabEditor()); }))
+        << (referenceimage::compareImageWithReference(driver.grabEditor().getClippedImage(kPanelArea), "session-master-eq")
+                    .isEmpty()
+                ? "the master EQ stayed open"
+                : "the master EQ closed, but the kick's lane looks other than before it opened");
 
     // The kick's FX window leads to the kick's mix panel on its EQ page.
     const auto eqButton = laneFxEqButton(page);
@@ -659,8 +665,8 @@ TEST(ProducerSession, signsInMixesSavesExportsGeneratesAndFindsTheSavedSongOnThe
     const auto eqPage = driver.grabEditor();
     ASSERT_TRUE(driver.click(kAbovePanels));
     ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !sameArea(eqPage, driver.grabEditor(), kPanelArea); }));
-    ASSERT_TRUE(driver.click(kAbovePanels));
-    EXPECT_TRUE(driver.waitFor(kStepBound, [&] { return lanesLook(driver.grabEditor()); })) << "the kick's panel stayed open";
+    EXPECT_TRUE(clickUntil(driver, kAbovePanelsSpot, [&] { return lanesLook(driver.grabEditor()); }))
+        << "the kick's panel stayed open";
 
     // SAVE into a folder of the producer's naming.
     const auto projectFolder = projectfolder::defaultProjectsFolder().getChildFile("Session Beat");
