@@ -4,14 +4,23 @@
 // engine's. Items processed = voice samples. A resampled hit is read through the reference
 // kernel (every tap's weight worked out) and through the polyphase kernels the engine uses,
 // side by side: argument 2 picks the rate, 0 a 44.1 kHz file at 48 kHz, 1 a 48 kHz file at
-// 44.1 kHz.
+// 44.1 kHz. At the end the console report gives each resampled case's ratio of the two reads'
+// frames per second against the goal (repetitions paired in the order they ran).
 #include "engine/band-limited-read.h"
 #include "engine/engine-voice.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -156,4 +165,81 @@ BENCHMARK(resampledSample)->Args({ 64, 0 })->Args({ 512, 0 })->Args({ 512, 1 });
 BENCHMARK(resampledSamplePolyphase)->Args({ 64, 0 })->Args({ 512, 0 })->Args({ 512, 1 });
 BENCHMARK(eight08Oscillator)->Arg(512);
 BENCHMARK(melodicOscillator)->DenseRange(0, 12);
-BENCHMARK_MAIN();
+
+namespace
+{
+// The engine's polyphase read of a resampled hit against the reference kernel.
+constexpr double kPolyphaseGoal = 5.0;
+
+/** The console report, collecting the frames per second of every resampled run by its case. */
+class ResampledGoalReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal, as the library's own console report.
+    ResampledGoalReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            const auto rate = run.counters.find("items_per_second");
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && rate != run.counters.end())
+                perSecond[run.run_name.function_name][run.run_name.args].push_back(rate->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printGoal() const
+    {
+        const auto reference = perSecond.find("resampledSample");
+        const auto polyphase = perSecond.find("resampledSamplePolyphase");
+        if (reference == perSecond.end() || polyphase == perSecond.end())
+            return;
+        for (const auto& [args, polyphaseRates] : polyphase->second)
+        {
+            const auto referenceRates = reference->second.find(args);
+            if (referenceRates == reference->second.end())
+                continue;
+            std::vector<double> ratios;
+            for (size_t i = 0; i < std::min(polyphaseRates.size(), referenceRates->second.size()); ++i)
+                ratios.push_back(polyphaseRates[i] / referenceRates->second[i]);
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("resampled %s: polyphase %.2fx the reference's frames per second (least %.2fx, largest "
+                        "%.2fx of %zu) - goal at least %.0fx: %s\n",
+                        args.c_str(), ratios[ratios.size() / 2], ratios.front(), ratios.back(), ratios.size(),
+                        kPolyphaseGoal, ratios.front() >= kPolyphaseGoal ? "ok" : "short of it");
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, std::vector<double>>> perSecond;
+};
+
+bool asksForConsoleOutput(int argc, char** argv)
+{
+    constexpr const char* kFormatFlag = "--benchmark_format=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], kFormatFlag, std::strlen(kFormatFlag)) == 0)
+            return std::strcmp(argv[i] + std::strlen(kFormatFlag), "console") == 0;
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The goal lines follow the console report; JSON or CSV output stays as the library writes it.
+    const bool console = asksForConsoleOutput(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (console)
+    {
+        ResampledGoalReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.printGoal();
+    }
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

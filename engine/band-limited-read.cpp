@@ -106,6 +106,7 @@ struct KernelRows
     int rowStride;
     int firstOffset;
     int taps;
+    int phases;
     float scale;
 };
 
@@ -134,7 +135,7 @@ constexpr int kRowAlignment = 8;
 } // namespace
 
 PolyphaseKernel::PolyphaseKernel()
-    : rows((size_t) kPhases * 2 * kMostTaps, 0.0f)
+    : rows((size_t) kMostPhases * 2 * kMostTaps, 0.0f)
 {
 }
 
@@ -144,22 +145,27 @@ bool PolyphaseKernel::build(double rate)
     const double kernelScaleHere = kernelScale(rate);
     const double reach = kHalfWidth / kernelScaleHere;
     // Taps from the first that any fraction of a frame reaches to the last; a tap beyond the
-    // kernel at some fraction weighs nothing there.
+    // kernel at some fraction weighs nothing there. A tap reach away from the position weighs
+    // nothing, so where the reach is whole frames the row ends a tap short of the next.
     firstOffset = (int) std::floor(-reach) + 1;
-    const int lastOffset = (int) std::floor(reach) + 1;
+    const int lastOffset = (int) std::ceil(reach);
     const int needed = lastOffset - firstOffset + 1;
     rowStride = (needed + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     if (!(rate > 0.0) || rowStride > kMostTaps)
         return false;
     taps = needed;
     scale = (float) kernelScaleHere;
+    // At the sample's own width every fraction of a step of the table lies on one straight
+    // piece of it for every tap, so rows at the table's own steps blend to its weights exactly;
+    // a widened kernel's pieces fall between rows and need the finer steps.
+    phases = kernelScaleHere == 1.0 ? kTableStepsPerFrame : kMostPhases;
     const KernelTable& table = kernel();
     const auto weightAt = [&](int tap, int phase) {
-        const double distance = firstOffset + tap - (double) phase / kPhases;
+        const double distance = firstOffset + tap - (double) phase / phases;
         return tap < taps && std::abs(distance) < reach ? tapWeight(table, distance, kernelScaleHere) : 0.0f;
     };
     // Each phase holds its weights, then the step to the next phase's weights.
-    for (int phase = 0; phase < kPhases; ++phase)
+    for (int phase = 0; phase < phases; ++phase)
     {
         float* weights = rows.data() + (size_t) phase * 2 * (size_t) rowStride;
         float* steps = weights + rowStride;
@@ -175,7 +181,7 @@ bool PolyphaseKernel::build(double rate)
 
 Frame PolyphaseKernel::frameAt(const float* first, const float* second, int frames, double position) const
 {
-    const KernelRows view { rows.data(), rowStride, firstOffset, taps, scale };
+    const KernelRows view { rows.data(), rowStride, firstOffset, taps, phases, scale };
 #if VELTOR_AVX2_TAPS
     if (floatlanes::processorRunsAvx2())
         return avx2::readFrame(view, first, second, frames, position);
@@ -186,7 +192,7 @@ Frame PolyphaseKernel::frameAt(const float* first, const float* second, int fram
 void PolyphaseKernel::addFrames(const float* first, const float* second, int frames, const double* positions,
                                 int count, float gainLeft, float gainRight, float* left, float* right) const
 {
-    const KernelRows view { rows.data(), rowStride, firstOffset, taps, scale };
+    const KernelRows view { rows.data(), rowStride, firstOffset, taps, phases, scale };
 #if VELTOR_AVX2_TAPS
     if (floatlanes::processorRunsAvx2())
     {

@@ -26,14 +26,16 @@ struct Frame
     every tap's weight from the kernel table: the reference that the polyphase read keeps to. */
 Frame frameAt(const float* first, const float* second, int frames, double position, double rate);
 
-/** The kernel of one rate laid out by phase: for each of kPhases steps of the position's
-    fraction, the weight of every tap around it and the step to the next phase's. A frame then
-    costs one blend of the two and a dot product in vector lanes (eight with AVX2), and comes out as frameAt's within -100 dB of full scale
-    (exactly its weights, up to rounding, where the rate does not widen the kernel). */
+/** The kernel of one rate laid out by phase: for each step of the position's fraction (the
+    kernel table's own 128 at the sample's width, kMostPhases where the rate widens it), the
+    weight of every tap around it and the step to the next phase's. A frame then costs one
+    blend of the two and a dot product in vector lanes (eight with AVX2), and comes out as
+    frameAt's within -100 dB of full scale (exactly its weights, up to rounding, where the rate
+    does not widen the kernel). */
 class PolyphaseKernel
 {
 public:
-    static constexpr int kPhases = 512;
+    static constexpr int kMostPhases = 512;
     /** The most taps a row holds: enough for rates up to about 2.5. */
     static constexpr int kMostTaps = 64;
 
@@ -60,6 +62,7 @@ private:
     int firstOffset = 0;
     int taps = 0;
     int rowStride = 0;
+    int phases = 0;
     std::vector<float> rows;
 };
 

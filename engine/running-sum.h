@@ -30,6 +30,23 @@ public:
         return (double) (units + (int64_t) k * increment) * unit;
     }
 
+    /** values[i] = the value after from + i more additions, for i < count (from + count - 1
+        <= run()): value() at 0, ahead() beyond. Whole runs of values at once, in vector lanes;
+        within a binade the unit counts stay below 2^53, so doubles hold them exactly. */
+    void valuesAhead(int from, int count, double* values) const
+    {
+        if (!exact)
+        {
+            for (int i = 0; i < count; ++i)
+                values[i] = from + i == 0 ? current : current + step;
+            return;
+        }
+        const double firstUnits = (double) units;
+        const double stepUnits = (double) increment;
+        for (int i = 0; i < count; ++i)
+            values[i] = (firstUnits + (double) (from + i) * stepUnits) * unit;
+    }
+
     /** Makes k more additions (any k >= 0). */
     void advance(int k)
     {

@@ -169,8 +169,7 @@ void addSteadyFrames(const SamplePlayback& play, VoiceBus bus, int count, const 
         for (int from = 0; from < count; from += kPositionsAtOnce)
         {
             const int length = std::min(kPositionsAtOnce, count - from);
-            for (int k = 0; k < length; ++k)
-                positions[k] = from + k == 0 ? start : position.ahead(from + k);
+            position.valuesAhead(from, length, positions);
             play.kernel->addFrames(play.first, play.second, play.frames, positions, length, g, gRight, bus.left + from,
                                    bus.right + from);
         }

@@ -17,7 +17,7 @@ for program in build-bench/bench/bin/*; do
     name="$(basename "$program")"
     # Arguments go to the Google Benchmark programs; the timing programs take their own.
     arguments=()
-    grep -q BENCHMARK_MAIN "bench/$name.cpp" && arguments=("$@")
+    grep -q "benchmark/benchmark.h" "bench/$name.cpp" && arguments=("$@")
     echo "== $name"
     (cd build-bench/bench/bin && "${runner[@]}" "./$name" "${arguments[@]}")
 done

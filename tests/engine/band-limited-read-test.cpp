@@ -64,6 +64,37 @@ TEST(BandLimitedRead, thePolyphaseReadKeepsWithinMinus90DecibelsOfTheReferenceAt
     }
 }
 
+TEST(BandLimitedRead, aRunOfFramesAddsExactlyWhatEachFrameReadsAlone)
+{
+    // The sample's own width, 48 kHz files at 44.1 kHz and a kernel twice as wide; runs that
+    // cross both ends of the sample, longer than one stretch of positions and cut unevenly.
+    const double rates[] { 0.9172335600907029, 1.0884353741496597, 2.0 };
+    const auto sample = noiseSample();
+    for (const double rate : rates)
+    {
+        SCOPED_TRACE(rate);
+        bandlimited::PolyphaseKernel kernel;
+        ASSERT_TRUE(kernel.build(rate));
+        std::vector<double> positions;
+        for (double position = -30.0; position < kFrames + 30.0; position += 0.61 * rate + 0.0017)
+            positions.push_back(position);
+        std::vector<float> left(positions.size(), 0.25f), right(positions.size(), -0.5f);
+        constexpr float kGainLeft = 0.7f, kGainRight = 0.6f;
+        for (size_t from = 0; from < positions.size(); from += 133)
+        {
+            const int count = (int) std::min<size_t>(133, positions.size() - from);
+            kernel.addFrames(sample.first.data(), sample.second.data(), kFrames, positions.data() + from, count,
+                             kGainLeft, kGainRight, left.data() + from, right.data() + from);
+        }
+        for (size_t i = 0; i < positions.size(); ++i)
+        {
+            const auto frame = kernel.frameAt(sample.first.data(), sample.second.data(), kFrames, positions[i]);
+            ASSERT_EQ(left[i], 0.25f + kGainLeft * frame.left) << "position " << positions[i];
+            ASSERT_EQ(right[i], -0.5f + kGainRight * frame.right) << "position " << positions[i];
+        }
+    }
+}
+
 TEST(BandLimitedRead, aRateTooFastForAKernelIsRefusedAndTheCacheSharesOneKernelPerRate)
 {
     bandlimited::PolyphaseKernel kernel;

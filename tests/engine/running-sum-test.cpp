@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 TEST(RunningSum, LooksAheadToExactlyTheValuesOfThePlainSum)
 {
@@ -34,11 +35,15 @@ TEST(RunningSum, LooksAheadToExactlyTheValuesOfThePlainSum)
         {
             // Look at every value the current run offers, then jump by a varying stride.
             const int run = std::min(sum.run(), c.samples - i);
+            std::vector<double> values((size_t) run + 1);
+            sum.valuesAhead(0, run + 1, values.data());
+            ASSERT_EQ(values[0], plain) << "sample " << i;
             double expected = plain;
             for (int k = 1; k <= run; ++k)
             {
                 expected += c.step;
                 ASSERT_EQ(sum.ahead(k), expected) << "sample " << i + k;
+                ASSERT_EQ(values[(size_t) k], expected) << "sample " << i + k;
             }
             const int stride = 1 + (int) (((int64_t) i * 7919) % std::max(1, run));
             for (int k = 0; k < stride; ++k)
