@@ -1,5 +1,6 @@
 #include "account-ui/login-overlay.h"
 #include "common/paths.h"
+#include "editor/key-edit.h"
 #include "editor/main-window-layout.h"
 #include "editor/veltor-tromz-editor.h"
 #include "theme/theme-palette.h"
@@ -967,14 +968,53 @@ std::set<int> filledLanes(const juce::var& transcription)
     return lanes;
 }
 
-// Moves the key down once the key box takes clicks again: it takes none while the take's last
-// steps still run (its tracks are loading).
-bool stepKeyDownOnceIdle(ProgramDriver& driver, juce::Rectangle<int> keyBox)
+// The key box's arrow, right of its text (which the framework's combo box clips 30 pixels short
+// of the box's right edge), inside the outline that follows the keyboard focus.
+juce::Rectangle<int> keyBoxArrow(juce::Rectangle<int> keyBox)
 {
+    return keyBox.withTrimmedLeft(keyBox.getWidth() - 28).reduced(4);
+}
+
+// The take folders whose key or tempo change the studio has started: it writes the change's job
+// into the new take's folder before it starts the adjustment.
+int startedKeyTempoEdits()
+{
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(takefiles::rendererFolder().getChildFile("Takes"), false, "*",
+                                                           juce::File::findDirectories))
+        if (entry.getFile().getChildFile(takefiles::kEditJobFile).existsAsFile())
+            ++count;
+    return count;
+}
+
+// Moves the take to another key through the key box's menu, once the box takes clicks again: it
+// takes none while the take's last steps still run (its tracks are loading). The box shows a
+// take's key as free text, so its menu opens with nothing highlighted and the first Down
+// highlights the first key, C. Picking the key the take already has rightly changes nothing
+// (the box shows the picked key only until the studio puts the take's own back), so a take in
+// C goes one key further, and the step counts once the studio has started the change, not when
+// the box merely looks different. A loaded machine can lose a typed key: a lost Down picks C or
+// nothing, a lost Return leaves the menu open; either way the step is tried again.
+bool changeTakeKeyOnceIdle(ProgramDriver& driver, juce::Rectangle<int> keyBox, const juce::String& takeKey)
+{
+    const int downs = keyedit::tonicIndex(takeKey) == 0 ? 2 : 1;
+    const auto menuShows = [&] { return driver.showsWindow(kMenuWindowTitle); };
+    const int startedBefore = startedKeyTempoEdits();
     const auto giveUpAt = std::chrono::steady_clock::now() + kTakeBound;
     while (std::chrono::steady_clock::now() < giveUpAt)
-        if (stepKeyDown(driver, keyBox))
+    {
+        if (!clickUntil(driver, keyBox, menuShows))
+            continue;
+        bool picked = true;
+        for (int down = 0; down < downs; ++down)
+            picked = picked && driver.key("Down");
+        picked = picked && driver.key("Return");
+        const bool closed = driver.waitFor(kClickAttemptBound, [&] { return !menuShows(); })
+                            || (driver.key("Escape") && driver.waitFor(kStepBound, [&] { return !menuShows(); }));
+        if (picked && closed
+            && driver.waitFor(kClickAttemptBound, [&] { return startedKeyTempoEdits() > startedBefore; }))
             return true;
+    }
     return false;
 }
 } // namespace
@@ -1013,6 +1053,11 @@ TEST(LocalServicesSession, aNewUserSignsInGeneratesTwoGenresChangesTheKeyAndOpen
     ASSERT_TRUE(driver.waitFor(kStepBound, [&] { return !signInPanelShows(driver); })) << "the sign-in panel stayed";
     EXPECT_TRUE(paths::applicationSupportFolder().getChildFile("LocalAccounts").loadFileAsString().contains(kNewEmail));
 
+    // The key box's arrow as it looks while the box takes clicks.
+    const auto keyArrow = keyBoxArrow(page.keyBox);
+    const auto idleKeyBox = settledLook(driver, keyArrow);
+    ASSERT_TRUE(idleKeyBox.isValid());
+
     // GENERATE with the genre shown, then with the next genre of the list: each take fills the lanes.
     // The genre box's look with each genre is taken while the studio is idle.
     const auto boomBapShown = typeGenre(driver, page.genreBox, "boom bap");
@@ -1037,8 +1082,14 @@ TEST(LocalServicesSession, aNewUserSignsInGeneratesTwoGenresChangesTheKeyAndOpen
             EXPECT_EQ(filledLanes(take.transcription).count(lane), 1u) << take.folder.getFileName() << " lane " << lane;
 
     // A key change renders the composition again in the new key: a third take, the adjusted one.
+    // The key box's looks are taken once it takes clicks again, when it shows the loaded take's
+    // key: its arrow, beside the text, is faint while the take's last steps still run.
     const auto keyText = page.keyBox.reduced(4);
-    ASSERT_TRUE(stepKeyDownOnceIdle(driver, page.keyBox)) << "the key menu did not answer";
+    const auto idleAgain = [&] { return nearArea(idleKeyBox, driver.grabEditor(), keyArrow); };
+    ASSERT_TRUE(driver.waitFor(kTakeBound, idleAgain)) << "the second take never finished loading";
+    const auto secondTakeLook = settledLook(driver, keyText);
+    ASSERT_TRUE(changeTakeKeyOnceIdle(driver, page.keyBox, takes[1].result["edit_key"].toString()))
+        << "the key menu did not answer or the key change did not start\n" << output.loadFileAsString().getLastCharacters(3000);
     ASSERT_TRUE(driver.waitFor(kTakeBound, [&] { return renderedTakes().size() == 3; }))
         << "the key change made no take\n" << output.loadFileAsString().getLastCharacters(3000);
     const auto adjusted = renderedTakes().back();
@@ -1046,7 +1097,9 @@ TEST(LocalServicesSession, aNewUserSignsInGeneratesTwoGenresChangesTheKeyAndOpen
     EXPECT_EQ(adjusted.result["edit_origin"], juce::var(takes[1].folder.getFullPathName()));
     EXPECT_NE(adjusted.result["edit_key"], takes[1].result["edit_key"]);
     EXPECT_EQ((int) adjusted.transcription["bpm"], (int) takes[1].transcription["bpm"]);
+    ASSERT_TRUE(driver.waitFor(kTakeBound, idleAgain)) << "the adjusted take never finished loading";
     const auto adjustedLook = settledLook(driver, keyText);
+    EXPECT_FALSE(sameArea(secondTakeLook, adjustedLook, keyText)) << "the key box does not show the adjusted key";
 
     // SAVE: the project keeps the adjusted take.
     const auto projectFolder = projectfolder::defaultProjectsFolder().getChildFile("First Beat");
