@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <pthread.h>
+#include <sched.h>
 
 namespace
 {
@@ -14,6 +16,8 @@ namespace
 constexpr size_t kSlots = 8;
 // Blocks gathered into a slot: the ring's lock is taken once per slot.
 constexpr int kBlocksPerSlot = 8;
+// The writing thread is woken for several slots at once, not for every one.
+constexpr std::uint64_t kSlotsBeforeWaking = kSlots / 2;
 // An AudioBuffer refers to this many channels without allocating.
 constexpr int kMostChannels = 8;
 } // namespace
@@ -77,11 +81,14 @@ void LanePassWriter::publishSlot()
     if (filled == 0)
         return;
     framesInSlot[(size_t) (filling % kSlots)] = filled;
+    bool wake = false;
     {
         const std::lock_guard hold(lock);
         ++published;
+        wake = published - written >= kSlotsBeforeWaking;
     }
-    slotFilled.notify_one();
+    if (wake)
+        slotFilled.notify_one();
     ++filling;
     filled = 0;
 }
@@ -124,6 +131,10 @@ bool LanePassWriter::writeSlot(size_t slot, int frames)
 
 void LanePassWriter::run()
 {
+    // A woken writer waits for its turn instead of taking the core from the render that woke
+    // it; where the machine has a core to spare, it runs there at once.
+    const sched_param noPriority {};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &noPriority);
     bool ok = true;
     try
     {
