@@ -15,7 +15,10 @@
 // as the window makes them (the first renders every lane, the others take their files), with
 // the resident memory before the first drag-out and after the eighth.
 //
-//   stem-bounce-bench [--runs N] [--genre id] [--seed s]
+// With --keep, the files of the last round (the export and every drag-out) are copied into
+// that folder, so that two builds' files can be compared byte for byte.
+//
+//   stem-bounce-bench [--runs N] [--genre id] [--seed s] [--keep folder]
 #include "composer/genre-stem-fx-defaults.h"
 #include "composer/song-production.h"
 #include "composer/studio-context.h"
@@ -58,6 +61,7 @@ struct Options
     int runs = kDefaultRuns;
     std::string genre = "trap";
     int seed = 1;
+    std::string keep;
 };
 
 Options parse(int argc, char** argv)
@@ -71,6 +75,8 @@ Options parse(int argc, char** argv)
             options.genre = argv[i + 1];
         else if (std::strcmp(argv[i], "--seed") == 0)
             options.seed = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            options.keep = argv[i + 1];
     }
     return options;
 }
@@ -315,6 +321,14 @@ int main(int argc, char** argv)
         laters.push_back(round.slowestLaterDragOut);
         ratios.push_back(round.firstDragOut / round.mixExport);
         growths.push_back(round.memoryGrowthMB);
+    }
+    if (!options.keep.empty())
+    {
+        const juce::File kept(juce::File::getCurrentWorkingDirectory().getChildFile(options.keep));
+        kept.createDirectory();
+        if (!folder.getChildFile("export.wav").copyFileTo(kept.getChildFile("export.wav"))
+            || !folder.getChildFile("drag-outs").copyDirectoryTo(kept.getChildFile("drag-outs")))
+            std::fprintf(stderr, "could not keep the files in %s\n", kept.getFullPathName().toRawUTF8());
     }
     folder.deleteRecursively();
 

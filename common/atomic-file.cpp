@@ -14,6 +14,8 @@ namespace atomicfile
 namespace
 {
 constexpr size_t kStreamBufferBytes = 32768;
+// How much a write-behind stream gathers before it asks the disk for it.
+constexpr juce::int64 kWritebackBytes = 4 * 1024 * 1024;
 constexpr int kNameAttempts = 64;
 // The umask narrows this, as it does for any new file.
 constexpr mode_t kNewFileMode = 0666;
@@ -25,7 +27,8 @@ constexpr mode_t kNewFileMode = 0666;
 class CheckedFileStream final : public juce::OutputStream
 {
 public:
-    explicit CheckedFileStream(int descriptorToUse) : descriptor(descriptorToUse)
+    CheckedFileStream(int descriptorToUse, Writeback writebackToUse)
+        : descriptor(descriptorToUse), writeback(writebackToUse)
     {
         buffer.reserve(kStreamBufferBytes);
     }
@@ -103,10 +106,25 @@ private:
             numBytes -= static_cast<size_t>(written);
             offset += written;
         }
+        if (writeback == Writeback::AsWritten)
+            startWritebackUpTo(offset);
         return true;
     }
 
+    // Only starts the disk on the range; the closing sync still waits for all of it, and a
+    // range it could not start is simply left to that sync.
+    void startWritebackUpTo(juce::int64 end)
+    {
+        if (end - writebackFrom < kWritebackBytes)
+            return;
+        ::sync_file_range(descriptor, static_cast<off_t>(writebackFrom), static_cast<off_t>(end - writebackFrom),
+                          SYNC_FILE_RANGE_WRITE);
+        writebackFrom = end;
+    }
+
     int descriptor;
+    Writeback writeback;
+    juce::int64 writebackFrom = 0;
     std::vector<char> buffer;
     juce::int64 position = 0;
     juce::int64 furthest = 0;
@@ -137,9 +155,9 @@ void keepPermissionsOf(const juce::File& target, int descriptor)
         ::fchmod(descriptor, old.st_mode & 07777);
 }
 
-bool writeWholeAndSync(int descriptor, const ContentWriter& writeContent)
+bool writeWholeAndSync(int descriptor, const ContentWriter& writeContent, Writeback writeback)
 {
-    CheckedFileStream stream(descriptor);
+    CheckedFileStream stream(descriptor, writeback);
     if (!writeContent(stream) || !stream.flushBuffer())
         return false;
     struct stat written {};
@@ -158,7 +176,7 @@ void syncFolder(const juce::File& folder)
 }
 } // namespace
 
-bool replaceWith(const juce::File& target, const ContentWriter& writeContent)
+bool replaceWith(const juce::File& target, const ContentWriter& writeContent, Writeback writeback)
 {
     if (target == juce::File() || target.isDirectory())
         return false;
@@ -171,7 +189,7 @@ bool replaceWith(const juce::File& target, const ContentWriter& writeContent)
         return false;
 
     keepPermissionsOf(target, descriptor);
-    const bool written = writeWholeAndSync(descriptor, writeContent);
+    const bool written = writeWholeAndSync(descriptor, writeContent, writeback);
     const bool closed = ::close(descriptor) == 0;
     const auto temporaryPath = temporary.getFullPathName();
     if (!written || !closed || ::rename(temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)

@@ -16,9 +16,19 @@ namespace atomicfile
     stream remembers any write that failed, even one whose result the writer ignored. */
 using ContentWriter = std::function<bool(juce::OutputStream&)>;
 
+/** When the disk is asked for what a write has put into the page cache. */
+enum class Writeback
+{
+    /** All of it at the end, by the sync before the rename. */
+    AtEnd,
+    /** Every few megabytes while the content is written, so that the closing sync waits only
+        for the last of it: for large files written on a thread that may wait on the disk. */
+    AsWritten
+};
+
 /** Replaces target with what writeContent writes. The folder must exist. The new file
     keeps the permissions of the file it replaces. False when anything failed. */
-bool replaceWith(const juce::File& target, const ContentWriter& writeContent);
+bool replaceWith(const juce::File& target, const ContentWriter& writeContent, Writeback writeback = Writeback::AtEnd);
 
 /** Replaces target with the bytes (an empty block gives an empty file). */
 bool replaceBytes(const juce::File& target, const void* data, size_t size);

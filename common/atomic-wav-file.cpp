@@ -29,7 +29,7 @@ private:
 } // namespace
 
 WavStreamResult replaceWithWavStream(const juce::File& target, double rate, int channels, int bitsPerSample,
-                                     const WavAudioWriter& writeAudio)
+                                     const WavAudioWriter& writeAudio, Writeback writeback)
 {
     if (channels < 1)
         return WavStreamResult::NotCreated;
@@ -46,7 +46,7 @@ WavStreamResult replaceWithWavStream(const juce::File& target, double rate, int 
         created = true;
         audioWritten = writeAudio(*writer);
         return audioWritten;
-    });
+    }, writeback);
     if (replaced)
         return WavStreamResult::Written;
     if (!created)

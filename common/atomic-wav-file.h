@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/atomic-file.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -29,9 +31,10 @@ using WavAudioWriter = std::function<bool(juce::AudioFormatWriter&)>;
 
 /** Replaces target, as a whole write (see atomic-file.h), with a WAV file at rate, channels
     and bitsPerSample, without metadata, whose audio writeAudio writes. Whatever the result
-    other than Written, target stays as it was and no temporary file is left. */
+    other than Written, target stays as it was and no temporary file is left. writeback as
+    for replaceWith. */
 WavStreamResult replaceWithWavStream(const juce::File& target, double rate, int channels, int bitsPerSample,
-                                     const WavAudioWriter& writeAudio);
+                                     const WavAudioWriter& writeAudio, Writeback writeback = Writeback::AtEnd);
 
 /** Replaces target, as a whole write (see atomic-file.h), with the first `channels` channels
     of audio as a WAV file at rate and bitsPerSample, without metadata. False when anything

@@ -8,6 +8,7 @@
 #include "fx/layer-fx-bank.h"
 #include "project/export-limits.h"
 #include "project/export-names.h"
+#include "project/lane-pass-writer.h"
 #include "project/part-mix-tree.h"
 #include "project/render-alignment.h"
 #include "song/part-tag.h"
@@ -138,7 +139,8 @@ void forgetPassWith(StemExporter& exporter, const juce::File& file)
 // Every file is written at once, block by block, each as a whole write: writeAudio gets
 // one writer per file, in order; when it fails, every file stays as it was.
 bool writeWavFiles(const std::vector<juce::File>& files, double sampleRate,
-                   const std::function<bool(const std::vector<juce::AudioFormatWriter*>&)>& writeAudio)
+                   const std::function<bool(const std::vector<juce::AudioFormatWriter*>&)>& writeAudio,
+                   atomicfile::Writeback writeback = atomicfile::Writeback::AtEnd)
 {
     std::vector<juce::AudioFormatWriter*> writers(files.size(), nullptr);
     std::function<bool(size_t)> openFrom = [&](size_t index) -> bool
@@ -151,7 +153,8 @@ bool writeWavFiles(const std::vector<juce::File>& files, double sampleRate,
                                                 {
                                                     writers[index] = &writer;
                                                     return openFrom(index + 1);
-                                                })
+                                                },
+                                                writeback)
             == atomicfile::WavStreamResult::Written;
     };
     return openFrom(0);
@@ -306,31 +309,36 @@ bool renderLanePass(StemExporter& exporter, const Arrangement& song, double samp
 
     const bool noSolo[kTrackCount] {};
     PreparedRender render(exporter, song, sampleRate);
-    juce::AudioBuffer<float> stem(exportlimits::kChannels, kBlockSize);
     const bool written = writeWavFiles(files, sampleRate, [&](const std::vector<juce::AudioFormatWriter*>& writers) {
-        return render.renderSong(song, noSolo, sampleRate, [&](const juce::AudioBuffer<float>& mix) {
+        // This thread renders and sums the stems; another clips, converts and writes them.
+        std::vector<LanePassWriter::Target> targets;
+        for (size_t index = 0; index < lanes.size(); ++index)
+            targets.push_back({ writers[index], lanes[index] != kWholeSongLane });
+        LanePassWriter writer(std::move(targets), exportlimits::kChannels, kBlockSize);
+        const bool rendered = render.renderSong(song, noSolo, sampleRate, [&](const juce::AudioBuffer<float>& mix) {
             const int length = mix.getNumSamples();
+            if (!writer.beginBlock(length))
+                return false;
             for (size_t index = 0; index < lanes.size(); ++index)
             {
+                auto audio = writer.audioOf(index);
                 const int lane = lanes[index];
                 if (lane == kWholeSongLane)
                 {
-                    if (!writeBlock(*writers[index], mix))
-                        return false;
+                    for (int channel = 0; channel < exportlimits::kChannels; ++channel)
+                        audio.copyFrom(channel, 0, mix.getReadPointer(channel), length);
                     continue;
                 }
-                // As a render with the lane soloed sums and clips it.
-                stem.setSize(exportlimits::kChannels, length, false, false, true);
-                stem.clear();
+                // As a render with the lane soloed sums it (the writer clips it).
+                audio.clear();
                 if (render.engine.stemSounded(lane))
-                    addStemToMix(stem, render.engine.stems[(size_t) lane], length);
-                softClip(stem, length);
-                if (!writeBlock(*writers[index], stem))
-                    return false;
+                    addStemToMix(audio, render.engine.stems[(size_t) lane], length);
             }
+            writer.endBlock();
             return true;
         });
-    });
+        return rendered && writer.finish();
+    }, atomicfile::Writeback::AsWritten);
     silenceWriter.join();
     ++exporter.lanePassesRendered;
     if (!written)

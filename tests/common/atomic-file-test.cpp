@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -131,6 +133,54 @@ TEST(AtomicFile, aWriterMayGoBackToCompleteAHeader)
     EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()), 4), "HEAD");
     EXPECT_EQ(juce::String::fromUTF8(static_cast<const char*>(bytes.getData()) + 100004, 4), "tail");
     EXPECT_EQ(bytes[50000], 0);
+}
+
+namespace
+{
+// Several of the write-behind stretches, written in blocks of uneven size with the header
+// completed at the end, as a WAV writer does.
+constexpr size_t kWrittenBehindBytes = 10 * 1024 * 1024 + 123;
+
+bool writeHeaderLast(juce::OutputStream& stream)
+{
+    std::vector<char> block(70001);
+    for (size_t done = 0; done < kWrittenBehindBytes;)
+    {
+        const size_t length = std::min(block.size() - done % 3, kWrittenBehindBytes - done);
+        for (size_t i = 0; i < length; ++i)
+            block[i] = (char) ((done + i) * 7 % 251);
+        if (!stream.write(block.data(), length))
+            return false;
+        done += length;
+    }
+    return stream.setPosition(0) && stream.write("HEAD", 4);
+}
+} // namespace
+
+TEST(AtomicFile, aWriteThatStartsTheDiskAsItGoesGivesTheSameFile)
+{
+    const auto folder = sandbox::freshFolder("atomic-write-behind");
+    const auto atEnd = folder.getChildFile("at-end.bin");
+    const auto asWritten = folder.getChildFile("as-written.bin");
+    ASSERT_TRUE(atomicfile::replaceWith(atEnd, writeHeaderLast));
+    ASSERT_TRUE(atomicfile::replaceWith(asWritten, writeHeaderLast, atomicfile::Writeback::AsWritten));
+    EXPECT_EQ(asWritten.getSize(), (juce::int64) kWrittenBehindBytes);
+    EXPECT_TRUE(fileBytes(asWritten) == fileBytes(atEnd));
+    EXPECT_EQ(fileBytes(asWritten)[4], 4 * 7 % 251);
+}
+
+TEST(AtomicFile, aWriteThatStartsTheDiskAsItGoesStillFailsWholeOnAFullDisk)
+{
+    SmallDisk disk(16 * 1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNotMounted();
+    const auto target = disk.folder().getChildFile("saved.data");
+    ASSERT_TRUE(atomicfile::replaceText(target, "the good old file"));
+    ASSERT_TRUE(disk.leaveFree(6 * 1024 * 1024));
+
+    EXPECT_FALSE(atomicfile::replaceWith(target, writeHeaderLast, atomicfile::Writeback::AsWritten));
+    EXPECT_EQ(target.loadFileAsString(), "the good old file");
+    EXPECT_EQ(disk.namesBesideFilling(), juce::StringArray("saved.data"));
 }
 
 TEST(AtomicFile, theNewFileKeepsThePermissionsOfTheOldOne)

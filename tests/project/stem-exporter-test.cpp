@@ -5,6 +5,7 @@
 
 #include "support/export-test-files.h"
 #include "support/sandbox.h"
+#include "support/small-disk.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,33 @@ TEST(StemExporter, laterDragOutsOfAnUnchangedSongTakeTheSameSamplesFromOnePass)
     EXPECT_FALSE(sameSamples(kick, mix));
     EXPECT_TRUE(sameSamples(kick, renderedLane(*exporter, song, kKickLane)));
     EXPECT_EQ(exporter->lanePassesRendered, 1);
+}
+
+TEST(StemExporter, aDiskThatFillsDuringThePassFailsTheDragOutAndLeavesNoFile)
+{
+    // The rendered lanes and the mix need about 2.7 MB together: with 1 MB free their writes
+    // fail part of the way through the render, whatever the silent lanes' files take.
+    SmallDisk disk(16 * 1024 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.whyNotMounted();
+    StemExporter exporter(disk.folder().getChildFile("VELTORTromz"), {});
+    exporter.useMixFx = true;
+    const auto song = kickAndBassSong();
+    ASSERT_TRUE(disk.leaveFree(1024 * 1024));
+
+    juce::File out;
+    EXPECT_FALSE(renderStemOffline(out, exporter, song, kKickLane, -1, 44100.0));
+    EXPECT_FALSE(exporter.lanePass.has_value());
+    for (const int lane : { kKickLane, kBassLane, kWholeSongLane })
+        EXPECT_FALSE(exporter.folder.getChildFile(exportBaseName(song, lane, -1) + ".wav").exists()) << lane;
+    // No temporary file is left beside them.
+    EXPECT_EQ(exporter.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories),
+              exporter.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles));
+
+    disk.makeRoom();
+    ASSERT_TRUE(renderStemOffline(out, exporter, song, kKickLane, -1, 44100.0));
+    EXPECT_EQ(out.getFileName(), "VELTOR_trap_Cmin_140_kick.wav");
+    EXPECT_EQ(exporter.lanePassesRendered, 2);
 }
 
 TEST(StemExporter, theLanesStemsAddUpToTheMix)
