@@ -897,7 +897,8 @@ juce::Image typeGenre(ProgramDriver& driver, juce::Rectangle<int> box, const cha
 
 // Waits until the text and arrow inside the box look as they did while the studio was idle
 // (they are greyed while a take's last steps still run, its tracks loading; the box's outline
-// follows the keyboard focus), then types the genre until the box shows it as it did then.
+// follows the keyboard focus), then types the genre until the text in the box looks as it did
+// then (the outline, a shade apart between the box's states, is left out here too).
 // Keys typed into the greyed box would reach the window instead, where the space in a genre's
 // name starts the take playing, and a playing take's playhead never lets the lanes settle.
 bool typeGenreOnceIdle(ProgramDriver& driver, juce::Rectangle<int> box, const juce::Image& idleLook, const char* genre,
@@ -907,7 +908,7 @@ bool typeGenreOnceIdle(ProgramDriver& driver, juce::Rectangle<int> box, const ju
         return false;
     const auto giveUpAt = std::chrono::steady_clock::now() + kTakeBound;
     while (std::chrono::steady_clock::now() < giveUpAt)
-        if (const auto look = typeGenre(driver, box, genre); look.isValid() && sameArea(look, shown, box))
+        if (nearArea(typeGenre(driver, box, genre), shown, box.reduced(4)))
             return true;
     return false;
 }
@@ -942,14 +943,23 @@ std::vector<Take> renderedTakes()
 }
 
 // Presses GENERATE, waits for the new take and for the lanes to change.
+// The take folders there are, finished or not: GENERATE makes its take's folder as it is pressed.
+int takeFolderCount()
+{
+    return takefiles::rendererFolder().getChildFile("Takes").getNumberOfChildFiles(juce::File::findDirectories);
+}
+
 ::testing::AssertionResult generateTake(ProgramDriver& driver, const mainwindow::Layout& page, size_t takesBefore,
                                         const juce::File& output)
 {
     const auto before = settledLook(driver, lanesArea(page));
     if (!before.isValid())
         return ::testing::AssertionFailure() << "the lanes never settled before GENERATE";
-    if (!driver.clickCentre(page.generateButton))
-        return ::testing::AssertionFailure() << "GENERATE could not be pressed";
+    // A press lost on a loaded machine makes no folder and is made again; a press that made one
+    // is never repeated, since GENERATE then reads CANCEL.
+    const int foldersBefore = takeFolderCount();
+    if (!clickUntil(driver, page.generateButton, [&] { return takeFolderCount() > foldersBefore; }))
+        return ::testing::AssertionFailure() << "GENERATE started no take\n" << output.loadFileAsString().getLastCharacters(3000);
     if (!driver.waitFor(kTakeBound, [&] { return renderedTakes().size() > takesBefore; }))
         return ::testing::AssertionFailure() << "no take was rendered\n" << output.loadFileAsString().getLastCharacters(3000);
     if (!driver.waitFor(kStepBound, [&] { return !sameArea(before, driver.grabEditor(), lanesArea(page)); }))
