@@ -21,7 +21,9 @@
 // The time from constructing the processor to its first playable song, as a multiple of the
 // time the composer alone takes for that song (seed 1, "trap", "dark, confident"). The rest is
 // what the start-up adds: the content passes, the full-song layout, the kit choice, the
-// engine's SoundFont loading and the parameters. Goal: under 2x. It also prints the first song
+// engine's SoundFont loading and the parameters. That multiple has no goal of its own: a warm
+// start's composition is a fraction of a millisecond, so the multiple grows with any fixed cost
+// however small; what a launch waits for carries the goals below. It also prints the first song
 // alone (composition, content passes, full-song layout and kit, as the processor makes it),
 // which every start has to take whatever else it does, and the first processor of the process,
 // timed before anything else has run: the cost of every launch (goal: 250 ms). Last, where a
@@ -36,7 +38,6 @@ namespace
 {
 constexpr int kWarmUpRuns = 2;
 constexpr int kTimedRuns = 12;
-constexpr double kTargetRatio = 2.0;
 constexpr double kTargetFirstProcessorSeconds = 0.25;
 constexpr double kTargetWindowSeconds = 1.0;
 constexpr int kWindowRounds = 5;
@@ -187,9 +188,8 @@ int main(int argc, char** argv)
     const double startSeconds = startTimes[startTimes.size() / 2];
 
     const double ratio = startSeconds / composeSeconds;
-    std::printf("processor start to first song %8.3f ms, composition alone %8.3f ms, ratio %.2f  target < %.1f: %s\n",
-                startSeconds * 1000.0, composeSeconds * 1000.0, ratio, kTargetRatio,
-                ratio < kTargetRatio ? "met" : "MISSED");
+    std::printf("processor start to first song %8.3f ms, composition alone %8.3f ms, ratio %.2f\n", startSeconds * 1000.0,
+                composeSeconds * 1000.0, ratio);
     std::printf("the first song alone (composition, content passes, layout, kit) %8.3f ms, ratio %.2f\n",
                 songSeconds * 1000.0, songSeconds / composeSeconds);
     std::printf("first processor of the process (decodes its song's kit, loads the fonts) %8.3f ms  target < %.0f ms: %s\n",
