@@ -942,13 +942,13 @@ std::vector<Take> renderedTakes()
     return takes;
 }
 
-// Presses GENERATE, waits for the new take and for the lanes to change.
 // The take folders there are, finished or not: GENERATE makes its take's folder as it is pressed.
 int takeFolderCount()
 {
     return takefiles::rendererFolder().getChildFile("Takes").getNumberOfChildFiles(juce::File::findDirectories);
 }
 
+// Presses GENERATE, waits for the new take and for the lanes to change.
 ::testing::AssertionResult generateTake(ProgramDriver& driver, const mainwindow::Layout& page, size_t takesBefore,
                                         const juce::File& output)
 {
