@@ -1,52 +1,16 @@
 #include "account-ui/web-links.h"
 
+#include "common/desktop-open.h"
 #include "online/web-fetch.h"
-
-#include <cerrno>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
-constexpr const char* kDesktopOpener = "xdg-open";
-
 bool holdsSpaceOrControl(const juce::String& text)
 {
     for (const auto character : text)
         if (character <= 0x20 || character == 0x7f)
             return true;
     return false;
-}
-// The framework's browser launch passes the address through a shell, where "$(...)" in a
-// downloaded link would run. The opener gets the address as its own argument instead, from a
-// grandchild that is nobody's to wait for, so no finished opener stays behind as a zombie.
-bool launchDetached(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    const pid_t child = ::fork();
-    if (child < 0)
-        return false;
-    if (child == 0)
-    {
-        ::setsid();
-        if (::fork() == 0)
-        {
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 } // namespace
 
@@ -68,5 +32,5 @@ bool openLink(const juce::String& link, const LinkOpener& opener)
 
 LinkOpener defaultBrowser()
 {
-    return [](const juce::String& link) { return launchDetached({ kDesktopOpener, link.toStdString() }); };
+    return [](const juce::String& link) { return openWithDesktop(link); };
 }

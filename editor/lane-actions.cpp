@@ -1,5 +1,6 @@
 #include "editor/veltor-tromz-editor.h"
 
+#include "common/desktop-open.h"
 #include "common/paths.h"
 #include "editor/lane-share.h"
 #include "editor/lane-take-parts.h"
@@ -50,7 +51,7 @@ void VeltorTromzEditor::wireLaneActions()
     dragFilesOut = [this](const juce::StringArray& paths) {
         juce::DragAndDropContainer::performExternalDragDropOfFiles(paths, false, this);
     };
-    revealFile = [](const juce::File& file) { file.revealToUser(); };
+    revealFile = [](const juce::File& file) { revealInFileManager(file); };
     showWarning = [](const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
     };

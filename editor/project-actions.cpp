@@ -1,5 +1,6 @@
 #include "editor/veltor-tromz-editor.h"
 
+#include "common/desktop-open.h"
 #include "common/paths.h"
 #include "editor/export-menu.h"
 #include "editor/lyrics-notepad.h"
@@ -42,7 +43,7 @@ void VeltorTromzEditor::wireProjectActions()
     showExportMenuAt = [this](juce::PopupMenu menu, std::function<void(int)> chosen) {
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&exportButton), std::move(chosen));
     };
-    revealExport = [](const juce::File& target) { target.revealToUser(); };
+    revealExport = [](const juce::File& target) { revealInFileManager(target); };
     projectClock = [] { return juce::Time::getCurrentTime(); };
 
     historyButton.onClick = [this] { onHistory(); };

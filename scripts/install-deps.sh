@@ -9,7 +9,7 @@ packages=(
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     xvfb xauth xdotool fonts-dejavu-core ffmpeg fluid-soundfont-gm hydrogen-drumkits python3
-    libfluidsynth-dev mda-lv2 x42-plugins lsp-plugins-lv2 espeak-ng
+    libfluidsynth-dev mda-lv2 x42-plugins lsp-plugins-lv2 espeak-ng xdg-utils
 )
 
 missing=()
