@@ -137,7 +137,10 @@ void forgetPassWith(StemExporter& exporter, const juce::File& file)
 }
 
 // Every file is written at once, block by block, each as a whole write: writeAudio gets
-// one writer per file, in order; when it fails, every file stays as it was.
+// one writer per file, in order; when it fails, every file stays as it was. The files take
+// their places innermost first, so a file that fails at its very end (its flush or rename)
+// can leave the complete files after it in place: the caller then reports the failure and
+// records nothing of the pass.
 bool writeWavFiles(const std::vector<juce::File>& files, double sampleRate,
                    const std::function<bool(const std::vector<juce::AudioFormatWriter*>&)>& writeAudio,
                    atomicfile::Writeback writeback = atomicfile::Writeback::AtEnd)
