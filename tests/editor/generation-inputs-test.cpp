@@ -1,4 +1,5 @@
 #include "editor/tempo-debounce.h"
+#include "editor/typed-tempo.h"
 #include "generation-window.h"
 #include "genres/genre-folders.h"
 #include "support/loopback-http-server.h"
@@ -147,4 +148,38 @@ TEST(TempoSlider, settlingRules)
     EXPECT_FALSE(tempodebounce::isDue(120, 1000.5, 1000.0, false));
     EXPECT_TRUE(tempodebounce::isDue(120, 1000.0, 1000.0, false));
     EXPECT_FALSE(tempodebounce::isDue(120, 1000.0, 5000.0, true)) << "never while the engine works";
+}
+
+TEST(TempoBox, typedTextGivesItsLeadingNumberOrKeepsTheTempo)
+{
+    const std::pair<const char*, double> rows[] = {
+        { "97", 97.0 },    { "  128 bpm", 128.0 }, { "+90", 90.0 }, { "-5", -5.0 }, { ".5", 0.5 },
+        { "abc", 140.0 },  { "", 140.0 },          { " ", 140.0 },  { "bpm 120", 140.0 },
+        { "-", 140.0 },    { ".", 140.0 },         { "+x", 140.0 },
+    };
+    for (const auto& [text, expected] : rows)
+        EXPECT_DOUBLE_EQ(typedtempo::valueOf(text, 140.0), expected) << '"' << text << '"';
+}
+
+TEST(TempoBox, aTypoInTheBoxLeavesTheSongsTempoAndANumberSetsIt)
+{
+    Studio studio;
+    auto& window = studio.window;
+    window.bpmSlider.setValue(128, juce::sendNotificationSync);
+    ASSERT_EQ(studio.processor.copyArrangement().bpm, 128);
+    juce::Label* box = nullptr;
+    for (auto* child : window.bpmSlider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            box = label;
+    ASSERT_NE(box, nullptr);
+
+    box->setText("abc", juce::sendNotificationSync);
+    EXPECT_EQ(studio.processor.copyArrangement().bpm, 128);
+    EXPECT_EQ(processortest::bpmParameterOf(studio.processor), 128);
+    EXPECT_EQ(box->getText().toStdString(), "128") << "the box shows the tempo it kept";
+
+    box->setText("97 bpm", juce::sendNotificationSync);
+    EXPECT_EQ(studio.processor.copyArrangement().bpm, 97);
+    box->setText("500", juce::sendNotificationSync);
+    EXPECT_EQ(studio.processor.copyArrangement().bpm, 200) << "a number beyond the range takes its end";
 }
