@@ -2,7 +2,6 @@
 
 #include "editor/key-edit.h"
 #include "editor/selector-combos.h"
-#include "editor/typed-tempo.h"
 #include "plugins/hosted-formats.h"
 #include "theme/theme-font.h"
 #include "theme/theme-palette.h"
@@ -218,9 +217,6 @@ void VeltorTromzEditor::configureMasterStrip()
     addControl(bpmSlider);
     bpmAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, "bpm",
                                                                                           bpmSlider);
-    // After the attachment, which sets its own reading of typed text.
-    bpmSlider.valueFromTextFunction = [this](const juce::String& text)
-    { return typedtempo::valueOf(text, bpmSlider.getValue()); };
     setUpLabel(keyLabel, "KEY", theme::textMuted, false);
     addControl(keyLabel);
     for (int index = 0; index < 12; ++index)

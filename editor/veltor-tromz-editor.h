@@ -11,6 +11,7 @@
 #include "mixui/master-mix-fx-panel.h"
 #include "mixui/stem-mix-fx-panel.h"
 #include "mixui/track-lane.h"
+#include "mixui/typed-number-slider.h"
 #include "common/paths.h"
 #include "plugins/instrument-library.h"
 #include "plugins/part-render.h"
@@ -269,7 +270,7 @@ public:
         openButton, undoButton, redoButton, addRecButton, fxOnButton, masterEqButton, compButton, delayButton,
         reverbButton, limitButton;
     juce::ComboBox keyBox;
-    juce::Slider bpmSlider;
+    TypedNumberSlider bpmSlider;
     juce::TooltipWindow tooltipWindow { this, kTooltipDelayMs };
     std::unique_ptr<juce::FileChooser> fileChooser;
     AdBanner adBanner;

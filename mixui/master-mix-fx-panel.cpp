@@ -83,7 +83,7 @@ juce::String utf8(const char* text)
 
 template <size_t count>
 void makeBoundRows(MasterMixFxPanel& panel, const std::array<BoundRow, count>& rows, std::array<juce::Label, count>& labels,
-                   std::array<juce::Slider, count>& sliders, std::vector<juce::Component*>& page)
+                   std::array<TypedNumberSlider, count>& sliders, std::vector<juce::Component*>& page)
 {
     for (size_t i = 0; i < count; ++i)
     {
@@ -98,7 +98,7 @@ void makeBoundRows(MasterMixFxPanel& panel, const std::array<BoundRow, count>& r
 }
 
 template <size_t count>
-void placeRows(juce::Rectangle<int>& body, std::array<juce::Label, count>& labels, std::array<juce::Slider, count>& sliders)
+void placeRows(juce::Rectangle<int>& body, std::array<juce::Label, count>& labels, std::array<TypedNumberSlider, count>& sliders)
 {
     for (size_t i = 0; i < count; ++i)
         placeSliderRow(body, labels[i], sliders[i]);

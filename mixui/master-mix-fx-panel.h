@@ -7,6 +7,7 @@
 #include "mixui/panel-sheet.h"
 #include "mixui/parametric-eq-graph.h"
 #include "mixui/reverb-tail-display.h"
+#include "mixui/typed-number-slider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -97,9 +98,9 @@ private:
     juce::Label qLabel;
     juce::Label slopeLabel;
     juce::Label eqPresetsLabel;
-    juce::Slider freqSlider;
-    juce::Slider gainSlider;
-    juce::Slider qSlider;
+    TypedNumberSlider freqSlider;
+    TypedNumberSlider gainSlider;
+    TypedNumberSlider qSlider;
 
 public:
     GainReductionMeter compMeter;
@@ -108,7 +109,7 @@ private:
     juce::TextButton compResetButton;
     juce::TextButton compBypassButton;
     std::array<juce::Label, 7> compLabels;
-    std::array<juce::Slider, 7> compSliders;
+    std::array<TypedNumberSlider, 7> compSliders;
 
 public:
     DelayRhythmDisplay delayDisplay;
@@ -123,7 +124,7 @@ private:
     juce::ComboBox delayPresetBox;
     juce::ComboBox delayDivisionBox;
     std::array<juce::Label, 7> delayLabels;
-    std::array<juce::Slider, 7> delaySliders;
+    std::array<TypedNumberSlider, 7> delaySliders;
 
 public:
     ReverbTailDisplay reverbDisplay;
@@ -139,7 +140,7 @@ private:
     juce::ComboBox reverbTypeBox;
     juce::ComboBox reverbDivisionBox;
     std::array<juce::Label, 10> reverbLabels;
-    std::array<juce::Slider, 10> reverbSliders;
+    std::array<TypedNumberSlider, 10> reverbSliders;
 
 public:
     LimiterMeterDisplay limiterMeter;
@@ -152,7 +153,7 @@ private:
     juce::Label limiterPresetsLabel;
     juce::ComboBox limiterPresetBox;
     std::array<juce::Label, 6> limiterLabels;
-    std::array<juce::Slider, 6> limiterSliders;
+    std::array<TypedNumberSlider, 6> limiterSliders;
 
     // Declared after every control, so they let go of the controls before the controls go.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;

@@ -9,6 +9,7 @@
 #include "mixui/parametric-eq-graph.h"
 #include "mixui/reverb-tail-display.h"
 #include "mixui/stem-slider-rows.h"
+#include "mixui/typed-number-slider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -77,7 +78,7 @@ private:
     struct SliderRow
     {
         juce::Label caption;
-        juce::Slider slider;
+        TypedNumberSlider slider;
     };
 
     /** Raises the loading flag for a scope and puts back what it was. */
@@ -159,7 +160,7 @@ private:
 
     juce::TextButton enableToggle;
     juce::Label volumeCaption;
-    juce::Slider volumeSlider;
+    TypedNumberSlider volumeSlider;
     std::array<juce::TextButton, 5> pageButtons;
 
     juce::TextButton addBandButton;

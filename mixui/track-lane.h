@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mixui/track-lane-rules.h"
+#include "mixui/typed-number-slider.h"
 #include "song/arrangement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,7 +90,7 @@ public:
     Chip midiChip, wavChip, sampleChip, muteChip, fxChip;
     juce::TextButton soloButton { "S" };
     juce::Label nameLabel;
-    juce::Slider volumeSlider;
+    TypedNumberSlider volumeSlider;
     bool volumeEnabled = false;
     bool fxShown = false;
     /** The header keeps every column whether its child shows or not (see

@@ -1,5 +1,4 @@
 #include "editor/tempo-debounce.h"
-#include "editor/typed-tempo.h"
 #include "generation-window.h"
 #include "genres/genre-folders.h"
 #include "support/loopback-http-server.h"
@@ -148,17 +147,6 @@ TEST(TempoSlider, settlingRules)
     EXPECT_FALSE(tempodebounce::isDue(120, 1000.5, 1000.0, false));
     EXPECT_TRUE(tempodebounce::isDue(120, 1000.0, 1000.0, false));
     EXPECT_FALSE(tempodebounce::isDue(120, 1000.0, 5000.0, true)) << "never while the engine works";
-}
-
-TEST(TempoBox, typedTextGivesItsLeadingNumberOrKeepsTheTempo)
-{
-    const std::pair<const char*, double> rows[] = {
-        { "97", 97.0 },    { "  128 bpm", 128.0 }, { "+90", 90.0 }, { "-5", -5.0 }, { ".5", 0.5 },
-        { "abc", 140.0 },  { "", 140.0 },          { " ", 140.0 },  { "bpm 120", 140.0 },
-        { "-", 140.0 },    { ".", 140.0 },         { "+x", 140.0 },
-    };
-    for (const auto& [text, expected] : rows)
-        EXPECT_DOUBLE_EQ(typedtempo::valueOf(text, 140.0), expected) << '"' << text << '"';
 }
 
 TEST(TempoBox, aTypoInTheBoxLeavesTheSongsTempoAndANumberSetsIt)
