@@ -140,9 +140,11 @@ juce::String findUnsafeText(const juce::String& text)
     return {};
 }
 
-juce::Result parse(const juce::String& text, juce::var& result)
+juce::Result parse(const juce::String& outsideText, juce::var& result)
 {
     result = juce::var();
+    // The check and the parser must read the same characters.
+    const auto text = textdecoding::withValidBytes(outsideText);
     if (const auto reason = findUnsafeText(text); reason.isNotEmpty())
         return juce::Result::fail(reason);
 

@@ -7,6 +7,29 @@
 
 namespace textdecoding
 {
+namespace
+{
+// Whether every lead byte is followed by as many continuation bytes as the framework's
+// character pointer steps over after it (one, two or three by its top bits), so that stepping
+// and reading a character by character meet the same characters. Overlong forms and
+// surrogates are whole in this sense: the parsers' results are cleaned of them afterwards.
+bool holdsWholeSequences(const char* bytes, size_t size)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t index = 0; index < size;)
+    {
+        const unsigned char lead = data[index++];
+        if (lead < 0xc0)
+            continue;
+        const size_t following = lead < 0xe0 ? 1 : (lead < 0xf0 ? 2 : 3);
+        for (size_t k = 0; k < following; ++k, ++index)
+            if (index >= size || (data[index] & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+} // namespace
+
 bool isValidUtf8(const void* bytes, size_t size)
 {
     const auto* data = static_cast<const unsigned char*>(bytes);
@@ -85,6 +108,15 @@ juce::String decode(const void* bytes, size_t size)
     for (size_t index = 0; index < size; ++index)
         codePoints[index] = static_cast<juce::juce_wchar>(static_cast<unsigned char>(data[index]));
     return juce::String(juce::CharPointer_UTF32(codePoints.data()));
+}
+
+juce::String withValidBytes(const juce::String& text)
+{
+    const char* const bytes = text.toRawUTF8();
+    const size_t size = std::strlen(bytes);
+    if (holdsWholeSequences(bytes, size))
+        return text;
+    return decode(bytes, size);
 }
 
 juce::String decode(const std::string& bytes)

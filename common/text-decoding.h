@@ -19,6 +19,14 @@ juce::String decode(const void* bytes, size_t size);
 /** decode() for text already held in a std::string or char buffer. */
 juce::String decode(const std::string& bytes);
 
+/** The text as character-by-character checks and the framework's parsers both read it: as it
+    is when every lead byte is followed by the continuation bytes it announces, otherwise up to
+    its first NUL through decode() (Latin-1). A juce::String made from outside bytes holds them
+    as they came, and the framework's parsers step over the bytes after a lead byte without
+    looking at them: in such text the JSON parser can walk past a NUL, where a check that reads
+    character by character stopped, into text that the check never saw. */
+juce::String withValidBytes(const juce::String& text);
+
 /** The value of an environment variable through decode(); nothing when it is not set. */
 std::optional<juce::String> environmentVariable(const char* name);
 

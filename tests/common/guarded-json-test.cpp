@@ -91,3 +91,22 @@ TEST(GuardedJson, filesAreReadAsRegularFilesWithinTheirCapAndDecoded)
     ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_TRUE(guardedjson::readFile(fifo, result).failed());
 }
+
+// A lead byte without its continuation byte, then a NUL: reading character by character stops
+// at the NUL, while the framework's parser steps over the NUL with the lead byte and would
+// read the arrays behind it, nested deeper than is ever allowed.
+TEST(GuardedJson, bytesThatAreNotUtf8CannotHideTextBehindANul)
+{
+    std::string bytes = "\xcb";
+    bytes.push_back('\0');
+    bytes += std::string(guardedjson::kMaximumNestingDepth + 6, '[') + "1" + std::string(guardedjson::kMaximumNestingDepth + 6, ']');
+    const auto text = juce::String::fromUTF8(bytes.data(), (int) bytes.size());
+    juce::var value;
+    guardedjson::parse(text, value);
+    EXPECT_FALSE(value.isArray());
+
+    const auto valid = juce::String::fromUTF8("{\"name\": \"caf\xc3\xa9\"}");
+    EXPECT_EQ(guardedjson::parse(valid)["name"].toString(), juce::String::fromUTF8("caf\xc3\xa9")) << "UTF-8 stays as it is";
+    const auto latin1 = juce::String::fromUTF8("{\"name\": \"caf\xe9\"}");
+    EXPECT_EQ(guardedjson::parse(latin1)["name"].toString(), juce::String::fromUTF8("caf\xc3\xa9")) << "other bytes read as Latin-1";
+}
