@@ -12,6 +12,9 @@ std::unique_ptr<juce::TextEditor> makeTextBox(const juce::String& lyrics)
     auto box = std::make_unique<juce::TextEditor>();
     box->setMultiLine(true, true);
     box->setReturnKeyStartsNewLine(true);
+    // The box has the keyboard focus while the notepad is open: it passes Escape on to the
+    // window, which closes, instead of keeping the key to itself.
+    box->setEscapeAndReturnKeysConsumed(false);
     box->setText(lyrics, false);
     box->setSize(kWidth, kHeight);
     box->setTextToShowWhenEmpty(kHint, juce::Colour(kHintColour));

@@ -70,6 +70,16 @@ protected:
         deliverPostedMessages();
     }
 
+    /** Offers a key to a component and then to each of its parents until one takes it, as
+        the window system's key press reaches the focused component. */
+    static bool pressAsTheDisplayDelivers(juce::Component& focused, const juce::KeyPress& key)
+    {
+        for (auto* target = &focused; target != nullptr; target = target->getParentComponent())
+            if (target->keyPressed(key))
+                return true;
+        return false;
+    }
+
     void pushTake(int bpm, const juce::String& takeLyrics)
     {
         setLyrics(takeLyrics);
@@ -111,15 +121,29 @@ TEST_F(LyricsNotepad, opensModalOverTheWindowWithTheLyricsAndItsTitleSizeAndHint
     EXPECT_EQ(box->getTextToShowWhenEmpty(), "Write your lyrics here...");
     EXPECT_EQ(box->getName(), "");
 
-    // Escape closes the window, which deletes itself; opening again shows the same text.
+    // Escape typed into the box, which holds the focus, closes the window, which deletes
+    // itself; opening again shows the same text.
     juce::Component::SafePointer<juce::DialogWindow> closed(open);
-    EXPECT_TRUE(static_cast<juce::Component*>(open)->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(pressAsTheDisplayDelivers(*box, juce::KeyPress(juce::KeyPress::escapeKey)));
     deliverPostedMessages();
     EXPECT_EQ(closed.getComponent(), nullptr);
     EXPECT_EQ(lyrics(), "first bar\nsecond bar");
     window->onLyrics();
     ASSERT_NE(textBox(), nullptr);
     EXPECT_EQ(textBox()->getText(), "first bar\nsecond bar");
+}
+
+TEST_F(LyricsNotepad, returnTypedIntoTheBoxStartsALineAndLeavesTheNotepadOpen)
+{
+    setLyrics("first bar");
+    window->onLyrics();
+    auto* box = textBox();
+    ASSERT_NE(box, nullptr);
+    box->moveCaretToEnd();
+    EXPECT_TRUE(pressAsTheDisplayDelivers(*box, juce::KeyPress(juce::KeyPress::returnKey)));
+    deliverPostedMessages();
+    EXPECT_NE(notepad(), nullptr);
+    EXPECT_EQ(lyrics(), "first bar\n");
 }
 
 TEST_F(LyricsNotepad, typingFollowsTheCurrentTakeSoUndoAndRedoBringBackEachTakesLyrics)
