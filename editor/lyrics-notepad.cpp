@@ -26,13 +26,18 @@ void launchWindow(std::unique_ptr<juce::TextEditor> box, juce::Component& mainWi
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title();
     options.dialogBackgroundColour = juce::Colour(kBackground);
+    auto* textBox = box.get();
     options.content.setOwned(box.release());
     options.componentToCentreAround = &mainWindow;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = true;
     options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+    // The keyboard focus the window takes goes on to the text box, now and whenever the
+    // window gets it back, so typing starts writing without a click into the box first.
+    auto* window = options.launchAsync();
+    window->setWantsKeyboardFocus(false);
+    textBox->grabKeyboardFocus();
 }
 
 juce::String copyLyrics(VeltorTromzProcessor& processor)

@@ -24,7 +24,8 @@ juce::String title();
 std::unique_ptr<juce::TextEditor> makeTextBox(const juce::String& lyrics);
 
 /** Opens the window around the box, modal and owning it: centred over the main window,
-    closed by Escape, resizable by its native frame, deleted when closed. */
+    closed by Escape, resizable by its native frame, deleted when closed; the keyboard focus
+    it takes goes to the box. */
 void launchWindow(std::unique_ptr<juce::TextEditor> box, juce::Component& mainWindow);
 
 /** The processor's lyrics, under its state lock. */

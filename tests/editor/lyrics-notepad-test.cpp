@@ -120,6 +120,9 @@ TEST_F(LyricsNotepad, opensModalOverTheWindowWithTheLyricsAndItsTitleSizeAndHint
     EXPECT_TRUE(box->getReturnKeyStartsNewLine());
     EXPECT_EQ(box->getTextToShowWhenEmpty(), "Write your lyrics here...");
     EXPECT_EQ(box->getName(), "");
+    // Whenever the window takes the keyboard focus, the box gets it, so typing needs no click.
+    EXPECT_FALSE(open->getWantsKeyboardFocus());
+    EXPECT_EQ(open->createKeyboardFocusTraverser()->getDefaultComponent(open), box);
 
     // Escape typed into the box, which holds the focus, closes the window, which deletes
     // itself; opening again shows the same text.
