@@ -1,5 +1,7 @@
 #include "plugins/lv2-format.h"
 
+#include "plugins/vst3-format.h"
+
 #include <lilv/lilv.h>
 
 #include <mutex>
@@ -135,7 +137,7 @@ void Lv2Format::createPluginInstance(const juce::PluginDescription& description,
 std::vector<std::unique_ptr<juce::AudioPluginFormat>> makeStudioFormats()
 {
     std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
-    formats.push_back(std::make_unique<juce::VST3PluginFormat>());
+    formats.push_back(std::make_unique<Vst3Format>());
     formats.push_back(std::make_unique<Lv2Format>());
     return formats;
 }
