@@ -85,7 +85,13 @@ void Lv2Format::findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& r
 
 bool Lv2Format::fileMightContainThisPluginType(const juce::String& fileOrIdentifier)
 {
-    return framework != nullptr && framework->fileMightContainThisPluginType(fileOrIdentifier);
+    if (framework != nullptr)
+        return framework->fileMightContainThisPluginType(fileOrIdentifier);
+    // The framework's own test, a URI scheme ("letter, then letters, digits, + - ." and a colon),
+    // so that a load without the framework reaches createPluginInstance and says why it fails.
+    const auto scheme = fileOrIdentifier.upToFirstOccurrenceOf(":", false, false);
+    return scheme.length() < fileOrIdentifier.length() && juce::CharacterFunctions::isLetter(scheme[0])
+           && scheme.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
 }
 
 juce::String Lv2Format::getNameOfPluginFromIdentifier(const juce::String& fileOrIdentifier)
