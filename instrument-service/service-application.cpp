@@ -1,6 +1,7 @@
 #include "instrument-service/service-application.h"
 
 #include "common/guarded-xml.h"
+#include "common/lv2-manifests.h"
 #include "instrument-service/built-in-part-voice.h"
 #include "instrument-service/melody-midi.h"
 #include "instrument-service/plugin-part-voice.h"
@@ -33,9 +34,24 @@ void reportWithoutErrorFile(const juce::File& folder, const juce::String& messag
 }
 } // namespace
 
+void Application::addPluginFormats()
+{
+    const auto unreadable = lv2manifests::findUnreadableBundle(lv2manifests::frameworkFolders());
+    if (unreadable == juce::File())
+    {
+        formatManager.addDefaultFormats();
+        return;
+    }
+    lv2Unavailable = lv2manifests::unavailableMessage(unreadable);
+    // The platform's other formats, as the framework adds them by default.
+#if JUCE_PLUGINHOST_VST3
+    formatManager.addFormat(new juce::VST3PluginFormat());
+#endif
+}
+
 void Application::initialise(const juce::String&)
 {
-    formatManager.addDefaultFormats();
+    addPluginFormats();
 
     // The joined command line is ignored on purpose: the argument array is what the caller
     // passed, and splitting a joined string again would let a quote move token borders.
@@ -111,6 +127,9 @@ void Application::startRenderJob(const juce::String& jobPath)
 
     juce::String error;
     plugin = formatManager.createPluginInstance(description, job.rate, partrender::kBlockSize, error);
+    if (plugin == nullptr && lv2Unavailable.isNotEmpty()
+        && description.pluginFormatName == juce::LV2PluginFormat::getFormatName())
+        error = lv2Unavailable;
     if (plugin == nullptr)
     {
         fail(error.isNotEmpty() ? error : juce::String(servicemessage::kInvalidPluginDescription));

@@ -31,7 +31,12 @@ private:
     void fail(const juce::String& message);
     void finish(int exitCode);
 
+    /** Adds the platform's formats; LV2 only while no installed bundle would stall its host. */
+    void addPluginFormats();
+
     juce::AudioPluginFormatManager formatManager;
+    /** Why LV2 plug-ins cannot be hosted in this run, or empty. */
+    juce::String lv2Unavailable;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<Window> window;
     RenderJob job;

@@ -1,5 +1,8 @@
 #include "plugins/lv2-format.h"
 
+#include "common/lv2-manifests.h"
+#include "plugins/vst3-format.h"
+
 #include <lilv/lilv.h>
 
 #include <mutex>
@@ -27,8 +30,10 @@ using Hold = std::lock_guard<std::mutex>;
 
 juce::StringArray lv2PluginUris(const juce::FileSearchPath& folders)
 {
-    const Hold hold(lv2WorldLock());
     juce::StringArray uris;
+    if (lv2manifests::findUnreadableBundle(folders) != juce::File())
+        return uris;
+    const Hold hold(lv2WorldLock());
     const std::unique_ptr<LilvWorld, FreeWorld> world { lilv_world_new() };
     if (world == nullptr)
         return uris;
@@ -48,6 +53,12 @@ juce::StringArray lv2PluginUris(const juce::FileSearchPath& folders)
 
 Lv2Format::Lv2Format()
 {
+    const auto unreadable = lv2manifests::findUnreadableBundle(lv2manifests::frameworkFolders());
+    if (unreadable != juce::File())
+    {
+        unavailable = lv2manifests::unavailableMessage(unreadable);
+        return;
+    }
     const Hold hold(lv2WorldLock());
     framework = std::make_unique<juce::LV2PluginFormat>();
 }
@@ -66,41 +77,55 @@ juce::String Lv2Format::getName() const
 void Lv2Format::findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results,
                                     const juce::String& fileOrIdentifier)
 {
+    if (framework == nullptr)
+        return;
     const Hold hold(lv2WorldLock());
     framework->findAllTypesForFile(results, fileOrIdentifier);
 }
 
 bool Lv2Format::fileMightContainThisPluginType(const juce::String& fileOrIdentifier)
 {
-    return framework->fileMightContainThisPluginType(fileOrIdentifier);
+    if (framework != nullptr)
+        return framework->fileMightContainThisPluginType(fileOrIdentifier);
+    // The framework's own test, a URI scheme ("letter, then letters, digits, + - ." and a colon),
+    // so that a load without the framework reaches createPluginInstance and says why it fails.
+    const auto scheme = fileOrIdentifier.upToFirstOccurrenceOf(":", false, false);
+    return scheme.length() < fileOrIdentifier.length() && juce::CharacterFunctions::isLetter(scheme[0])
+           && scheme.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
 }
 
 juce::String Lv2Format::getNameOfPluginFromIdentifier(const juce::String& fileOrIdentifier)
 {
+    if (framework == nullptr)
+        return fileOrIdentifier;
     const Hold hold(lv2WorldLock());
     return framework->getNameOfPluginFromIdentifier(fileOrIdentifier);
 }
 
 bool Lv2Format::pluginNeedsRescanning(const juce::PluginDescription& description)
 {
+    if (framework == nullptr)
+        return false;
     const Hold hold(lv2WorldLock());
     return framework->pluginNeedsRescanning(description);
 }
 
 bool Lv2Format::doesPluginStillExist(const juce::PluginDescription& description)
 {
+    if (framework == nullptr)
+        return false;
     const Hold hold(lv2WorldLock());
     return framework->doesPluginStillExist(description);
 }
 
 bool Lv2Format::canScanForPlugins() const
 {
-    return framework->canScanForPlugins();
+    return true;
 }
 
 bool Lv2Format::isTrivialToScan() const
 {
-    return framework->isTrivialToScan();
+    return true;
 }
 
 juce::StringArray Lv2Format::searchPathsForPlugins(const juce::FileSearchPath& folders, bool, bool)
@@ -110,7 +135,7 @@ juce::StringArray Lv2Format::searchPathsForPlugins(const juce::FileSearchPath& f
 
 juce::FileSearchPath Lv2Format::getDefaultLocationsToSearch()
 {
-    return framework->getDefaultLocationsToSearch();
+    return framework != nullptr ? framework->getDefaultLocationsToSearch() : lv2manifests::frameworkFolders();
 }
 
 bool Lv2Format::requiresUnblockedMessageThreadDuringCreation(const juce::PluginDescription&) const
@@ -123,6 +148,11 @@ void Lv2Format::createPluginInstance(const juce::PluginDescription& description,
 {
     // The framework makes its instances on the message thread, which is where this runs:
     // asked from there, its synchronous creation runs at once, under the lock.
+    if (framework == nullptr)
+    {
+        callback(nullptr, unavailable);
+        return;
+    }
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     {
@@ -135,7 +165,7 @@ void Lv2Format::createPluginInstance(const juce::PluginDescription& description,
 std::vector<std::unique_ptr<juce::AudioPluginFormat>> makeStudioFormats()
 {
     std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
-    formats.push_back(std::make_unique<juce::VST3PluginFormat>());
+    formats.push_back(std::make_unique<Vst3Format>());
     formats.push_back(std::make_unique<Lv2Format>());
     return formats;
 }

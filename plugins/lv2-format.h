@@ -8,7 +8,7 @@
 namespace pluginlibrary
 {
 /** The URIs of every LV2 plug-in in the folders, read by a world of its own that loads them
-    once and is freed at once. */
+    once and is freed at once; none while a bundle there has a manifest that would stall it. */
 juce::StringArray lv2PluginUris(const juce::FileSearchPath& folders);
 
 /** The framework's LV2 format, safe to use from several threads of one process.
@@ -46,7 +46,10 @@ private:
     void createPluginInstance(const juce::PluginDescription& description, double sampleRate, int blockSize,
                               PluginCreationCallback callback) override;
 
+    /** None while an installed bundle's manifest would stall the framework's host (see
+        lv2manifests): the format then lists nothing and refuses to load with `unavailable`. */
     std::unique_ptr<juce::LV2PluginFormat> framework;
+    juce::String unavailable;
 };
 
 /** The plug-in formats the studio hosts, in the framework's default order: VST3, then LV2

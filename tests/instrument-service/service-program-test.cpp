@@ -4,6 +4,7 @@
 #include "service-test-support.h"
 #include "support/sandbox.h"
 #include "support/small-disk.h"
+#include "support/unreadable-lv2-bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -337,4 +338,35 @@ TEST(ServiceProgram, refusesAPluginDescriptionThatIsNotOne)
     writeMidiFile(folder.getChildFile("notes.mid"), { {} });
     EXPECT_EQ(runService(renderArguments(writeJob(folder, { { "pluginXml", "<NOTPLUGIN/>" } }))).exitCode, 1);
     EXPECT_EQ(errorMessage(folder), servicemessage::kInvalidPluginDescription);
+}
+
+// The service makes the framework's LV2 host at its start, which reads every installed
+// manifest to its end: with one that never ends, every scan and render would wait for ever.
+TEST(ServiceProgram, anLv2BundleWhoseManifestNeverEndsFailsOnlyLv2JobsNamingIt)
+{
+    for (const auto kind : UnreadableLv2Bundle::kAllKinds)
+    {
+        const UnreadableLv2Bundle hostile(kind);
+        const auto builtIn = sandbox::freshFolder("built-in");
+        writeMidiFile(builtIn.getChildFile("notes.mid"), { { 0.0, 0.5, 60, 100, 1 } });
+        EXPECT_EQ(runService(renderArguments(writeJob(builtIn, {}))).exitCode, 0) << errorMessage(builtIn);
+        EXPECT_EQ(builtIn.getChildFile("done").loadFileAsString(), "ok");
+
+        const auto lv2 = sandbox::freshFolder("lv2");
+        writeMidiFile(lv2.getChildFile("notes.mid"), { { 0.0, 0.5, 60, 100, 1 } });
+        juce::PluginDescription ePiano;
+        ePiano.name = "EPiano";
+        ePiano.pluginFormatName = "LV2";
+        ePiano.fileOrIdentifier = "http://drobilla.net/plugins/mda/EPiano";
+        ePiano.isInstrument = true;
+        const auto job = writeJob(lv2, { { "pluginXml", servicetest::descriptionXml(ePiano) } });
+        EXPECT_EQ(runService(renderArguments(job)).exitCode, 1);
+        EXPECT_TRUE(errorMessage(lv2).contains(hostile.folder.getFullPathName())) << errorMessage(lv2);
+
+        const auto scan = lv2.getChildFile("scan.xml");
+        EXPECT_EQ(runService({ "scan", "LV2", ePiano.fileOrIdentifier, scan.getFullPathName() }).exitCode, 0);
+        const auto document = juce::parseXML(scan);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->getNumChildElements(), 0);
+    }
 }

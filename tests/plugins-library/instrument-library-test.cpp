@@ -1,6 +1,7 @@
 #include "plugins/instrument-library.h"
 #include "plugins/library-files.h"
 #include "plugins/lv2-format.h"
+#include "plugins/vst3-format.h"
 
 #include "common/file-times.h"
 #include "common/user-process-lock.h"
@@ -41,7 +42,7 @@ InstrumentLibrary::Setup vst3Setup(const juce::File& service, const juce::File& 
     setup.service = service;
     setup.makeFormats = [] {
         InstrumentLibrary::Formats formats;
-        formats.push_back(std::make_unique<juce::VST3PluginFormat>());
+        formats.push_back(std::make_unique<pluginlibrary::Vst3Format>());
         return formats;
     };
     setup.searchPath = [plugins](juce::AudioPluginFormat&) { return juce::FileSearchPath(plugins.getFullPathName()); };
@@ -217,6 +218,26 @@ TEST(InstrumentLibrary, aProbeThatHangsOrCrashesCountsAsUnavailableUntilForcedAg
         runPass(instruments, true);
         EXPECT_EQ(standin::runs(service).size(), 4);
     }
+}
+
+TEST(InstrumentLibrary, aPluginFolderThatLinksBackIntoItselfListsEachBundleOnce)
+{
+    const auto plugins = pluginFolder("plugins", { sineBundle() });
+    const auto inner = plugins.getChildFile("Inner");
+    ASSERT_TRUE(inner.createDirectory());
+    // Each link reaches a folder the walk has already been through, and two of them side by
+    // side double the paths at every level the system resolves.
+    ASSERT_TRUE(plugins.createSymbolicLink(plugins.getChildFile("again"), false));
+    ASSERT_TRUE(plugins.createSymbolicLink(inner.getChildFile("up"), false));
+    ASSERT_TRUE(inner.createSymbolicLink(inner.getChildFile("self"), false));
+    const auto described = describedByRealService(plugins.getChildFile(sineBundle().getFileName()));
+    const auto service = standin::writeService("service", "cp " + described.getFullPathName().quoted('\'') + " \"$4\"");
+    InstrumentLibrary instruments(false, vst3Setup(service, plugins));
+
+    runPass(instruments);
+    EXPECT_EQ(standin::runs(service).size(), 1) << standin::runs(service).joinIntoString("\n");
+    EXPECT_EQ(namesOf(instruments.getDescriptions()), juce::StringArray { "Sine Test Instrument" });
+    EXPECT_EQ(instruments.getStatus(), "1 installed instruments");
 }
 
 TEST(InstrumentLibrary, anExitRequestDuringAPassKeepsTheLastCatalogueAndStatus)

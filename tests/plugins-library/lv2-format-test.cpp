@@ -1,5 +1,6 @@
 #include "plugins/lv2-format.h"
 #include "support/sandbox.h"
+#include "support/unreadable-lv2-bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +76,35 @@ TEST(Lv2Format, worldsOnSeveralThreadsAtOnceListTheirOwnPlugins)
     for (auto& lister : listers)
         lister.join();
     EXPECT_EQ(wrongListings.load(), 0);
+}
+
+// The framework's host reads every installed manifest to its end when the format is made:
+// one that never ends would hold the discovery pass, and the window that loads an effect,
+// for ever. LV2 is then unavailable, saying which bundle to remove, and comes back with it gone.
+TEST(Lv2Format, aBundleWhoseManifestNeverEndsLeavesLv2UnavailableAndNamesIt)
+{
+    const auto installed = juce::FileSearchPath("/usr/lib/lv2");
+    const auto mdaDelay = "http://drobilla.net/plugins/mda/Delay";
+    juce::PluginDescription delay;
+    delay.pluginFormatName = "LV2";
+    delay.fileOrIdentifier = mdaDelay;
+    for (const auto kind : UnreadableLv2Bundle::kAllKinds)
+    {
+        {
+            const UnreadableLv2Bundle hostile(kind);
+            const juce::FileSearchPath folders(hostile.folder.getParentDirectory().getFullPathName() + ";"
+                                               + installed.toString());
+            EXPECT_TRUE(pluginlibrary::lv2PluginUris(folders).isEmpty());
+
+            pluginlibrary::Lv2Format format;
+            EXPECT_TRUE(format.searchPathsForPlugins(folders, true, false).isEmpty());
+            juce::String error;
+            EXPECT_EQ(format.createInstanceFromDescription(delay, 44100.0, 512, error), nullptr);
+            EXPECT_TRUE(error.contains(hostile.folder.getFullPathName())) << error;
+        }
+        pluginlibrary::Lv2Format format;
+        EXPECT_TRUE(format.searchPathsForPlugins(installed, true, false).contains(mdaDelay));
+        juce::String error;
+        EXPECT_NE(format.createInstanceFromDescription(delay, 44100.0, 512, error), nullptr) << error;
+    }
 }

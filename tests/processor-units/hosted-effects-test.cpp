@@ -2,6 +2,7 @@
 
 #include "project/plugin-fx-tree.h"
 #include "support/test-effects.h"
+#include "support/unreadable-lv2-bundle.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -282,4 +283,17 @@ TEST(HostedEffects, aSlotWaitingForItsPluginToBeDiscoveredLoadsAfterTheNextCompl
     EXPECT_TRUE(opened.slotContents(0, -1, 0).message.isEmpty());
     EXPECT_NEAR(parameterNamed(opened, 0, -1, "Quant")->getValue(), 0.118f, 1.0e-4f);
     EXPECT_EQ(opened.loadNewlyInstalled(catalogueOf(description)), 0);
+}
+
+TEST(HostedEffects, anLv2EffectWhileAnInstalledBundleWouldStallTheHostNamesTheBundleAndLeavesTheSlot)
+{
+    const auto description = mdaDegrade();
+    ASSERT_TRUE(description.name.isNotEmpty());
+    const UnreadableLv2Bundle hostile(UnreadableLv2Bundle::Kind::pipe);
+    PluginFxRack rack;
+    rack.prepare(512, kRate);
+    const auto message = rack.loadEffectIntoSlot(0, -1, 0, description, {});
+    EXPECT_TRUE(message.contains(hostile.folder.getFullPathName())) << message;
+    EXPECT_FALSE(rack.hasActiveFx(0, -1));
+    EXPECT_TRUE(rack.slotContents(0, -1, 0).descriptionXml.isEmpty());
 }
