@@ -14,6 +14,8 @@ constexpr int kFastestBpm = 240;
 constexpr double kDefaultSeconds = 180.0;
 constexpr double kShortestSeconds = 0.1;
 constexpr double kLongestSeconds = 900.0;
+// Some samples at any rate, far less than any note.
+constexpr double kBarLineToleranceSeconds = 0.001;
 constexpr int kMostPartsPerTrack = 8;
 constexpr int kDrumChannel = 10;
 constexpr int kPitchedChannel = 1;
@@ -76,7 +78,9 @@ Arrangement arrangementFromNeuralTake(const juce::var& takeRecord)
     song.bpm = rounding::clampToInt(takeBpm(transcription, render), kSlowestBpm, kFastestBpm, kDefaultBpm);
     const double seconds = std::clamp(jsonvalues::toDouble(takeRecord["seconds"], kDefaultSeconds), kShortestSeconds,
                                       kLongestSeconds);
-    song.bars = std::max(1, static_cast<int>(std::ceil(seconds * song.bpm / 240.0)));
+    // A take of whole bars holds whole samples, so it runs a fraction of a sample past its last
+    // bar line; that is no bar of its own.
+    song.bars = std::max(1, static_cast<int>(std::ceil((seconds - kBarLineToleranceSeconds) * song.bpm / 240.0)));
     song.fullSong = true;
     song.kitId = "neural-audio";
     song.family = textOr(request["family"], "trap");

@@ -419,11 +419,18 @@ bool exportMidiFile(juce::File& out, StemExporter& exporter, const Arrangement& 
     out = *file;
 
     juce::MidiFile midi;
-    midi.setTicksPerQuarterNote(song.ppq > 0 ? song.ppq : kTicksPerQuarter);
+    const int ticksPerQuarter = song.ppq > 0 ? song.ppq : kTicksPerQuarter;
+    midi.setTicksPerQuarterNote(ticksPerQuarter);
+    // The file's writer ends a track at its last event; a lane whose notes stop before the
+    // song does (an outro without drums) would then be shorter than its WAV in a DAW.
+    const double songEndTick = song.bars > 0 && laneSeconds(song) <= exportlimits::kLongestSeconds
+                                   ? (double) song.bars * kBeatsPerBar * ticksPerQuarter
+                                   : 0.0;
     auto addTrack = [&](const TrackPattern& pattern, bool drums)
     {
         juce::MidiMessageSequence sequence;
         buildMidiTrack(song.bpm, sequence, pattern, drums);
+        sequence.addEvent(juce::MidiMessage::endOfTrack(), std::max(songEndTick, sequence.getEndTime()));
         midi.addTrack(sequence);
     };
     if (lane == kWholeSongLane)

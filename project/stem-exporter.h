@@ -73,7 +73,8 @@ public:
 };
 
 /** Writes the lane's (or the part's) notes as "<base name>_MIDI.midi" in the exporter's folder
-    and sets out to that file. A previous file of the name is deleted first and the new one
+    and sets out to that file. Every track lasts to the song's end, or to its last note-off
+    when that comes later. A previous file of the name is deleted first and the new one
     appears whole or not at all; false (and no file) when it could not be written or the
     song's tempo or the lane is out of range. */
 bool exportMidiFile(juce::File& out, StemExporter& exporter, const Arrangement& song, int lane, int part);

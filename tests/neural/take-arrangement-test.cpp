@@ -54,6 +54,10 @@ TEST(TakeArrangement, barsCoverTheTakeLength)
 {
     EXPECT_EQ(arrangementFromNeuralTake(record({}, 90, 30.0)).bars, 12);
     EXPECT_EQ(arrangementFromNeuralTake(record({}, 90, 0.0)).bars, 1);
+    // A take of 103 bars at 137 BPM in whole samples at 44.1 kHz runs a fraction of a sample
+    // past the bar line: not a bar of silence more. Ten milliseconds more are a bar more.
+    EXPECT_EQ(arrangementFromNeuralTake(record({}, 137, 7957314.0 / 44100.0)).bars, 103);
+    EXPECT_EQ(arrangementFromNeuralTake(record({}, 137, 180.45)).bars, 104);
 }
 
 TEST(TakeArrangement, theSongCarriesTheTakesHeaderAndNamedTracks)

@@ -172,6 +172,57 @@ TEST(StemExporter, wholeSongMidiIsFormatOneWithoutEmptyTracksAndALaneIsFormatZer
     EXPECT_EQ(lane->file.getNumTracks(), 1);
 }
 
+namespace
+{
+// Where the track's end-of-track event stands, in ticks; -1 without one.
+double endOfTrackTick(const juce::MidiMessageSequence& track)
+{
+    for (const auto* event : track)
+        if (event->message.isEndOfTrackMetaEvent())
+            return event->message.getTimeStamp();
+    return -1.0;
+}
+} // namespace
+
+// A file dropped into a DAW beside the lane's WAV must be as long as the song, also when the
+// lane's last note ends bars before the song does (an outro without drums).
+TEST(StemExporter, everyMidiTrackLastsAsLongAsTheSongOrItsLastNote)
+{
+    auto exporter = exporterIn("midi-length");
+    auto song = trapSong();
+    const double songEnd = 8.0 * kTicksPerBar;
+    song.tracks[0].notes = { note(0, 36), note(4 * kTicksPerBar, 36) };
+    auto longNote = note(7 * kTicksPerBar, 60, 2);
+    longNote.dur = 2 * kTicksPerBar;
+    song.tracks[6].notes = { longNote };
+    song.trackParts[0] = { namedPart("Kick", "kick") };
+    song.trackParts[0][0].notes = song.tracks[0].notes;
+
+    struct Case
+    {
+        int lane;
+        int part;
+        double end;
+    };
+    for (const auto c : { Case { 0, -1, songEnd }, Case { 0, 0, songEnd }, Case { 2, -1, songEnd },
+                          Case { 6, -1, 9.0 * kTicksPerBar } })
+    {
+        juce::File out;
+        ASSERT_TRUE(exportMidiFile(out, *exporter, song, c.lane, c.part)) << c.lane;
+        const auto midi = exportfiles::readMidi(out);
+        ASSERT_TRUE(midi.has_value());
+        EXPECT_EQ(endOfTrackTick(*midi->file.getTrack(0)), c.end) << "lane " << c.lane << " part " << c.part;
+    }
+
+    juce::File out;
+    ASSERT_TRUE(exportMidiFile(out, *exporter, song, kWholeSongLane, -1));
+    const auto whole = exportfiles::readMidi(out);
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_EQ(whole->file.getNumTracks(), 2);
+    EXPECT_EQ(endOfTrackTick(*whole->file.getTrack(0)), songEnd);
+    EXPECT_EQ(endOfTrackTick(*whole->file.getTrack(1)), 9.0 * kTicksPerBar);
+}
+
 TEST(StemExporter, drumNotesTakeTheirGeneralMidiKeysOnChannelTenAndMelodicChannelsAreHeld)
 {
     auto exporter = exporterIn("midi-notes");
