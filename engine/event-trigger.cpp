@@ -92,21 +92,28 @@ void SongRenderEngine::triggerEvent(int kind, int track, const NoteEvent& note, 
     voice.fmBass = textEquals(voice.preset.id, "bass-log");
 
     const bool onTrack = track >= 0 && track < kTrackCount;
-    const double level = onTrack ? trackGain[(size_t) track] * (track == kHatsTrack ? hatMix : 1.0f) : 1.0;
-    voice.gain = voiceGain(velocity, note.gain, level);
+    // The track's volume scales the voice after the velocity and kit ceilings, so a fader
+    // above 0 dB is as loud as it reads instead of stopping at a loud note's ceiling.
+    const double volume = onTrack ? trackGain[(size_t) track] : 1.0;
+    const double mixLevel = onTrack && track == kHatsTrack ? hatMix : 1.0;
+    voice.gain = voiceGain(velocity, note.gain, mixLevel);
     voice.pan = voicePan(kind, note.ch);
 
-    if (startUserSample(voice, kind, track, part, note, song))
+    if (startUserSample(voice, kind, track, part, note, song)
+        || ((kind == voicekind::eight08 || isDrumTrack(track)) && startKitSample(voice, kind, track, note, song)))
+    {
+        voice.gain *= volume;
         return;
-    if ((kind == voicekind::eight08 || isDrumTrack(track)) && startKitSample(voice, kind, track, note, song))
-        return;
+    }
     if (track == kFxSamplesTrack)
     {
         // An FX sample without its file has nothing to play.
         voice.active = false;
         return;
     }
-    startSynth(voice, *preset, kind, (onTrack ? track : 0) * kPartsPerTrack + part, note, song, velocity, level);
+    startSynth(voice, *preset, kind, (onTrack ? track : 0) * kPartsPerTrack + part, note, song, velocity,
+               mixLevel * volume);
+    voice.gain *= volume;
 }
 
 void SongRenderEngine::cutTrackVoices(int track, const NoteEvent& note)

@@ -121,6 +121,43 @@ TEST(SongRenderEngine, SoloRendersOnlyItsTrackAndMuteSilencesATrack)
                 1e-6);
 }
 
+namespace
+{
+/** The level of a track's stem over eight notes of one velocity at a track volume. */
+double stemLevel(TrackId track, int velocity, float volumeDb)
+{
+    Arrangement song = emptySong();
+    const int pitch = track == TrackId::Melody ? 60 : track == TrackId::Bass ? 40 : 36;
+    for (int beat = 0; beat < 8; ++beat)
+        addNote(song, track, 0, beat * 960, 480, pitch, velocity, -1.0f);
+    auto engine = preparedEngine();
+    const auto t = static_cast<size_t>(track);
+    engine->trackGain[t] = std::pow(10.0f, volumeDb / 20.0f);
+    juce::AudioBuffer<float> out(2, kBlock);
+    double squares = 0.0;
+    for (int block = 0; block < 160; ++block)
+    {
+        render(*engine, out, song, block * kBlockBeats);
+        for (int i = 0; i < kBlock; ++i)
+            squares += engine->stems[t].getSample(0, i) * engine->stems[t].getSample(0, i);
+    }
+    return std::sqrt(squares);
+}
+} // namespace
+
+TEST(SongRenderEngine, ATrackVolumeChangesItsStemByItsDecibelsAtEveryVelocity)
+{
+    for (const auto track : { TrackId::Kick, TrackId::Snare, TrackId::Hats, TrackId::Eight08s, TrackId::Bass, TrackId::Melody })
+        for (const int velocity : { 70, 110, 127 })
+        {
+            const double unity = stemLevel(track, velocity, 0.0f);
+            ASSERT_GT(unity, 0.0);
+            for (const float volumeDb : { 12.0f, 6.0f, -6.0f, -24.0f })
+                EXPECT_NEAR(20.0 * std::log10(stemLevel(track, velocity, volumeDb) / unity), volumeDb, 0.1)
+                    << "track " << static_cast<int>(track) << ", velocity " << velocity;
+        }
+}
+
 TEST(SongRenderEngine, RenderedPartAudioFollowsTheSongPositionAcrossTheLoop)
 {
     Arrangement song = emptySong();
