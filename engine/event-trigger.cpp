@@ -92,28 +92,23 @@ void SongRenderEngine::triggerEvent(int kind, int track, const NoteEvent& note, 
     voice.fmBass = textEquals(voice.preset.id, "bass-log");
 
     const bool onTrack = track >= 0 && track < kTrackCount;
-    // The track's volume scales the voice after the velocity and kit ceilings, so a fader
-    // above 0 dB is as loud as it reads instead of stopping at a loud note's ceiling.
-    const double volume = onTrack ? trackGain[(size_t) track] : 1.0;
-    const double mixLevel = onTrack && track == kHatsTrack ? hatMix : 1.0;
-    voice.gain = voiceGain(velocity, note.gain, mixLevel);
+    // The track's volume is not the voice's: it is applied to the whole stem after its
+    // effects (processStems), as a fader is.
+    const double level = onTrack && track == kHatsTrack ? hatMix : 1.0;
+    voice.gain = voiceGain(velocity, note.gain, level);
     voice.pan = voicePan(kind, note.ch);
 
-    if (startUserSample(voice, kind, track, part, note, song)
-        || ((kind == voicekind::eight08 || isDrumTrack(track)) && startKitSample(voice, kind, track, note, song)))
-    {
-        voice.gain *= volume;
+    if (startUserSample(voice, kind, track, part, note, song))
         return;
-    }
+    if ((kind == voicekind::eight08 || isDrumTrack(track)) && startKitSample(voice, kind, track, note, song))
+        return;
     if (track == kFxSamplesTrack)
     {
         // An FX sample without its file has nothing to play.
         voice.active = false;
         return;
     }
-    startSynth(voice, *preset, kind, (onTrack ? track : 0) * kPartsPerTrack + part, note, song, velocity,
-               mixLevel * volume);
-    voice.gain *= volume;
+    startSynth(voice, *preset, kind, (onTrack ? track : 0) * kPartsPerTrack + part, note, song, velocity, level);
 }
 
 void SongRenderEngine::cutTrackVoices(int track, const NoteEvent& note)

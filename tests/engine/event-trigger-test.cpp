@@ -52,10 +52,10 @@ TEST(EventTrigger, PanGainAndPitchOfANewVoice)
     EXPECT_NEAR(engine->voices[1].pan, -0.072, 1e-12);
     EXPECT_NEAR(engine->voices[1].gain, 0.12, 1e-7);
 
-    // The track's volume comes after the voice's ceiling of 0.92.
+    // The track's volume is the stem's, not the voice's.
     engine->trackGain[5] = 2.0f;
     engine->triggerEvent(5, 5, noteOn(1, 36, 120), song, 127);
-    EXPECT_NEAR(engine->voices[2].gain, 1.84, 1e-6);
+    EXPECT_NEAR(engine->voices[2].gain, 0.92, 1e-12);
 
     engine->hatMix = 0.5f;
     engine->triggerEvent(2, 2, noteOn(1, 42, 120, "shaker"), song, 127);
