@@ -92,7 +92,9 @@ void SongRenderEngine::triggerEvent(int kind, int track, const NoteEvent& note, 
     voice.fmBass = textEquals(voice.preset.id, "bass-log");
 
     const bool onTrack = track >= 0 && track < kTrackCount;
-    const double level = onTrack ? trackGain[(size_t) track] * (track == kHatsTrack ? hatMix : 1.0f) : 1.0;
+    // The track's volume is not the voice's: it is applied to the whole stem after its
+    // effects (processStems), as a fader is.
+    const double level = onTrack && track == kHatsTrack ? hatMix : 1.0;
     voice.gain = voiceGain(velocity, note.gain, level);
     voice.pan = voicePan(kind, note.ch);
 

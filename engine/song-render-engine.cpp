@@ -102,6 +102,7 @@ void SongRenderEngine::reset()
     gathered = {};
     busTails.fill({});
     stemTails.fill({});
+    trackGainApplied = false;
     for (auto& filters : stemOffsetFilters)
         for (auto& filter : filters)
             filter.reset();
@@ -269,8 +270,7 @@ void SongRenderEngine::processBuses(const Arrangement& song, const TrackFlags& a
             auto& tail = busTails[(size_t) b];
             if (partPlaysRenderedAudio(song, t, p))
             {
-                writeRenderedPartAudio(bus, *song.trackParts[(size_t) t][(size_t) p].instrument, span,
-                                       trackGain[(size_t) t]);
+                writeRenderedPartAudio(bus, *song.trackParts[(size_t) t][(size_t) p].instrument, span, 1.0f);
                 busWritten[(size_t) b] = true;
             }
             bool hasSound = busWritten[(size_t) b];
@@ -373,6 +373,14 @@ void SongRenderEngine::processStems(const TrackFlags& audible, Tempo tempo, int 
             pluginFx->process(t, -1, stem);
             hasSound = hasSound || peakLevel(stem, numSamples) > 0.0f;
         }
+        const float to = trackGain[(size_t) t];
+        const float from = trackGainApplied ? appliedTrackGain[(size_t) t] : to;
+        if (hasSound && from != to)
+            stem.applyGainRamp(0, numSamples, from, to);
+        else if (hasSound && to != 1.0f)
+            stem.applyGain(0, numSamples, to);
+        appliedTrackGain[(size_t) t] = to;
         stemWritten[(size_t) t] = hasSound && audible[(size_t) t];
     }
+    trackGainApplied = true;
 }

@@ -98,6 +98,7 @@ public:
     /** The studio's drum kits; without them drum notes play their synth sounds. */
     DrumKitLibrary* drumKits = nullptr;
     float hatMix = 0.7f;
+    /** Each stem's volume, applied after its effects; a change glides over one block. */
     std::array<float, kTrackCount> trackGain { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     OpenInstruments instruments;
 
@@ -144,6 +145,10 @@ private:
     std::array<TailState, kBusCount> busTails {};
     std::array<bool, kTrackCount> stemWritten {};
     std::array<TailState, kTrackCount> stemTails {};
+    // The volume each stem was left at by the last block, where the next block's glide starts;
+    // after a reset nothing sounds yet, so the first block starts at its volume.
+    std::array<float, kTrackCount> appliedTrackGain { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    bool trackGainApplied = false;
     // Every stem leaves without a standing offset, whichever voice or stage put it there.
     std::array<std::array<DcBlocker, 2>, kTrackCount> stemOffsetFilters {};
     // Part gains as last read under the part bank's lock, used while another thread holds it.

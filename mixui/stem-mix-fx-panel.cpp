@@ -362,6 +362,13 @@ void StemMixFxPanel::publish()
 
 void StemMixFxPanel::report()
 {
+    // The module pages do not show the FX switch: an edit there on a channel whose effects are
+    // off (a part's channel starts so) switches them on, or the edit would never be heard.
+    if (page != stempage::main && !params.enabled)
+    {
+        params.enabled = true;
+        enableToggle.setToggleState(true, juce::dontSendNotification);
+    }
     if (onParamsChanged)
         onParamsChanged(trackId, params);
 }

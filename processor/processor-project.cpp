@@ -110,6 +110,7 @@ bool VeltorTromzProcessor::writeProject(const juce::File& folder)
         document.appendChild(stemMix, nullptr);
         juce::ValueTree partMix("PartMixFx");
         writePartMixFx(partMix, *layerFx);
+        writeLaneMix(stemMix, partMix, laneMixOf(mix));
         document.appendChild(partMix, nullptr);
         juce::ValueTree eq("MasterEq");
         writeEqTree(eq, masterEq, "MasterEq");
@@ -194,6 +195,12 @@ bool VeltorTromzProcessor::readProject(const juce::File& folder)
         const juce::ScopedLock hold(stateLock);
         readStemMixFx(stemFx.params.data(), stemMix);
         stemFx.publishParams();
+    }
+    {
+        // A project from before the lanes' mix was kept opens at 0 dB and unmuted rather than
+        // with the lanes of the song open before it.
+        const juce::ScopedLock hold(stateLock);
+        restoreLaneMix(mix, readLaneMix(document.getChildWithName("StemMixFx"), document.getChildWithName("PartMixFx")));
     }
     if (const auto eq = document.getChildWithName("MasterEq"); eq.isValid())
     {

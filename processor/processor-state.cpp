@@ -110,9 +110,10 @@ void VeltorTromzProcessor::getStateInformation(juce::MemoryBlock& destination)
         replaceChild(state, eq);
         juce::ValueTree stemMix("StemMixFx");
         writeStemMixFx(stemMix, stemFx.params.data());
-        replaceChild(state, stemMix);
         juce::ValueTree partMix("PartMixFx");
         writePartMixFx(partMix, *layerFx);
+        writeLaneMix(stemMix, partMix, laneMixOf(mix));
+        replaceChild(state, stemMix);
         replaceChild(state, partMix);
     }
 
@@ -192,4 +193,6 @@ void VeltorTromzProcessor::setStateInformation(const void* data, int sizeInBytes
         readStemMixFx(stemFx.params.data(), stemMix);
         stemFx.publishParams();
     }
+    const juce::ScopedLock hold(stateLock);
+    restoreLaneMix(mix, readLaneMix(state.getChildWithName("StemMixFx"), state.getChildWithName("PartMixFx")));
 }

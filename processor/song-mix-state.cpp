@@ -66,6 +66,30 @@ float stemGainDb(const SongMixState& mix, int track)
     return isTrack(track) ? mix.stemGainDb[(size_t) track].load() : 0.0f;
 }
 
+LaneMix laneMixOf(const SongMixState& mix)
+{
+    LaneMix lanes;
+    for (int track = 0; track < kMixTrackCount; ++track)
+    {
+        lanes.stemGainDb[track] = stemGainDb(mix, track);
+        lanes.trackMuted[track] = mix.trackMuted[track];
+        for (int part = 0; part < kMixPartCount; ++part)
+            lanes.partMuted[track][part] = mix.partMuted[track][part];
+    }
+    return lanes;
+}
+
+void restoreLaneMix(SongMixState& mix, const LaneMix& lanes)
+{
+    for (int track = 0; track < kMixTrackCount; ++track)
+    {
+        setStemGainDb(mix, track, lanes.stemGainDb[track]);
+        mix.trackMuted[track] = lanes.trackMuted[track];
+        for (int part = 0; part < kMixPartCount; ++part)
+            mix.partMuted[track][part] = lanes.partMuted[track][part];
+    }
+}
+
 void setPartGainDb(LayerFxBank& bank, int track, int part, float db)
 {
     if (!isTrack(track) || !isPart(part))

@@ -2,6 +2,7 @@
 
 #include "engine/vocal-bank-mix-inputs.h"
 #include "neural/neural-result.h"
+#include "project/lane-mix-tree.h"
 
 #include <juce_core/juce_core.h>
 
@@ -52,6 +53,12 @@ float stemGainLinear(float db);
 
 /** A track's stem gain in dB; 0 outside 0..7. */
 float stemGainDb(const SongMixState& mix, int track);
+
+/** The volumes and mutes of the composed song's lanes, as a project or the saved state keeps them. */
+LaneMix laneMixOf(const SongMixState& mix);
+
+/** Takes a project's or saved state's lane volumes (clamped) and mutes; the solos stay. */
+void restoreLaneMix(SongMixState& mix, const LaneMix& lanes);
 
 /** Sets the part gain of (track, part) in the part FX bank under its lock, clamped; does
     nothing outside 0..7. */

@@ -52,6 +52,7 @@ TEST(EventTrigger, PanGainAndPitchOfANewVoice)
     EXPECT_NEAR(engine->voices[1].pan, -0.072, 1e-12);
     EXPECT_NEAR(engine->voices[1].gain, 0.12, 1e-7);
 
+    // The track's volume is the stem's, not the voice's.
     engine->trackGain[5] = 2.0f;
     engine->triggerEvent(5, 5, noteOn(1, 36, 120), song, 127);
     EXPECT_NEAR(engine->voices[2].gain, 0.92, 1e-12);

@@ -121,6 +121,76 @@ TEST(SongRenderEngine, SoloRendersOnlyItsTrackAndMuteSilencesATrack)
                 1e-6);
 }
 
+namespace
+{
+/** The level of a track's stem, through the stem chains every song starts with, over eight
+    notes of one velocity at a track volume. */
+double stemLevel(TrackId track, int velocity, float volumeDb)
+{
+    Arrangement song = emptySong();
+    const int pitch = track == TrackId::Melody ? 60 : track == TrackId::Bass ? 40 : 36;
+    for (int beat = 0; beat < 8; ++beat)
+        addNote(song, track, 0, beat * 960, 480, pitch, velocity, -1.0f);
+    StemFxBank stems;
+    stems.prepare(kBlock, kRate);
+    auto engine = preparedEngine();
+    engine->stemFx = &stems;
+    const auto t = static_cast<size_t>(track);
+    engine->trackGain[t] = std::pow(10.0f, volumeDb / 20.0f);
+    juce::AudioBuffer<float> out(2, kBlock);
+    double squares = 0.0;
+    for (int block = 0; block < 160; ++block)
+    {
+        render(*engine, out, song, block * kBlockBeats);
+        for (int i = 0; i < kBlock; ++i)
+            squares += engine->stems[t].getSample(0, i) * engine->stems[t].getSample(0, i);
+    }
+    return std::sqrt(squares);
+}
+} // namespace
+
+TEST(SongRenderEngine, ATrackVolumeChangesItsStemByItsDecibelsAtEveryVelocity)
+{
+    for (const auto track : { TrackId::Kick, TrackId::Snare, TrackId::Hats, TrackId::Eight08s, TrackId::Bass, TrackId::Melody })
+        for (const int velocity : { 70, 110, 127 })
+        {
+            const double unity = stemLevel(track, velocity, 0.0f);
+            ASSERT_GT(unity, 0.0);
+            for (const float volumeDb : { 12.0f, 6.0f, -6.0f, -24.0f })
+                EXPECT_NEAR(20.0 * std::log10(stemLevel(track, velocity, volumeDb) / unity), volumeDb, 0.1)
+                    << "track " << static_cast<int>(track) << ", velocity " << velocity;
+        }
+}
+
+TEST(SongRenderEngine, AVolumeMovedWhileANoteHoldsGlidesTheStemToItOverOneBlock)
+{
+    Arrangement song = emptySong();
+    auto tone = constantAudio(0.0f, 200000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 200000; ++i)
+            tone->audio.setSample(c, i, 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * i / 44100.0f));
+    song.parts(TrackId::Melody)[0].instrument = tone;
+    auto moved = preparedEngine();
+    auto steady = preparedEngine();
+    juce::AudioBuffer<float> out(2, kBlock);
+    const auto peak = [](const SongRenderEngine& engine, int from, int count) {
+        return engine.stems[6].getMagnitude(0, from, count);
+    };
+    for (int block = 0; block < 3; ++block)
+    {
+        moved->trackGain[6] = block == 0 ? 1.0f : 0.5f;
+        render(*moved, out, song, block * kBlockBeats);
+        render(*steady, out, song, block * kBlockBeats);
+        if (block == 1)
+        {
+            // The first and last 64 samples of the glide lie between 1 and 0.94, and 0.56 and 0.5.
+            EXPECT_NEAR(peak(*moved, 0, 64) / peak(*steady, 0, 64), 0.97f, 0.035f);
+            EXPECT_NEAR(peak(*moved, kBlock - 64, 64) / peak(*steady, kBlock - 64, 64), 0.53f, 0.035f);
+        }
+    }
+    EXPECT_NEAR(peak(*moved, 0, kBlock) / peak(*steady, 0, kBlock), 0.5f, 2e-3f);
+}
+
 TEST(SongRenderEngine, RenderedPartAudioFollowsTheSongPositionAcrossTheLoop)
 {
     Arrangement song = emptySong();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -201,6 +202,30 @@ TEST_F(StemPanelFixture, turningFxOffReportsOnceWithTheKnobsUntouched)
     EXPECT_EQ(lastReport().delay, 0.9f);
     EXPECT_EQ(lastReport().reverb, 0.7f);
     EXPECT_EQ(lastReport().comp, 0.3f);
+}
+
+TEST_F(StemPanelFixture, anEditOnAModulePageOfAChannelWhoseFxAreOffSwitchesThemOn)
+{
+    StemFxParams off;
+    off.enabled = false;
+    const std::vector<std::function<void()>> edits {
+        [this] { control<ParametricEqGraph>("eq.graph").onBandMoved(0, 90.0f, 6.0f); },
+        [this] { slide("comp.RATIO", 4.0); },
+        [this] { slide("delay.MIX", 0.3); },
+        [this] { click("reverb.BYPASS"); },
+        [this] { click("limit.BYPASS"); },
+    };
+    const char* pages[] { "open.EQ", "open.COMP", "open.DELAY", "open.REVERB", "open.LIMIT" };
+    for (size_t i = 0; i < edits.size(); ++i)
+    {
+        reports.clear();
+        open(TrackId::Kick, "KICK / part 1", off);
+        click(pages[i]);
+        edits[i]();
+        ASSERT_FALSE(reports.empty()) << pages[i];
+        EXPECT_TRUE(lastReport().enabled) << pages[i];
+        EXPECT_TRUE(control<juce::Button>("FX").getToggleState()) << pages[i];
+    }
 }
 
 TEST_F(StemPanelFixture, theReverbBypassReportsTheKnobsAsTheyWereWhileTheDelayBypassRecomputesThem)

@@ -161,6 +161,72 @@ TEST(ProcessorProject, aRefusedOpenChangesNothing)
     EXPECT_TRUE(processor.vocals.slotHasTake(0));
 }
 
+namespace
+{
+void setLaneMix(VeltorTromzProcessor& processor)
+{
+    processor.setStemGainDb(0, -8.0f);
+    processor.setStemGainDb(5, 12.0f);
+    const juce::ScopedLock hold(processor.stateLock);
+    setMuted(processor.mix, 2, -1, true);
+    setMuted(processor.mix, 6, 3, true);
+}
+
+void clearLaneMix(VeltorTromzProcessor& processor)
+{
+    for (int track = 0; track < kMixTrackCount; ++track)
+        processor.setStemGainDb(track, 4.0f);
+    const juce::ScopedLock hold(processor.stateLock);
+    restoreLaneMix(processor.mix, LaneMix {});
+    setMuted(processor.mix, 1, -1, true);
+}
+
+void expectLaneMix(VeltorTromzProcessor& processor)
+{
+    for (int track = 0; track < kMixTrackCount; ++track)
+    {
+        EXPECT_EQ(stemGainDb(processor.mix, track), track == 0 ? -8.0f : track == 5 ? 12.0f : 0.0f) << track;
+        EXPECT_EQ(isMuted(processor.mix, track, -1), track == 2) << track;
+        for (int part = 0; part < kMixPartCount; ++part)
+            EXPECT_EQ(isMuted(processor.mix, track, part), track == 6 && part == 3) << track << "," << part;
+    }
+}
+} // namespace
+
+TEST(ProcessorProject, aProjectAndTheSavedStateBringBackTheLanesVolumesAndMutes)
+{
+    QuietProcessor quiet;
+    auto& processor = quiet.processor;
+    setLaneMix(processor);
+    const auto folder = sandbox::freshFolder("processor-project").getChildFile("Lane Mix");
+    ASSERT_TRUE(processor.writeProject(folder));
+    const auto state = stateTreeOf(processor);
+
+    clearLaneMix(processor);
+    ASSERT_TRUE(processor.readProject(folder));
+    expectLaneMix(processor);
+
+    clearLaneMix(processor);
+    restore(processor, state);
+    expectLaneMix(processor);
+}
+
+TEST(ProcessorProject, aProjectWithoutLaneVolumesOpensAtZeroDecibelsAndUnmuted)
+{
+    QuietProcessor quiet;
+    auto& processor = quiet.processor;
+    const auto folder = writeDocument(sandbox::freshFolder("processor-project").getChildFile("Old"),
+                                      "<VELTORProject version=\"2\" genre=\"house\"/>");
+    setLaneMix(processor);
+    ASSERT_TRUE(processor.readProject(folder));
+    for (int track = 0; track < kMixTrackCount; ++track)
+    {
+        EXPECT_EQ(stemGainDb(processor.mix, track), 0.0f) << track;
+        EXPECT_FALSE(isMuted(processor.mix, track, -1)) << track;
+    }
+    EXPECT_FALSE(isMuted(processor.mix, 6, 3));
+}
+
 TEST(ProcessorHostState, aStateRoundTripKeepsOneOfEachMixTreeAndTheTexts)
 {
     QuietProcessor quiet;
