@@ -123,6 +123,10 @@ void VeltorTromzEditor::togglePlayback()
 
 void VeltorTromzEditor::onTimelineSeek(double beats)
 {
+    // A take records on from where it started, so a song that jumped under it would play
+    // the rest of the take against other bars than the singer heard.
+    if (processor.vocals.getRecordingSlot() != -1)
+        return;
     auto& engine = processor.neuralEngine;
     if (!engine.takeReady.load())
     {

@@ -227,6 +227,20 @@ TEST_F(RecordingWindow, clipOffsetsSentWhileALaneRecordsAreIgnoredWhole)
     EXPECT_EQ(studio->pendingSeekBeats.load(), -1.0) << "the song never moves under a recording";
 }
 
+TEST_F(RecordingWindow, theTimelineDoesNotMoveTheSongUnderARecording)
+{
+    window->onArmVocal(0);
+    window->togglePlayback();
+    ASSERT_EQ(studio->vocals.getRecordingSlot(), 0);
+    window->timeline.onSeek(16.0);
+    EXPECT_EQ(studio->pendingSeekBeats.load(), -1.0);
+
+    window->togglePlayback();
+    ASSERT_EQ(studio->vocals.getRecordingSlot(), -1);
+    window->timeline.onSeek(16.0);
+    EXPECT_EQ(studio->pendingSeekBeats.exchange(-1.0), 16.0) << "once the take is in, the timeline seeks again";
+}
+
 TEST_F(RecordingWindow, exportWritesTheTakeAndClearEmptiesTheLane)
 {
     window->onExportVocal(0);
