@@ -1,7 +1,7 @@
 #include "editor/project-window-fixture.h"
 
 #include "editor/selector-combos.h"
-#include "neural/take-files.h"
+#include "generation-window.h"
 #include "project/project-folder.h"
 #include "support/sandbox.h"
 
@@ -176,12 +176,8 @@ TEST_F(ProjectActions, aSavedProjectOpensInANewProcessorWithTheSameSongMixAndVoc
 TEST_F(ProjectActions, aProjectWhoseSavedTakeIsDamagedShowsWhyItDidNotLoad)
 {
     auto& engine = studio->neuralEngine;
-    const auto take = takefiles::createTakeFolder(engine.getRendererFolder());
+    const auto take = generationtest::damagedTakeFolder(engine.getRendererFolder());
     ASSERT_NE(take, juce::File());
-    const auto mix = take.getChildFile("mix.wav");
-    ASSERT_TRUE(mix.replaceWithText("not audio at all"));
-    ASSERT_TRUE(take.getChildFile("result.json")
-                    .replaceWithText("{\"success\": true, \"path\": " + juce::JSON::toString(mix.getFullPathName()) + "}"));
 
     const auto folder = sandbox::freshFolder("damaged take").getChildFile("Night Take");
     ASSERT_TRUE(studio->writeProject(folder));
