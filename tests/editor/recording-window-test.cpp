@@ -200,6 +200,22 @@ TEST_F(RecordingWindow, aTakeThatFillsTheRestOfTheSongIsCommittedAndTheNextPlayO
     EXPECT_TRUE(studio->vocals.slotHasTake(0));
 }
 
+TEST_F(RecordingWindow, playPressedAsATakeFillsTheSongsEndKeepsThatTake)
+{
+    studio->positionBeats = 30.0;
+    window->onArmVocal(0);
+    window->togglePlayback();
+    sing(static_cast<int>(kMicrophoneRate) + 512, 0.5f);
+    studio->setPlaying(false);
+
+    // Pressed before the window's next tick.
+    window->togglePlayback();
+    EXPECT_EQ(openings.size(), 1u) << "no new take over the one that just filled";
+    EXPECT_TRUE(studio->vocals.slotHasTake(0));
+    EXPECT_EQ(studio->armedVocalSlot.load(), -1);
+    EXPECT_FALSE(studio->vocals.hasFilledCapture()) << "the microphone is closed";
+}
+
 TEST_F(RecordingWindow, clipOffsetsAreHeldToTenMinutesAndAnEmptyLaneMovesThePlayhead)
 {
     window->addVocalLane();
