@@ -79,7 +79,9 @@ void VeltorTromzEditor::togglePlayback()
     const bool neural = engine.takeReady.load();
     const bool playing = neural ? engine.neuralPlaying.load() : processor.playing.load();
 
-    if (processor.vocals.getRecordingSlot() != -1)
+    // A take that has just filled the rest of the song still waits for its commit: this press
+    // ends it, as it ends a running take, rather than recording over it.
+    if (processor.vocals.getRecordingSlot() != -1 || processor.vocals.hasFilledCapture())
     {
         processor.vocals.commitTake();
         processor.armedVocalSlot = -1;
@@ -123,6 +125,10 @@ void VeltorTromzEditor::togglePlayback()
 
 void VeltorTromzEditor::onTimelineSeek(double beats)
 {
+    // A take records on from where it started, so a song that jumped under it would play
+    // the rest of the take against other bars than the singer heard.
+    if (processor.vocals.getRecordingSlot() != -1)
+        return;
     auto& engine = processor.neuralEngine;
     if (!engine.takeReady.load())
     {

@@ -196,11 +196,7 @@ void VeltorTromzEditor::onTempoSliderChanged()
 
 juce::String VeltorTromzEditor::currentStatusText() const
 {
-    const auto& engine = processor.neuralEngine;
-    if (generationRequested || engine.isThreadRunning() || engine.takeReady.load())
-        return engine.getStatus();
-    const juce::ScopedLock hold(processor.stateLock);
-    return processor.statusText;
+    return statusSourceText();
 }
 
 void VeltorTromzEditor::showActionMessage(const juce::String& text)

@@ -94,7 +94,10 @@ void VeltorTromzEditor::endRecordingWithTransport()
 {
     auto& engine = processor.neuralEngine;
     const bool transportPlaying = engine.takeReady.load() ? engine.neuralPlaying.load() : processor.playing.load();
-    if (processor.armedVocalSlot.load() != -1 && !transportPlaying && lastRecordingSlot != -1)
+    // A take that reached the song's end has ended as a stop ends it: the lane is disarmed, so
+    // the next PLAY plays the take back instead of recording over it.
+    const bool stoppedWhileRecording = !transportPlaying && lastRecordingSlot != -1;
+    if (processor.vocals.hasFilledCapture() || (processor.armedVocalSlot.load() != -1 && stoppedWhileRecording))
     {
         processor.vocals.commitTake();
         processor.armedVocalSlot = -1;

@@ -304,15 +304,7 @@ void VeltorTromzEditor::refreshLanes()
     timeline.takeSeconds = neural ? engine.takeSeconds.load() : 0.0;
     timeline.repaint();
 
-    juce::String status;
-    if (generationRequested || engine.isThreadRunning() || engine.takeReady.load())
-        status = engine.getStatus();
-    else
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        status = processor.statusText;
-    }
-    statusLabel.setText(status, juce::dontSendNotification);
+    statusLabel.setText(statusSourceText(), juce::dontSendNotification);
 
     // The boxes take the processor's values only when those changed, so what the producer
     // typed or picked since stays.

@@ -98,6 +98,7 @@ void VeltorTromzEditor::onProjectOpenChosen(const juce::File& result)
         showActionMessage(projectdialogs::kNoProjectDocument);
         return;
     }
+    const int jobsBefore = processor.neuralEngine.jobsStarted.load();
     if (!processor.readProject(folder))
     {
         showActionMessage(projectdialogs::kOpenFailed);
@@ -105,8 +106,10 @@ void VeltorTromzEditor::onProjectOpenChosen(const juce::File& result)
     }
 
     // A project holding a neural take has the engine reload its audio; the timer then shows
-    // the engine's status while it does.
-    generationRequested = processor.neuralEngine.isThreadRunning();
+    // the engine's status, also when the reload has already failed (a damaged take fails
+    // at once), so the failure is not hidden behind the song's summary.
+    generationRequested = processor.neuralEngine.isThreadRunning()
+                          || processor.neuralEngine.jobsStarted.load() != jobsBefore;
     fillGenreCombo(genreBox, processor.genre);
     fillMoodCombo(emotionBox, processor.emotion);
     referenceBox.setText(processor.reference, false);

@@ -161,7 +161,12 @@ void VeltorTromzEditor::showRenderNotice(const RenderNotice& notice)
 bool VeltorTromzEditor::statusFromEngine() const
 {
     auto& engine = processor.neuralEngine;
-    return generationRequested || engine.isThreadRunning() || engine.takeReady.load();
+    if (generationRequested || engine.isThreadRunning() || engine.takeReady.load())
+        return true;
+    // Without a composed song (a saved take that reloads, or failed to) only the engine can
+    // say why there is nothing to play.
+    const juce::ScopedLock hold(processor.stateLock);
+    return !processor.songReady;
 }
 
 juce::String VeltorTromzEditor::statusSourceText() const

@@ -99,7 +99,8 @@ public:
     void wireLaneActions();
     /** Adds one REC lane (a vocal bank slot) and shows it. */
     void addVocalLane();
-    /** Commits a recording whose transport has stopped; called by the timer every tick. */
+    /** Commits a recording whose transport has stopped, or that filled the rest of the song,
+        and disarms its lane; called by the timer every tick. */
     void endRecordingWithTransport();
     /** A lane's MIDI (asAudio false) or WAV chip: makes the file and drags it out of the window.
         Track 8 with part -1 is the whole beat ("Full beat" of a neural take). */

@@ -32,7 +32,7 @@ bool NeuralBeatEngine::startFreshGeneration(const juce::File& requestFile, const
     authHeader = url.isNotEmpty() ? bearerHeader : juce::String();
     neuralPlaying = false;
     setStatus("~0% complete | ETA calculating...");
-    return startThread();
+    return startJob();
 }
 
 bool NeuralBeatEngine::startAdjustment(const juce::File& editJobFile, const juce::String& transcriptionPython,
@@ -46,7 +46,7 @@ bool NeuralBeatEngine::startAdjustment(const juce::File& editJobFile, const juce
     neuralPlaying = false;
     reloadOnly = adjust = true;
     setStatus("Adjusting beat: 0% complete");
-    return startThread();
+    return startJob();
 }
 
 bool NeuralBeatEngine::reloadSavedNeuralAudio(const juce::File& takeFolder, const juce::var& savedInstrumentMix)
@@ -63,7 +63,7 @@ bool NeuralBeatEngine::reloadSavedNeuralAudio(const juce::File& takeFolder, cons
     carriedInstrumentMix = savedInstrumentMix;
     reloadOnly = true;
     setStatus("Loading saved audio...");
-    return startThread();
+    return startJob();
 }
 
 bool NeuralBeatEngine::startRecovery(const juce::File& requestFile, const juce::String& bearerHeader)
@@ -74,6 +74,12 @@ bool NeuralBeatEngine::startRecovery(const juce::File& requestFile, const juce::
     authHeader = bearerHeader;
     recover = true;
     setStatus(juce::CharPointer_UTF8("Recovering stems / MIDI for this beat \xe2\x80\x94 no new generation..."));
+    return startJob();
+}
+
+bool NeuralBeatEngine::startJob()
+{
+    jobsStarted.fetch_add(1);
     return startThread();
 }
 

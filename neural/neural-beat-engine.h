@@ -119,6 +119,8 @@ public:
     juce::var instrumentMixVar() const;
 
     std::atomic<int> resultSerial { 0 };
+    /** Counts the jobs started, so a starter sees that its job ran even once it has ended. */
+    std::atomic<int> jobsStarted { 0 };
     std::atomic<double> playSeconds { 0.0 };
     std::atomic<double> takeSeconds { 0.0 };
     std::atomic<bool> takeReady { false };
@@ -139,6 +141,7 @@ private:
     bool runRender(const juce::File& takeFolder);
     juce::var runTranscription(const juce::File& takeFolder, bool& cancelled);
     bool isRunningAnyJob() const { return isThreadRunning(); }
+    bool startJob();
 
     mutable juce::CriticalSection statusLock;
     NeuralResult result;

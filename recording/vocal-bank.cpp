@@ -136,6 +136,7 @@ bool VocalBank::beginCapture(int slot, double deviceSampleRate, double startSeco
         armed.hasTake = false;
     }
 
+    captureFilled.store(false);
     recordingSlot.store(slot);
     return true;
 }
@@ -148,6 +149,7 @@ void VocalBank::commitTake()
     deviceManager.closeAudioDevice();
 
     const int slot = recordingSlot.exchange(-1);
+    captureFilled.store(false);
     const int captured = slot >= 0 ? std::clamp(std::min(recordedSamples, recordCapacity), 0, recording.getNumSamples())
                                    : 0;
 
@@ -226,6 +228,7 @@ void VocalBank::finishFullCapture(int slot)
     recorded.hasTake = true;
     recordedSamples = 0;
     recordCapacity = 0;
+    captureFilled.store(true);
     recordingSlot.store(-1);
 }
 

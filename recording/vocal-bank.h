@@ -92,6 +92,9 @@ public:
 
     int getSlotCount() const { return slotCount.load(); }
     int getRecordingSlot() const { return recordingSlot.load(); }
+    /** A recording reached the end of its buffer by itself: its take is in its slot, while the
+        microphone stays open until commitTake. */
+    bool hasFilledCapture() const { return captureFilled.load(); }
     juce::String getSlotName(int slot) const;
     bool slotHasTake(int slot) const;
     /** Where the slot's take starts on the song's time line, in seconds (0 for no slot). */
@@ -148,4 +151,5 @@ private:
     double hostSampleRate = defaultSampleRate;
     std::atomic<int> slotCount { 0 };
     std::atomic<int> recordingSlot { -1 };
+    std::atomic<bool> captureFilled { false };
 };

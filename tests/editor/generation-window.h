@@ -31,6 +31,20 @@ inline void installStandIns(const juce::File& renderer)
     ASSERT_TRUE(takefiles::writeObject(renderer.getChildFile(takefiles::kRuntimeFile), juce::var(runtime)));
 }
 
+/** A saved take in the renderer's take folders whose result.json names a mix that is no
+    audio at all; an invalid File when it could not be written. */
+inline juce::File damagedTakeFolder(const juce::File& renderer)
+{
+    const auto take = takefiles::createTakeFolder(renderer);
+    if (take == juce::File())
+        return {};
+    const auto mix = take.getChildFile("mix.wav");
+    const auto result = "{\"success\": true, \"path\": " + juce::JSON::toString(mix.getFullPathName()) + "}";
+    if (!mix.replaceWithText("not audio at all") || !take.getChildFile("result.json").replaceWithText(result))
+        return {};
+    return take;
+}
+
 struct Studio
 {
     Studio()

@@ -1,6 +1,7 @@
 #include "editor/project-window-fixture.h"
 
 #include "editor/selector-combos.h"
+#include "generation-window.h"
 #include "project/project-folder.h"
 #include "support/sandbox.h"
 
@@ -170,6 +171,39 @@ TEST_F(ProjectActions, aSavedProjectOpensInANewProcessorWithTheSameSongMixAndVoc
     expectSameSongAndMix(folder, again);
     openedWindow.reset();
     processortest::drainPool(opened);
+}
+
+TEST_F(ProjectActions, aProjectWhoseSavedTakeIsDamagedShowsWhyItDidNotLoad)
+{
+    auto& engine = studio->neuralEngine;
+    const auto take = generationtest::damagedTakeFolder(engine.getRendererFolder());
+    ASSERT_NE(take, juce::File());
+
+    const auto folder = sandbox::freshFolder("damaged take").getChildFile("Night Take");
+    ASSERT_TRUE(studio->writeProject(folder));
+    const auto document = folder.getChildFile("project.xml");
+    auto project = juce::ValueTree::fromXml(document.loadFileAsString());
+    project.setProperty("neuralTake", take.getFullPathName(), nullptr);
+    ASSERT_TRUE(document.replaceWithText(project.toXmlString()));
+
+    // The window looks at the engine only once the reload of the damaged take has ended.
+    const auto shown = studio->onSongChanged;
+    studio->onSongChanged = [&] {
+        if (shown)
+            shown();
+        for (int round = 0; round < 2000 && engine.isThreadRunning(); ++round)
+            juce::Thread::sleep(5);
+    };
+    window->openButton.onClick();
+    ASSERT_EQ(dialogs.size(), 1u);
+    dialogs[0].answer(folder);
+    studio->onSongChanged = shown;
+    ASSERT_FALSE(engine.isThreadRunning());
+    ASSERT_FALSE(engine.takeReady.load());
+
+    window->timerCallback();
+    EXPECT_EQ(status(), engine.getStatus());
+    EXPECT_FALSE(status().endsWith("Night Take")) << "not the summary of a song that opened";
 }
 
 TEST_F(ProjectActions, answersArrivingAfterTheWindowClosedAreDropped)

@@ -173,6 +173,49 @@ TEST_F(RecordingWindow, aRecordingWhoseTransportStoppedIsCommittedByTheTimer)
     EXPECT_EQ(window->vocalLanes[0].midiChip.text, "ARM");
 }
 
+TEST_F(RecordingWindow, aTakeThatFillsTheRestOfTheSongIsCommittedAndTheNextPlayOnlyPlays)
+{
+    studio->positionBeats = 30.0;
+    window->onArmVocal(0);
+    window->togglePlayback();
+    ASSERT_EQ(openings.size(), 1u);
+    ASSERT_DOUBLE_EQ(openings[0].songLengthSeconds - openings[0].startSeconds, 1.0) << "the last second of 16";
+    window->endRecordingWithTransport();
+
+    // The loop plays on past its end while the microphone fills the last second.
+    sing(static_cast<int>(kMicrophoneRate) + 512, 0.5f);
+    ASSERT_EQ(studio->vocals.getRecordingSlot(), -1);
+    ASSERT_TRUE(studio->playing.load());
+    window->timerCallback();
+    EXPECT_EQ(studio->armedVocalSlot.load(), -1) << "the next take needs a new ARM";
+    EXPECT_TRUE(studio->vocals.slotHasTake(0));
+    EXPECT_EQ(window->vocalLanes[0].midiChip.text, "ARM");
+    EXPECT_TRUE(window->vocalLanes[0].hasTake);
+
+    window->togglePlayback();
+    window->togglePlayback();
+    EXPECT_TRUE(studio->playing.load());
+    EXPECT_EQ(openings.size(), 1u) << "PLAY after the take plays it back";
+    EXPECT_EQ(studio->vocals.getRecordingSlot(), -1);
+    EXPECT_TRUE(studio->vocals.slotHasTake(0));
+}
+
+TEST_F(RecordingWindow, playPressedAsATakeFillsTheSongsEndKeepsThatTake)
+{
+    studio->positionBeats = 30.0;
+    window->onArmVocal(0);
+    window->togglePlayback();
+    sing(static_cast<int>(kMicrophoneRate) + 512, 0.5f);
+    studio->setPlaying(false);
+
+    // Pressed before the window's next tick.
+    window->togglePlayback();
+    EXPECT_EQ(openings.size(), 1u) << "no new take over the one that just filled";
+    EXPECT_TRUE(studio->vocals.slotHasTake(0));
+    EXPECT_EQ(studio->armedVocalSlot.load(), -1);
+    EXPECT_FALSE(studio->vocals.hasFilledCapture()) << "the microphone is closed";
+}
+
 TEST_F(RecordingWindow, clipOffsetsAreHeldToTenMinutesAndAnEmptyLaneMovesThePlayhead)
 {
     window->addVocalLane();
@@ -198,6 +241,20 @@ TEST_F(RecordingWindow, clipOffsetsSentWhileALaneRecordsAreIgnoredWhole)
     window->onVocalOffset(1, 30.0);
     EXPECT_EQ(studio->vocals.getSlotStartSeconds(0), 3.0);
     EXPECT_EQ(studio->pendingSeekBeats.load(), -1.0) << "the song never moves under a recording";
+}
+
+TEST_F(RecordingWindow, theTimelineDoesNotMoveTheSongUnderARecording)
+{
+    window->onArmVocal(0);
+    window->togglePlayback();
+    ASSERT_EQ(studio->vocals.getRecordingSlot(), 0);
+    window->timeline.onSeek(16.0);
+    EXPECT_EQ(studio->pendingSeekBeats.load(), -1.0);
+
+    window->togglePlayback();
+    ASSERT_EQ(studio->vocals.getRecordingSlot(), -1);
+    window->timeline.onSeek(16.0);
+    EXPECT_EQ(studio->pendingSeekBeats.exchange(-1.0), 16.0) << "once the take is in, the timeline seeks again";
 }
 
 TEST_F(RecordingWindow, exportWritesTheTakeAndClearEmptiesTheLane)

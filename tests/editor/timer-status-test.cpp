@@ -79,6 +79,30 @@ TEST(TimerTick, theStatusLineFollowsTheProcessorUntilGenerateIsPressed)
     EXPECT_EQ(window.statusLabel.getText(), "engine words");
 }
 
+TEST(TimerTick, aSavedTakeThatCannotReloadSaysWhyInsteadOfSummingUpNoSong)
+{
+    Studio studio;
+    auto& processor = studio.processor;
+    auto& engine = processor.neuralEngine;
+    const auto take = generationtest::damagedTakeFolder(engine.getRendererFolder());
+    ASSERT_NE(take, juce::File());
+
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("neuralTake", take.getFullPathName());
+    juce::AudioProcessor::copyXmlToBinary(*xml, block);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_TRUE(processortest::pumpUntil([&] { return !engine.isThreadRunning(); }));
+    ASSERT_FALSE(engine.takeReady.load());
+    ASSERT_FALSE(processor.songReady) << "no composed song stands in for the take";
+
+    studio.window.timerCallback();
+    EXPECT_EQ(studio.window.statusLabel.getText(), engine.getStatus());
+    EXPECT_FALSE(studio.window.statusLabel.getText().contains("BPM")) << "no summary of a song that is not there";
+}
+
 TEST(TimerTick, aNewWindowShowsTheSongsSummaryNotTheHintOfItsFirstRecLane)
 {
     Studio studio;

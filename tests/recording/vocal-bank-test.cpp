@@ -351,6 +351,7 @@ TEST(VocalBank, CaptureEndsByItselfWhenItsBufferIsFull)
         feedCapture(bank, input, row.blockSize);
 
         EXPECT_EQ(bank.getRecordingSlot(), -1);
+        EXPECT_TRUE(bank.hasFilledCapture()) << "until the microphone is closed";
         ASSERT_TRUE(bank.slotHasTake(0));
 
         const auto file = folder.getChildFile("take.wav");
@@ -360,6 +361,10 @@ TEST(VocalBank, CaptureEndsByItselfWhenItsBufferIsFull)
         EXPECT_EQ(saved.sampleRate, row.rate);
         EXPECT_NEAR(saved.take.getSample(0, row.expectedSamples - 1), input[static_cast<size_t>(row.expectedSamples - 1)],
                     wavTolerance);
+
+        bank.commitTake();
+        EXPECT_FALSE(bank.hasFilledCapture());
+        EXPECT_TRUE(bank.slotHasTake(0)) << "closing the microphone keeps the take";
     }
 }
 
