@@ -14,29 +14,28 @@ constexpr float lowestGainDb = -24.0f;
 constexpr float highestGainDb = 12.0f;
 constexpr int noIndex = -1;
 
-int indexOf(const juce::ValueTree& tree, const juce::Identifier& key)
+int indexOf(const juce::ValueTree& tree, const juce::Identifier& key, int count)
 {
-    return treevalues::heldWhole(tree, key, noIndex, noIndex, kTrackCount);
+    const int index = treevalues::heldWhole(tree, key, noIndex, noIndex, count);
+    return index < count ? index : noIndex;
 }
 
-bool isIndex(int index)
-{
-    return index >= 0 && index < kTrackCount;
-}
+int trackOf(const juce::ValueTree& stem) { return indexOf(stem, idKey, kTrackCount); }
+int partOf(const juce::ValueTree& layer) { return indexOf(layer, layerKey, kLanePartCount); }
 } // namespace
 
 void writeLaneMix(juce::ValueTree& stemMixFx, juce::ValueTree& partMixFx, const LaneMix& mix)
 {
     for (auto stem : stemMixFx)
-        if (const int track = indexOf(stem, idKey); isIndex(track))
+        if (const int track = trackOf(stem); track != noIndex)
         {
             stem.setProperty(gainKey, treevalues::storable(mix.stemGainDb[track], 0.0), nullptr);
             stem.setProperty(mutedKey, mix.trackMuted[track], nullptr);
         }
     for (auto layer : partMixFx)
-        if (const int part = indexOf(layer, layerKey); isIndex(part))
+        if (const int part = partOf(layer); part != noIndex)
             for (auto stem : layer)
-                if (const int track = indexOf(stem, idKey); isIndex(track))
+                if (const int track = trackOf(stem); track != noIndex)
                     stem.setProperty(partMutedKey, mix.partMuted[track][part], nullptr);
 }
 
@@ -44,15 +43,15 @@ LaneMix readLaneMix(const juce::ValueTree& stemMixFx, const juce::ValueTree& par
 {
     LaneMix mix;
     for (const auto& stem : stemMixFx)
-        if (const int track = indexOf(stem, idKey); isIndex(track))
+        if (const int track = trackOf(stem); track != noIndex)
         {
             mix.stemGainDb[track] = treevalues::heldFloat(stem, gainKey, 0.0f, lowestGainDb, highestGainDb);
             mix.trackMuted[track] = treevalues::flag(stem, mutedKey, false);
         }
     for (const auto& layer : partMixFx)
-        if (const int part = indexOf(layer, layerKey); isIndex(part))
+        if (const int part = partOf(layer); part != noIndex)
             for (const auto& stem : layer)
-                if (const int track = indexOf(stem, idKey); isIndex(track))
+                if (const int track = trackOf(stem); track != noIndex)
                     mix.partMuted[track][part] = treevalues::flag(stem, partMutedKey, false);
     return mix;
 }

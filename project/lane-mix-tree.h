@@ -6,11 +6,14 @@
 
 /** The volumes and mutes a composed song's lanes carry, as projects and the saved state keep
     them beside the channels' effect settings. */
+/** A track's lane holds at most this many parts. */
+inline constexpr int kLanePartCount = 8;
+
 struct LaneMix
 {
     float stemGainDb[kTrackCount] {};
     bool trackMuted[kTrackCount] {};
-    bool partMuted[kTrackCount][kTrackCount] {}; // [track][part]
+    bool partMuted[kTrackCount][kLanePartCount] {}; // [track][part]
 };
 
 /** Stores each track's volume ("gainDb") and mute ("muted") on the "Stem" child of a
