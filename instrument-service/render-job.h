@@ -42,6 +42,7 @@ inline constexpr const char* kUnknownBuiltIn = "Unknown built-in instrument";
 inline constexpr const char* kBuiltInNotInstalled = "This built-in instrument is not installed";
 inline constexpr const char* kInvalidAudio = "Instrument produced invalid audio";
 inline constexpr const char* kSilence = "Instrument produced silence. Select a loaded preset and try again.";
+inline constexpr const char* kStalled = "The instrument stopped responding while it rendered. Original sound retained.";
 inline constexpr const char* kCannotSaveAudio = "Cannot save replacement audio";
 inline constexpr const char* kCannotSavePluginState = "Cannot save plugin state";
 inline constexpr const char* kCannotSaveScan = "Cannot save plugin scan results";

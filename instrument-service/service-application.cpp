@@ -6,9 +6,11 @@
 #include "instrument-service/melody-midi.h"
 #include "instrument-service/plugin-part-voice.h"
 #include "instrument-service/plugin-scan.h"
+#include "instrument-service/render-watchdog.h"
 #include "instrument-service/replacement-wav.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace InstrumentService
 {
@@ -197,7 +199,12 @@ void Application::render()
     }
 
     juce::AudioBuffer<float> audio;
-    const auto failure = renderPart(melody, job.rate, static_cast<int>(job.samples), *voice, audio);
+    juce::String failure;
+    {
+        RenderWatchdog watchdog(partrender::kStalledBlockLimitMs, [this] { abandonStalledRender(); });
+        WatchedPartVoice watched(*voice, watchdog);
+        failure = renderPart(melody, job.rate, static_cast<int>(job.samples), watched, audio);
+    }
     voice.reset();
     if (failure.isNotEmpty())
     {
@@ -238,6 +245,16 @@ void Application::fail(const juce::String& message)
     if (!job.jobFile.existsAsFile() || !writeErrorFile(folder, message))
         reportWithoutErrorFile(folder, message);
     finish(exitcode::kFailed);
+}
+
+void Application::abandonStalledRender()
+{
+    // The message thread is inside the plug-in and never comes back, so nothing can be
+    // shut down in order: the error file is written from here and the process ends at once.
+    const auto folder = job.resultFolder();
+    if (!writeErrorFile(folder, servicemessage::kStalled))
+        reportWithoutErrorFile(folder, servicemessage::kStalled);
+    std::_Exit(exitcode::kFailed);
 }
 
 void Application::finish(int exitCode)

@@ -29,6 +29,8 @@ private:
     void openInstrumentWindow();
     void render();
     void fail(const juce::String& message);
+    /** Called from the render's watchdog thread when the plug-in stopped returning. */
+    [[noreturn]] void abandonStalledRender();
     void finish(int exitCode);
 
     /** Adds the platform's formats; LV2 only while no installed bundle would stall its host. */

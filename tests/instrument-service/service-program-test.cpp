@@ -33,10 +33,12 @@ servicetest::RunResult renderThroughPlugin(const juce::File& folder, const juce:
 
 // A hosted VST3's state is the host's "VST3PluginState" document around the plug-in's
 // own component state; the sine instrument's own state counts the notes it played.
-juce::MemoryBlock sineInstrumentState(int notesPlayed)
+juce::MemoryBlock sineInstrumentState(int notesPlayed, bool hangsInBlock = false)
 {
     juce::XmlElement own("SineTestState");
     own.setAttribute("notesPlayed", notesPlayed);
+    if (hangsInBlock)
+        own.setAttribute("hangsInBlock", true);
     juce::MemoryBlock component;
     juce::AudioProcessor::copyXmlToBinary(own, component);
 
@@ -330,6 +332,21 @@ TEST(ServiceProgram, failsWhenDoneOrThePluginStateCannotBeWritten)
             << blocked;
         EXPECT_FALSE(folder.getChildFile("done").existsAsFile());
     }
+}
+
+// A plug-in that never returns from its block holds the service's only thread, window
+// and all: the render gives up on it and says so, or the studio would wait for ever.
+TEST(ServiceProgram, aPluginThatHangsInItsBlockFailsTheRenderAndEndsTheService)
+{
+    const auto folder = sandbox::freshFolder("hanging-plugin");
+    writeMidiFile(folder.getChildFile("notes.mid"), { {} });
+    const auto result = renderThroughPlugin(folder, servicetest::sineInstrumentBundle(),
+                                            { { "samples", 4410 },
+                                              { "pluginState", sineInstrumentState(0, true).toBase64Encoding() } });
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(errorMessage(folder), servicemessage::kStalled);
+    EXPECT_FALSE(folder.getChildFile("done").existsAsFile());
+    EXPECT_FALSE(folder.getChildFile("out.wav").existsAsFile());
 }
 
 TEST(ServiceProgram, refusesAPluginDescriptionThatIsNotOne)

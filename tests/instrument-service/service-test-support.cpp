@@ -86,11 +86,13 @@ RunResult runService(const juce::StringArray& arguments, ChildLeakCheck leakChec
     setenv("ASAN_OPTIONS", sanitizerOptions.toRawUTF8(), 1);
     if (!started)
         return result;
-    result.output = process.readAllProcessOutput();
+    // Reading the output to its end would wait for a hung service for ever; its few lines
+    // fit in the pipe, so they are read once it has ended.
     if (process.waitForProcessToFinish(kRunTimeoutMs))
         result.exitCode = (int) process.getExitCode();
     else
         process.kill(); // a hung service must not outlive its test
+    result.output = process.readAllProcessOutput();
     return result;
 }
 

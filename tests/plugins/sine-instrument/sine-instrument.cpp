@@ -1,7 +1,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -14,7 +16,8 @@ constexpr std::array<float, kProgramCount> kProgramLevels { 1.0f, 0.5f };
 // Plays one sine per held note at the note's pitch, with the note-on velocity (0..1) as
 // its amplitude, so that a test can predict every sample. The phase advances before a
 // sample is taken, so a note that starts at sample 0 is audible in that first sample.
-// The saved state counts the notes played, so a test can see a state go in and come out.
+// The saved state counts the notes played, so a test can see a state go in and come out,
+// and may ask the instrument to hang in its first block.
 class SineTestInstrument final : public juce::AudioProcessor
 {
 public:
@@ -49,6 +52,10 @@ public:
 
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
+        // A state that asks for it makes the instrument hang as a broken plug-in does:
+        // its first block never returns.
+        while (hangsInBlock)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
         buffer.clear();
         int position = 0;
         for (const auto metadata : midi)
@@ -73,6 +80,7 @@ public:
         if (auto state = getXmlFromBinary(data, size))
         {
             notesPlayed = state->getIntAttribute("notesPlayed");
+            hangsInBlock = state->getBoolAttribute("hangsInBlock");
             setCurrentProgram(state->getIntAttribute("program"));
         }
     }
@@ -131,6 +139,7 @@ private:
     std::array<Voice, kVoiceCount> voices {};
     int program = 0;
     int notesPlayed = 0;
+    bool hangsInBlock = false;
 };
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
