@@ -171,7 +171,10 @@ void VeltorTromzEditor::onShareStem(int track, bool asAudio, int part)
     }
 
     if (!files.isEmpty() && dragFilesOut)
+    {
+        draggedOutFiles = files;
         dragFilesOut(files);
+    }
 }
 
 void VeltorTromzEditor::onMuteToggled(int track, int part)

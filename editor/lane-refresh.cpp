@@ -92,7 +92,10 @@ void VeltorTromzEditor::wireLane(TrackLane& lane)
     lane.onMuteToggled = [this](int track, int part) { onMuteToggled(track, part); };
     lane.onSoloToggled = [this](int track, int part) { onSoloToggled(track, part); };
     lane.onLaneVolume = [this](int track, int part, float db) { onLaneVolume(track, part, db); };
-    lane.onSampleDropped = [this](int track, int part, juce::File file) { onSampleDropped(track, part, file); };
+    lane.onSampleDropped = [this](int track, int part, juce::File file) {
+        if (!draggedOutFiles.contains(file.getFullPathName()))
+            onSampleDropped(track, part, file);
+    };
     addAndMakeVisible(lane);
 }
 

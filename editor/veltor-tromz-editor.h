@@ -93,6 +93,10 @@ public:
     std::function<void(const juce::File& file)> revealFile;
     std::function<void(const juce::String& title, const juce::String& message)> showWarning;
     std::function<bool(int slot, double startSeconds, double songLengthSeconds)> openMicrophone;
+    /** The files of the last drag out of the window. On X11 such a drag follows the pointer
+        after the chip's click until the next click, and a click on a lane would drop the stem
+        back onto that lane as its new sound: a lane ignores a drop of these files. */
+    juce::StringArray draggedOutFiles;
     /** The processor's genre, emotion and reference as the top bar last took them. */
     lanes::AppliedInputs appliedInputs;
 

@@ -158,6 +158,34 @@ TEST_F(LaneWindow, composedLanesDragOutMidiAndWavFilesMadeByTheStemExporter)
     EXPECT_GT(audio.getMagnitude(0, audio.getNumSamples()), 0.01f) << "the kick sounds";
 }
 
+TEST_F(LaneWindow, aStemDraggedOutAndDroppedBackOnALaneLeavesTheLanesSoundWhileACopyOfItLoads)
+{
+    auto song = savedSong;
+    song.bars = 1;
+    song.fullSong = false;
+    show(song);
+    window->lanes[0].wavChip.onClick();
+    ASSERT_EQ(dragged.size(), 1u);
+    const juce::File stem { dragged[0][0] };
+    const auto copy = sandbox::freshFolder("dropped-stems").getChildFile("kick copy.wav");
+    ASSERT_TRUE(stem.copyFileTo(copy));
+
+    struct Drop
+    {
+        const char* name;
+        juce::File file;
+        bool loads;
+    };
+    const Drop drops[] { { "the dragged stem itself", stem, false }, { "a copy of it", copy, true } };
+    for (const auto& drop : drops)
+    {
+        window->lanes[1].filesDropped({ drop.file.getFullPathName() }, 0, 0);
+        EXPECT_EQ(studio->partSampleName(1, -1).isNotEmpty(), drop.loads) << drop.name;
+        const juce::ScopedLock hold(studio->sampleBank.lock);
+        studio->sampleBank.slots[static_cast<size_t>(SampleBank::slotIndex(1, -1))] = LoadedSample {};
+    }
+}
+
 TEST_F(LaneWindow, mutesAndSolosOfAComposedSongToggleItsFlagsAndShowOnTheLanes)
 {
     show(withParts(savedSong, 2, 2));
