@@ -1,5 +1,8 @@
 #include "local-renderer/render-job.h"
 
+#include "processor/song-mix-state.h"
+#include "style/reference-songs.h"
+
 #include <cmath>
 
 namespace
@@ -10,6 +13,18 @@ bool isWholeNumber(const juce::var& value)
            && std::floor((double) value) == (double) value;
 }
 } // namespace
+
+int requestedTempo(const RenderJob& job, ChartStore& charts)
+{
+    if (job.bpm > 0)
+        return job.bpm;
+    // A song the composer knows brings its own tempo, which the composer may still hold to
+    // the style's range (a dark pocket's); that stands, as it does for a composed song.
+    if (findReferenceSong(job.reference) != nullptr)
+        return 0;
+    const int bpm = localBpmForReference(job.reference, charts);
+    return bpm >= kSlowestBpm && bpm <= kFastestBpm ? bpm : 0;
+}
 
 void splitDirection(const juce::String& direction, juce::String& emotion, juce::String& reference)
 {

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class ChartStore;
+
 // What one run of the local renderer makes: a take's request (or an adjustment's target) as
 // the renderer reads it. Plain record and pure readers.
 struct RenderJob
@@ -30,6 +32,11 @@ inline constexpr int kFastestBpm = 200;
     reference), "seed", "duration", and "bpm" and "key" when present. The message when the
     object cannot be rendered (not an object, a duration or tempo outside its range). */
 std::optional<RenderJob> readRenderJob(const juce::var& request, juce::String& problem);
+
+/** The tempo to compose the job at: its own "bpm", else the tempo the studio's window shows
+    for a reference text that names no song the composer knows ("97 bpm"), so a take keeps the
+    tempo its reference set; 0 keeps the composed tempo. */
+int requestedTempo(const RenderJob& job, ChartStore& charts);
 
 /** The direction split at its first ". ": the emotion before, the reference after. */
 void splitDirection(const juce::String& direction, juce::String& emotion, juce::String& reference);

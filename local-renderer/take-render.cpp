@@ -65,7 +65,7 @@ Arrangement composeJob(const RenderJob& job, StudioContext& studio, LayerFxBank&
     request.arguments.emotion = job.emotion;
     request.arguments.reference = job.reference;
     request.arguments.seed = job.seed;
-    request.arguments.requestedBpm = job.bpm;
+    request.arguments.requestedBpm = requestedTempo(job, studio.charts);
     request.arguments.keepComposedTempo = true;
     request.arguments.learn = false;
     // The renderer never reaches the network: the climate comes from the stored files.

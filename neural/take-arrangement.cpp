@@ -22,6 +22,8 @@ constexpr int kPitchedChannel = 1;
 constexpr int kLastDrumTrack = 3;
 constexpr float kPartGain = 0.8f;
 constexpr float kPartDensity = 0.55f;
+// A request's seed runs to 2147483646; the window shows it as the take's project number.
+constexpr juce::int64 kLargestSeed = 2147483646;
 
 juce::String textOr(const juce::var& value, const juce::String& fallback)
 {
@@ -87,7 +89,7 @@ Arrangement arrangementFromNeuralTake(const juce::var& takeRecord)
     song.aiAssisted = true;
     song.styleSummary = "Audio with estimated MIDI";
     song.progressionName = "Transcribed audio";
-    song.seed = jsonvalues::toInt(request["seed"], 1);
+    song.seed = static_cast<int>(std::clamp<juce::int64>(jsonvalues::toInt64(request["seed"], 1), 0, kLargestSeed));
     song.soundSummary = "Estimated melodies";
     labelTracks(song);
 

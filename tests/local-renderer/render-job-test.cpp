@@ -1,6 +1,9 @@
 #include "local-renderer/composition-tracks.h"
 #include "local-renderer/render-job.h"
 #include "local-renderer/take-key.h"
+#include "online/chart-store.h"
+
+#include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,26 @@ TEST(RenderJob, readsTheRequestAndRefusesWhatCannotBeRendered)
         problem = {};
         EXPECT_FALSE(readRenderJob(json(refused), problem).has_value()) << refused;
         EXPECT_TRUE(problem.isNotEmpty()) << refused;
+    }
+}
+
+TEST(RenderJob, aTakeIsComposedAtTheTempoItsReferenceSetsUnlessTheJobNamesOne)
+{
+    struct Case
+    {
+        const char* reference;
+        int jobBpm;
+        int expected;
+    };
+    ChartStore charts { sandbox::freshFolder("charts").getChildFile("charts.json") };
+    for (const auto& c : { Case { "130", 0, 130 }, Case { "song at 95 bpm", 0, 95 }, Case { "Blinding Lights", 0, 0 },
+                           Case { "250", 0, 0 }, Case { "", 0, 0 }, Case { "Midnight Drive", 0, 0 },
+                           Case { "130", 100, 100 } })
+    {
+        RenderJob job;
+        job.reference = c.reference;
+        job.bpm = c.jobBpm;
+        EXPECT_EQ(requestedTempo(job, charts), c.expected) << c.reference << " " << c.jobBpm;
     }
 }
 

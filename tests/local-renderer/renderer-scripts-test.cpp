@@ -232,6 +232,15 @@ TEST(LocalRenderer, theSameRequestGivesTheSameAudioAndAnotherGenreAnotherBeat)
     EXPECT_NE(bytesOf(first.getChildFile("mix.wav")), bytesOf(other.getChildFile("mix.wav")));
 }
 
+TEST(LocalRenderer, aTakeWhoseReferenceNamesATempoIsRenderedAtThatTempo)
+{
+    auto asked = request("trap", 9);
+    asked.getDynamicObject()->setProperty("direction", "dark, confident. 97 bpm");
+    const auto take = newTake(asked);
+    ASSERT_EQ(runScript("render.py", take.getChildFile("request.json")), 0);
+    EXPECT_EQ((int) readJson(take.getChildFile("composition.json"))["bpm"], 97);
+}
+
 TEST(LocalRenderer, aRunKilledPartWayLeavesNothingUnderAFinalName)
 {
     const auto take = newTake(request("trap", 3, 180));

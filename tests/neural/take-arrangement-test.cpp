@@ -77,6 +77,22 @@ TEST(TakeArrangement, theSongCarriesTheTakesHeaderAndNamedTracks)
     EXPECT_EQ(song.tracks[6].colour, 0xFFFB7185u);
 }
 
+TEST(TakeArrangement, theSongKeepsTheRequestsWholeSeedAsItsProjectNumber)
+{
+    struct Case
+    {
+        juce::var seed;
+        int expected;
+    };
+    for (const auto& c : { Case { 1649000739, 1649000739 }, Case { (juce::int64) 2147483646, 2147483646 },
+                           Case { 1000001, 1000001 }, Case { 0, 0 }, Case { {}, 1 }, Case { "many", 1 } })
+    {
+        auto take = record({});
+        take.getDynamicObject()->setProperty("request", jsonObject({ { "seed", c.seed } }));
+        EXPECT_EQ(arrangementFromNeuralTake(take).seed, c.expected) << c.seed.toString();
+    }
+}
+
 TEST(TakeArrangement, noteTimesBecomeTicksAtTheTakesTempo)
 {
     const auto song = arrangementFromNeuralTake(
